@@ -1,0 +1,46 @@
+#include "app/Workspace.h"
+
+#include <stdexcept>
+
+#include "data/Loader.h"
+#include "fragments/Library.h"
+#include "isotopes/Plot.h"
+
+namespace tess {
+
+Workspace::Workspace(Platform& p, std::string startDir) : platform(p), dirinfo0(std::move(startDir)) {
+    // The change actions of the spin edits whose changes do work.
+    Form3.SpinEdit1.OnChange = [this] { form3::SpinEdit1Change(*this); };
+    Form3.SpinEdit2.OnChange = [this] { form3::SpinEdit2Change(*this); };
+    Form11.SpinEdit1.OnChange = [this] { form11::SpinEdit1Change(*this); };
+    Form11.SpinEdit2.OnChange = [this] { form11::SpinEdit2Change(*this); };
+}
+
+WindowState& Workspace::Window(int n) {
+    switch (n) {
+        case 1: return Form1.Window;
+        case 2: return Form2.Window;
+        case 3: return Form3.Window;
+        case 4: return Form4.Window;
+        case 5: return Form5.Window;
+        case 6: return Form6.Window;
+        case 7: return Form7.Window;
+        case 8: return Form8.Window;
+        case 9: return Form9.Window;
+        case 10: return Form10.Window;
+        case 11: return Form11.Window;
+        case 12: return Form12.Window;
+    }
+    throw std::out_of_range("no window " + std::to_string(n));
+}
+
+void LazyLoadGuard(Workspace& ws) {
+    if (ws.init_check == 0) {
+        form1::Initialize1Click(ws);
+        ws.init_check = 1;
+    }
+}
+
+void Exit1Click(Workspace& ws) { ws.exitRequested = true; }
+
+}  // namespace tess

@@ -1,0 +1,226 @@
+#include "core/NumberText.h"
+
+#include <locale.h>
+
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/Errors.h"
+
+namespace tess {
+
+FormatSettings& formatSettings() {
+    static FormatSettings settings;
+    return settings;
+}
+
+namespace {
+
+// A non-negative number as significant digits d1 d2 ... and the power of ten of d1.
+struct Digits {
+    std::string d;
+    int exp = 0;
+};
+
+Digits toDigits(long double ax, int significant) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%.*Le", significant - 1, ax);
+    Digits out;
+    const char* p = buf;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') out.d.push_back(*p);
+    if (*p == 'e') out.exp = std::atoi(p + 1);
+    return out;
+}
+
+// Keeps `keep` leading digits, rounding half away from zero on the decimal digits, as the
+// platform's fixed formats do. Returns false when the result is zero.
+bool roundHalfUp(Digits& v, int keep) {
+    if (keep >= static_cast<int>(v.d.size())) return true;
+    if (keep < 0) {
+        v.d.clear();
+        return false;
+    }
+    const bool up = v.d[keep] >= '5';
+    v.d.resize(keep);
+    if (up) {
+        int i = keep - 1;
+        while (i >= 0 && v.d[i] == '9') v.d[i--] = '0';
+        if (i >= 0) {
+            ++v.d[i];
+        } else {
+            v.d.insert(v.d.begin(), '1');
+            v.d.pop_back();
+            ++v.exp;
+            if (keep == 0) v.d = "1";
+        }
+    }
+    if (v.d.empty()) return false;
+    for (char c : v.d)
+        if (c != '0') return true;
+    return false;
+}
+
+std::string exponentText(const Digits& v, bool plusSign, int minExpDigits) {
+    std::string s(1, v.d[0]);
+    if (v.d.size() > 1) {
+        s += formatSettings().DecimalSeparator;
+        s.append(v.d, 1);
+    }
+    s += 'E';
+    if (v.exp < 0)
+        s += '-';
+    else if (plusSign)
+        s += '+';
+    std::string e = std::to_string(std::abs(v.exp));
+    while (static_cast<int>(e.size()) < minExpDigits) e.insert(e.begin(), '0');
+    return s + e;
+}
+
+// Writes the digits as fixed notation with exactly `decimals` decimals (padding with zeros).
+std::string fixedText(const Digits& v, int decimals) {
+    std::string intPart, frac;
+    const int n = static_cast<int>(v.d.size());
+    for (int i = 0; i <= v.exp; ++i) intPart += i < n ? v.d[i] : '0';
+    if (intPart.empty()) intPart = "0";
+    for (int pos = v.exp + 1; static_cast<int>(frac.size()) < decimals; ++pos)
+        frac += (pos >= 0 && pos < n) ? v.d[pos] : '0';
+    if (decimals == 0) return intPart;
+    return intPart + formatSettings().DecimalSeparator + frac;
+}
+
+std::string fixedFormat(long double x, int precision, int decimals) {
+    if (!std::isfinite(x)) throw InvalidOperation();
+    const bool neg = std::signbit(x);
+    Digits v = toDigits(std::fabs(x), 18);
+    if (x == 0 || !roundHalfUp(v, std::min(precision, v.exp + 1 + decimals)))
+        return fixedText(Digits{"0", 0}, decimals);
+    std::string body;
+    if (v.exp + 1 > precision) {
+        Digits e = toDigits(std::fabs(x), 18);
+        roundHalfUp(e, precision);
+        while (e.d.size() > 1 && e.d.back() == '0') e.d.pop_back();
+        body = exponentText(e, true, 2);
+    } else {
+        body = fixedText(v, decimals);
+    }
+    return neg ? "-" + body : body;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+locale_t cLocale() {
+    static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return loc;
+}
+
+[[noreturn]] void notFloat(std::string_view text) {
+    throw ConversionError("'" + std::string(text) + "' is not a valid floating point value");
+}
+
+[[noreturn]] void notInteger(std::string_view text) {
+    throw ConversionError("'" + std::string(text) + "' is not a valid integer value");
+}
+
+}  // namespace
+
+std::string GeneralText(long double x) {
+    if (!std::isfinite(x)) throw InvalidOperation();
+    if (x == 0) return "0";
+    const bool neg = x < 0;
+    Digits v = toDigits(std::fabs(x), 15);
+    while (v.d.size() > 1 && v.d.back() == '0') v.d.pop_back();
+    std::string body;
+    if (v.exp < -5 || v.exp >= 15) {
+        body = exponentText(v, false, 0);
+    } else {
+        const int n = static_cast<int>(v.d.size());
+        const int decimals = std::max(0, n - 1 - v.exp);
+        body = fixedText(v, decimals);
+    }
+    return neg ? "-" + body : body;
+}
+
+std::string TwoDecimalText(long double x) { return fixedFormat(x, 15, 2); }
+
+std::string FixedText(long double x) { return fixedFormat(x, 8, 2); }
+
+std::string ValueText18(long double x) {
+    if (!std::isfinite(x)) throw InvalidOperation();
+    if (std::fabs(x) < 1e-18L) return GeneralText(x);
+    return fixedFormat(x, 18, 18);
+}
+
+long long RoundEven(long double x) {
+    if (!std::isfinite(x) || std::fabs(x) >= 9.2e18L) throw InvalidOperation();
+    return static_cast<long long>(std::nearbyintl(x));
+}
+
+long double StrToFloat(std::string_view text) {
+    const char sep = formatSettings().DecimalSeparator;
+    size_t i = 0, n = text.size();
+    while (i < n && isBlank(text[i])) ++i;
+    while (n > i && isBlank(text[n - 1])) --n;
+    std::string norm;
+    if (i < n && (text[i] == '+' || text[i] == '-')) norm += text[i++];
+    int mantissaDigits = 0;
+    while (i < n && text[i] >= '0' && text[i] <= '9') norm += text[i++], ++mantissaDigits;
+    if (i < n && text[i] == sep) {
+        norm += '.';
+        ++i;
+        while (i < n && text[i] >= '0' && text[i] <= '9') norm += text[i++], ++mantissaDigits;
+    }
+    if (mantissaDigits == 0) notFloat(text);
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        norm += 'e';
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-')) norm += text[i++];
+        int expDigits = 0;
+        while (i < n && text[i] >= '0' && text[i] <= '9') norm += text[i++], ++expDigits;
+        if (expDigits == 0) notFloat(text);
+    }
+    if (i != n) notFloat(text);
+    errno = 0;
+    const long double v = strtold_l(norm.c_str(), nullptr, cLocale());
+    if (!std::isfinite(v) || std::fabs(v) > DBL_MAX) notFloat(text);
+    return v;
+}
+
+bool TryStrToInt(std::string_view text, int& value) {
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n && isBlank(text[i])) ++i;
+    bool neg = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) neg = text[i++] == '-';
+    if (i == n) return false;
+    long long acc = 0;
+    for (; i < n; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        acc = acc * 10 + (text[i] - '0');
+        if (acc > 2147483648LL) return false;
+    }
+    if (neg) acc = -acc;
+    if (acc > 2147483647LL || acc < -2147483648LL) return false;
+    value = static_cast<int>(acc);
+    return true;
+}
+
+int StrToInt(std::string_view text) {
+    int v = 0;
+    if (!TryStrToInt(text, v)) notInteger(text);
+    return v;
+}
+
+std::string IntToStr(long long v) { return std::to_string(v); }
+
+std::string Trim(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    return std::string(s.substr(b, e - b));
+}
+
+}  // namespace tess

@@ -1,0 +1,36 @@
+#pragma once
+// "Experimental Data Obtained for Elements and Fragments" and its two "Found" dialogs.
+#include <vector>
+
+#include "core/CellGrid.h"
+#include "core/Controls.h"
+
+namespace tess {
+
+struct TForm8 {
+    WindowState Window;
+    CellGrid StringGrid1{5, 2};  // unit data: Opt, Scale, Composition, Calcd (%), Found1 (%) ...
+    CellGrid StringGrid2{6, 2};  // element data: Elem, Count, Calcd (%), Found1 (%) ...
+    CellGrid StringGrid3{1, 2};  // unit deviations, calculated minus found
+    CellGrid StringGrid4{3, 2};  // element deviations
+    CellPos Sel1;                // SpinEdit1, SpinEdit2
+    CellPos Sel2;                // SpinEdit3, SpinEdit4
+    int xmouse = 0;
+    int ymouse = 0;
+    EditBox Squares{"Squares"};
+    std::vector<double> wunit;  // weight of all units of each unit row; index = row
+};
+
+// "Found" for a unit.
+struct TForm9 {
+    WindowState Window;
+    EditBox Edit1{"1"};
+};
+
+// "Found" for an element.
+struct TForm10 {
+    WindowState Window;
+    EditBox Edit1{"1"};
+};
+
+}  // namespace tess

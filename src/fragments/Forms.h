@@ -1,0 +1,50 @@
+#pragma once
+// The fragment library and the small windows that serve it.
+#include "core/CellGrid.h"
+#include "core/Controls.h"
+
+namespace tess {
+
+// "Fragment": the fragment library editor.
+struct TForm3 {
+    WindowState Window;
+    CellGrid StringGrid1{45, 3};  // element grid: numbers, symbols, counts of the edited fragment
+    CellGrid StringGrid2{5, 1};   // fragment table: name, then counts; one row per fragment
+    SpinEdit SpinEdit1{1, 1, 1};  // group selector
+    SpinEdit SpinEdit2{1, 1, 1};  // fragment selector
+    EditBox Group{"Group"};
+    EditBox Composition{"Composition"};
+    EditBox Fragment{"Fragment"};
+    CellPos Sel1{1, 2};  // selected cell of the element grid (SpinEdit3, SpinEdit4)
+    CellPos Sel2{0, 0};  // selected cell of the fragment table (SpinEdit5, SpinEdit6)
+    int xmouse = 0;
+    int ymouse = 0;
+};
+
+// The fragment pick list.
+struct TForm4 {
+    WindowState Window;
+    CellGrid StringGrid1{2, 1};
+    CellPos Sel{0, 0};  // SpinEdit1 (column), SpinEdit2 (row)
+};
+
+// "Input Value": one atom count of the edited fragment.
+struct TForm5 {
+    WindowState Window;
+    EditBox Edit1{"1"};
+};
+
+// "Input": the name of a new group.
+struct TForm6 {
+    WindowState Window;
+    EditBox Edit1;
+};
+
+// "Double Click!": the group pick list.
+struct TForm7 {
+    WindowState Window;
+    CellGrid StringGrid1{1, 1};
+    int SelRow = 0;  // SpinEdit1
+};
+
+}  // namespace tess

@@ -1,0 +1,65 @@
+#pragma once
+// "Calculate Isotopic Distribution Pattern" and the abundance table viewer.
+#include <string>
+#include <vector>
+
+#include "core/CellGrid.h"
+#include "core/Controls.h"
+
+namespace tess {
+
+struct TForm11 {
+    WindowState Window;
+
+    // Lower panel.
+    EditBox Formula;
+    SpinEdit SpinEdit1{1, 100, 1};  // charge
+    SpinEdit SpinEdit2{0, 100, 1};  // label threshold in percent
+    CheckBox CheckBox1{true};       // ShowvPosition
+    EditBox fw1;
+
+    // Upper panel.
+    EditBox Edit1{"0.0"};  // lower x limit
+    EditBox Edit2{"1.0"};  // upper x limit
+    EditBox Edit3;         // dymin
+    EditBox Edit4;         // dymax
+    EditBox Edit5{"", false};  // mz - 2 lz
+    EditBox Edit6{"", false};  // mz + 2 lz
+
+    CellGrid StringGrid1{6, 2};  // working elements
+    bool StringGrid1Visible = false;
+    CellGrid StringGrid2{3, 2};  // raw pattern
+    bool StringGrid2Visible = false;
+
+    // Working elements; slots 1..nwelem used.
+    int nwelem = 0;
+    std::vector<std::string> workelem;
+    std::vector<double> nworkelem;
+    std::vector<double> workelemw;
+    std::vector<int> workelemnum;
+
+    // The pattern.
+    int mz = 0;
+    int lz = 0;
+    std::vector<double> mc;
+    int n1 = 0;
+    int p[10] = {};     // p[1..9]; p[0] is offset 0
+    double x[10] = {};  // x[0..9]
+    double dymax = 0;   // scratch of the calculation, then the plot's y range
+    double popsum = 0;
+    double wcal = 0;
+    int span = 0;
+
+    // Plot state.
+    double dxmin = 0, dxmax = 0, dymin = 0;
+    double gxmin = 0, gxmax = 0, gymin = 0, gymax = 0;
+    int gwidth = 0, gheight = 0;
+};
+
+// "Numerical Values for the Isotpic Abundances Installed".
+struct TForm12 {
+    WindowState Window;
+    CellGrid StringGrid1{21, 113};
+};
+
+}  // namespace tess
