@@ -434,4 +434,109 @@ TEST(ShippedDataTest, SpotCheckedIsotopeCompositions) {
     }
 }
 
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+void WriteAll(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// What the localized copy of one file must be: the '.' of the decimal fields replaced by
+// `sep`, every other byte (CR LF too) unchanged. Decimal fields are line 2, fields 1..N of the
+// element table and fields 10..19 of every line of abundances.txt.
+std::string ExpectedLocalized(const std::string& original, const std::string& name,
+                              const std::string& elemsName, const std::string& sep) {
+    if (name != elemsName && name != "abundances.txt") return original;
+    std::string expected;
+    size_t start = 0;
+    for (int line = 1; start < original.size(); ++line) {
+        size_t end = original.find("\r\n", start);
+        if (end == std::string::npos) end = original.size();
+        const auto fields = SplitTabs(original.substr(start, end - start));
+        for (size_t k = 0; k < fields.size(); ++k) {
+            const bool decimal = name == elemsName ? line == 2 && k >= 1 : k >= 10 && k <= 19;
+            if (k > 0) expected += '\t';
+            for (char ch : fields[k]) {
+                expected += decimal && ch == '.' ? sep : std::string(1, ch);
+            }
+        }
+        expected += original.substr(end, 2);
+        start = end + 2;
+    }
+    return expected;
+}
+
+// Runs tools/localize_datafiles.sh as the run command does for a user whose locale writes
+// decimals with another separator. Sources: the shipped set, and a small set with dots in
+// every field that must not change (labels, symbols, integers, line 3, a group name) and an
+// element table under another name, to show that the table is found through Kestra.ini.
+TEST(ShippedDataTest, LocalizedCopyChangesOnlyDecimalSeparators) {
+    namespace fs = std::filesystem;
+    const fs::path shipped = TESSALINE_DATAFILES_DIR;
+    const fs::path script = shipped.parent_path() / "tools" / "localize_datafiles.sh";
+    ASSERT_TRUE(fs::is_regular_file(script)) << script;
+    std::string pattern = (fs::temp_directory_path() / "tessaline-localize-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path work = pattern;
+    struct RemoveAtEnd {
+        fs::path path;
+        ~RemoveAtEnd() { fs::remove_all(path); }
+    } cleanup{work};
+
+    const fs::path odd = work / "odd source";
+    fs::create_directory(odd);
+    WriteAll(odd / "Kestra.ini", "table.v2.txt\r\ngroup.txt\r\n");
+    WriteAll(odd / "table.v2.txt", "Sym.\tH\tC.\r\nWt.\t1.008\t12.011\r\nnote\t1.5\r\n");
+    WriteAll(odd / "abundances.txt",
+             // Width, p1..p9 (dots in Width and p9), x0..x9 (x9 0.5), symbol with a dot.
+             "1.\t1\t0\t0\t0\t0\t0\t0\t0\t2."
+             "\t99.984426\t0.015574\t0\t0\t0\t0\t0\t0\t0\t0.5"
+             "\tH.\r\n"
+             "0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t100\t0\t0\t0\t0\t0\t0\t0\t0\t0\tC\r\n");
+    WriteAll(odd / "group.txt", "1\t2\tw.a\r\n");
+    WriteAll(odd / "elems.txt", "Symbol\tH\r\nWeight\t1.008\r\n");  // not named by Kestra.ini
+
+    struct Case {
+        fs::path source;
+        std::string elemsName;
+        std::string sep;
+    };
+    const std::vector<Case> cases = {
+        {shipped, "elems.txt", ","},
+        {shipped, "elems.txt", "."},
+        {odd, "table.v2.txt", ","},
+        {odd, "table.v2.txt", "&"},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source.string() + " with separator " + c.sep);
+        const fs::path target = work / ("out" + std::to_string(++run));
+        const std::string command = "sh '" + script.string() + "' '" + c.source.string() + "' '" +
+                                    target.string() + "' '" + c.sep + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+        size_t files = 0;
+        for (const auto& entry : fs::directory_iterator(c.source)) {
+            const std::string name = entry.path().filename().string();
+            SCOPED_TRACE(name);
+            ++files;
+            const std::string original = ReadAll(entry.path());
+            EXPECT_EQ(ReadAll(target / name),
+                      ExpectedLocalized(original, name, c.elemsName, c.sep));
+        }
+        EXPECT_EQ(static_cast<size_t>(
+                      std::distance(fs::directory_iterator(target), fs::directory_iterator())),
+                  files);
+    }
+    // The expectation itself must not be a plain copy, or the comparison above proves nothing.
+    EXPECT_NE(
+        ExpectedLocalized(ReadAll(shipped / "abundances.txt"), "abundances.txt", "elems.txt", ","),
+        ReadAll(shipped / "abundances.txt"));
+    fs::remove_all(work);
+}
+
 }  // namespace
