@@ -291,7 +291,7 @@ def abundance_row(element, isotopes):
     if abs(total - 100) > Decimal("0.02"):
         raise DataError(f"{symbol}: abundances add up to {total}")
     mean_mass_number = reference + sum(p * Decimal(x) for p, x in others) / total
-    if abs(mean_mass_number - Decimal(element["weight"])) > Decimal("0.5"):
+    if abs(mean_mass_number - Decimal(element["weight"])) > Decimal("0.15"):  # mass defect < 0.1
         raise DataError(f"{symbol}: isotopes average {mean_mass_number}, weight {element['weight']}")
     fields = [str(width)] + [str(p) for p, _ in others] + [x0] + [x for _, x in others] + [symbol]
     assert len(fields) == 21
