@@ -1,9 +1,103 @@
 #include "composition/Calculate.h"
 
+#include <cmath>
+
 #include "app/Workspace.h"
+#include "composition/HandOff.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
 
 namespace tess::form1 {
 
-void Calculate1Click(Workspace&) {}
+namespace {
+
+// An extended-precision result stored as a double. A value beyond the range of a double is an
+// overflow of the platform's floating point unit: it stops the command before anything infinite
+// reaches a cell or fw.
+double toDouble(long double x) {
+    const double d = static_cast<double>(x);
+    if (!std::isfinite(d)) throw InvalidOperation("Floating point overflow");
+    return d;
+}
+
+}  // namespace
+
+void Calculate1Click(Workspace& ws) {
+    TForm1& f = ws.Form1;
+    CellGrid& formula = f.StringGrid1;
+    CellGrid& elements = f.StringGrid2;
+    CellGrid& counts = f.StringGrid3;
+    CellGrid& totals = f.StringGrid4;
+    CellGrid& results = f.StringGrid5;
+
+    // 1. Symbols over the totals.
+    for (int k = 1; k < elements.ColCount(); ++k) totals.SetCell(k, 0, elements.Cell(k, 1));
+
+    // 2. Reset the totals.
+    for (int k = 1; k < totals.ColCount(); ++k) totals.SetCell(k, 1, "0");
+
+    // 3. Sum line by line. The running total lives in its cell as text, so every partial sum is
+    // rounded to 15 significant digits before the next one is added; other windows read the
+    // same texts. Only the exact text "0" is skipped: "00" or " 0" still go through conversion.
+    for (int r = 1; r < counts.RowCount(); ++r) {
+        for (int k = 1; k < counts.ColCount(); ++k) {
+            const std::string& countText = counts.Cell(k, r);
+            if (countText == "0") continue;
+            const long double current = StrToFloat(totals.Cell(k, 1));
+            const int n = StrToInt(countText);
+            const long double s = StrToFloat(formula.Cell(0, r));
+            const double total = toDouble(s * n + current);
+            totals.SetCell(k, 1, GeneralText(total));
+        }
+    }
+
+    // 4. Formula weight over the elements present; a total of 0 or below takes no part.
+    ws.fw = 0;
+    int ncon = 0;
+    for (int k = 1; k < counts.ColCount(); ++k) {
+        const long double t = StrToFloat(totals.Cell(k, 1));
+        if (t > 0) {
+            const long double w = StrToFloat(elements.Cell(k, 2));
+            ws.fw = toDouble(w * t + ws.fw);
+            ++ncon;
+        }
+    }
+
+    // 5.
+    f.Weight.Text = GeneralText(ws.fw);
+
+    // 6. Percentages. fw is 0 here only when the weights of the elements present cancel out
+    // (zero or negative atomic weights); that is a division by zero, never an infinite cell.
+    for (int k = 1; k < counts.ColCount(); ++k) {
+        double p = 0;
+        const long double t = StrToFloat(totals.Cell(k, 1));
+        if (t > 0) {
+            const long double w = StrToFloat(elements.Cell(k, 2));
+            if (ws.fw == 0) throw DivisionByZero();
+            p = toDouble(w * 100 * t / ws.fw);
+        }
+        totals.SetCell(k, 2, GeneralText(p));
+    }
+
+    // 7. Results header.
+    results.SetRowCount(ncon + 1);
+    results.SetCell(0, 0, "Element");
+    results.SetCell(1, 0, "Content");
+    results.SetCell(2, 0, "Weight (%)");
+
+    // 8. One row per element present, in element order; the symbol untrimmed.
+    ncon = 0;
+    for (int k = 1; k < totals.ColCount(); ++k) {
+        if (StrToFloat(totals.Cell(k, 1)) > 0) {
+            ++ncon;
+            results.SetCell(0, ncon, elements.Cell(k, 1));
+            results.SetCell(1, ncon, totals.Cell(k, 1));
+            results.SetCell(2, ncon, TwoDecimalText(StrToFloat(totals.Cell(k, 2))));
+        }
+    }
+
+    // 9.
+    if (f.Correlate_with_MS.Checked) form1::Mass_SpecClick(ws);
+}
 
 }  // namespace tess::form1
