@@ -5,6 +5,7 @@
 
 #include "core/CellGrid.h"
 #include "core/Controls.h"
+#include "isotopes/RawPatternGrid.h"
 
 namespace tess {
 
@@ -28,7 +29,7 @@ struct TForm11 {
 
     CellGrid StringGrid1{6, 2};  // working elements
     bool StringGrid1Visible = false;
-    CellGrid StringGrid2{3, 2};  // raw pattern
+    RawPatternGrid StringGrid2;  // raw pattern, texts made when read
     bool StringGrid2Visible = false;
 
     // Working elements; slots 1..nwelem used.

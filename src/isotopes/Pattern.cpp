@@ -1,9 +1,150 @@
 #include "isotopes/Pattern.h"
 
+#include <climits>
+
 #include "app/Workspace.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
+#include "isotopes/Abundance.h"
+#include "isotopes/Convolution.h"
+#include "isotopes/Plot.h"
 
 namespace tess::form11 {
 
-void CalculateClick(Workspace&) {}
+namespace {
+
+// a + b for the bin sums, refusing what would not fit an int.
+long long AddBins(long long a, long long b, const char* what) {
+    long long sum;
+    if (__builtin_add_overflow(a, b, &sum) || sum > INT_MAX || sum < INT_MIN)
+        throw TooLarge(std::string("The isotope pattern of this formula is too large (") + what +
+                       " beyond " + IntToStr(INT_MAX) + ").");
+    return sum;
+}
+
+// Bins of the window below 0 do not exist and hold nothing.
+long long WindowLow(const TForm11& f) { return std::max(0LL, static_cast<long long>(f.mz) - f.lz); }
+
+}  // namespace
+
+void CalculateClick(Workspace& ws) {
+    if (!LoadAbundanceTable(ws)) return;
+    TForm11& f = ws.Form11;
+    const CellGrid& totals = ws.Form1.StringGrid4;
+    const CellGrid& elems = ws.Form1.StringGrid2;
+    const CellGrid& abund = ws.Form12.StringGrid1;
+    const int cols = totals.ColCount();
+
+    // Working elements.
+    int count = 0;
+    for (int c = 1; c < cols; ++c)
+        if (StrToFloat(totals.Cell(c, 1)) > 0) ++count;
+    f.nwelem = count;
+    f.workelem.assign(count + 3, std::string());
+    f.nworkelem.assign(count + 3, 0.0);
+    f.workelemw.assign(count + 3, 0.0);
+    f.workelemnum.assign(count + 3, 0);
+    f.nwelem = 0;
+    for (int c = 1; c < cols; ++c) {
+        const double n = static_cast<double>(StrToFloat(totals.Cell(c, 1)));
+        if (!(n > 0)) continue;
+        const int i = ++f.nwelem;
+        f.workelem[i] = Trim(elems.Cell(c, 1));
+        f.nworkelem[i] = n;
+        f.workelemw[i] = static_cast<double>(StrToFloat(elems.Cell(c, 2)));
+        f.workelemnum[i] = c;
+        f.StringGrid1.SetRowCount(i + 1);
+        f.StringGrid1.SetCell(1, i, IntToStr(i));
+        f.StringGrid1.SetCell(2, i, f.workelem[i]);
+        f.StringGrid1.SetCell(3, i, GeneralText(f.nworkelem[i]));
+        f.StringGrid1.SetCell(4, i, GeneralText(f.workelemw[i]));
+        f.StringGrid1.SetCell(5, i, IntToStr(c));
+    }
+
+    const int z = f.SpinEdit1.Value();
+    if (z == 0) throw DivisionByZero();
+    f.fw1.Text = GeneralText(ws.fw / z).substr(0, 8);
+
+    long long mz = 0;
+    for (int i = 1; i <= f.nwelem; ++i) mz = AddBins(mz, RoundEven(f.workelemw[i] * f.nworkelem[i]), "mz");
+    f.mz = static_cast<int>(mz);
+    long long lz = 0;
+    for (int i = 1; i <= f.nwelem; ++i) {
+        const int width = StrToInt(abund.Cell(0, f.workelemnum[i]));
+        lz = AddBins(lz, RoundEven(width * f.nworkelem[i]), "lz");
+    }
+    f.lz = static_cast<int>(lz);
+
+    // Bounds before anything is allocated: a negative centre or window (negative atomic weights or
+    // Widths) has no place in the array, and a huge formula would take the machine's memory.
+    if (mz < 0 || lz < 0)
+        throw InvalidOperation("The isotope pattern cannot be placed: the centre bin mz = " + IntToStr(mz) +
+                               " and the half-width lz = " + IntToStr(lz) +
+                               " must not be negative (check the atomic weights and the Width column"
+                               " of abundances.txt).");
+    const long long bins = 3 * lz + mz + 1;
+    long long passes = 0;
+    for (int i = 1; i <= f.nwelem; ++i)
+        if (__builtin_add_overflow(passes, RoundEven(f.nworkelem[i]), &passes)) passes = LLONG_MAX;
+    if (bins > kMaxPatternBins || passes > kMaxPatternPasses)
+        throw TooLarge("The isotope pattern of this formula is too large to calculate: it needs " +
+                       IntToStr(bins) + " bins and " + IntToStr(passes) + " atoms; at most " +
+                       IntToStr(kMaxPatternBins) + " bins and " + IntToStr(kMaxPatternPasses) +
+                       " atoms are possible.");
+
+    std::vector<double>(static_cast<size_t>(bins), 0.0).swap(f.mc);
+    f.mc[static_cast<size_t>(mz)] = 300.0;
+
+    for (int i = 1; i <= f.nwelem; ++i) {
+        const int row = f.workelemnum[i];
+        f.n1 = static_cast<int>(RoundEven(f.nworkelem[i]));
+        f.p[0] = 0;
+        for (int k = 1; k <= 9; ++k) f.p[k] = StrToInt(abund.Cell(k, row));
+        for (int k = 0; k <= 9; ++k) f.x[k] = static_cast<double>(StrToFloat(abund.Cell(10 + k, row)));
+        Isotope1Click(ws);
+    }
+
+    // Normalise the window to a largest value of 100.
+    const long long lo = WindowLow(f), hi = static_cast<long long>(mz) + lz;
+    double dymax = f.mc[lo];
+    for (long long ii = lo; ii <= hi; ++ii)
+        if (f.mc[ii] > dymax) dymax = f.mc[ii];
+    f.dymax = dymax;
+    if (dymax == 0) {
+        // The first division would be mc / 0: 0 / 0 is an invalid operation, anything else / 0 a
+        // division by zero. Nothing is normalised.
+        if (f.mc[lo] == 0) throw InvalidOperation();
+        throw DivisionByZero();
+    }
+    for (long long ii = lo; ii <= hi; ++ii) f.mc[ii] = f.mc[ii] * 100 / dymax;
+
+    // Centroid.
+    double popsum = 0, wcal = 0;
+    for (long long ii = lo; ii <= hi; ++ii) {
+        popsum = popsum + f.mc[ii];
+        wcal = wcal + static_cast<double>(ii) * f.mc[ii];
+    }
+    f.popsum = popsum;
+    f.wcal = wcal;
+    if (popsum == 0) {
+        // Only negative abundances can cancel the sum; no infinity goes into the centroid.
+        if (wcal == 0) throw InvalidOperation();
+        throw DivisionByZero();
+    }
+    f.wcal = wcal / popsum;
+
+    Spectrum1Click(ws);
+}
+
+void Isotope1Click(Workspace& ws) {
+    TForm11& f = ws.Form11;
+    if (f.n1 > 0) {
+        f.Edit5.Text = IntToStr(static_cast<long long>(f.mz) - 2LL * f.lz);
+        f.Edit6.Text = IntToStr(static_cast<long long>(f.mz) + 2LL * f.lz);
+    }
+    std::vector<double> scratch;
+    const PatternSupport s = Convolve(f.mc, f.mz, f.lz, f.n1, IsotopeSlots{f.p, f.x}, scratch);
+    f.StringGrid2.Assign(f.mc, s.lo, s.hi);
+}
 
 }  // namespace tess::form11

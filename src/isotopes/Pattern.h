@@ -1,12 +1,31 @@
 #pragma once
+// The unit-mass isotope pattern of the main window's formula.
+#include <string>
 
 namespace tess {
 
 class Workspace;
 
+// The largest pattern array (3·lz + mz + 1 bins) and the most convolution passes (atoms) one
+// calculation takes on: about a 7 MDa protein. A 300 kDa protein needs some 440 000 bins and
+// 42 000 passes.
+inline constexpr long long kMaxPatternBins = 10'000'000;
+inline constexpr long long kMaxPatternPasses = 10'000'000;
+
 namespace form11 {
-// "Calculate": the unit-mass isotope pattern of the main window's current formula.
+
+// "Calculate": reloads the abundance table, collects the working elements (elements with a
+// positive total) into Form11.StringGrid1, shows fw / charge in fw1, convolves the start peak of
+// 300 at bin mz atom by atom (Isotope1Click per element), normalises the window to a largest
+// value of 100, finds the centroid wcal and redraws. Two atoms of a 35.5 element with 75 % at
+// offset 0 and 25 % at +2 give 168.75 / 112.5 / 18.75 at bins 71 / 73 / 75, normalised
+// 100 / 66.6667 / 11.1111, wcal 72.
 void CalculateClick(Workspace& ws);
+
+// One working element: n1 passes with the slots p / x of Form11, then the raw-pattern table shows
+// the pattern as it stands. Called by CalculateClick only.
+void Isotope1Click(Workspace& ws);
+
 }  // namespace form11
 
 }  // namespace tess
