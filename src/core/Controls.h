@@ -55,14 +55,19 @@ private:
 };
 
 // A window's visibility and the screen position of its outer top-left corner. A handler that
-// places a window bumps `placed`, so that the view moves the window only when the program asked.
+// places or shows a window bumps a counter, so that the view moves or raises the window only when
+// the program asked.
 struct WindowState {
     bool Visible = false;
     int Left = 0;
     int Top = 0;
     unsigned placed = 0;
+    unsigned shown = 0;
 
-    void Show() { Visible = true; }
+    void Show() {
+        Visible = true;
+        ++shown;
+    }
     void Hide() { Visible = false; }
     void MoveTo(int left, int top) {
         Left = left;

@@ -1,0 +1,168 @@
+#include "GridView.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "Binding.h"
+
+namespace tess::ui {
+
+CellGridModel::CellGridModel(const GridSource& grid, int fixedRows, int fixedCols, QObject* parent)
+    : QAbstractTableModel(parent), grid_(grid), fixedRows_(fixedRows), fixedCols_(fixedCols) {
+    rows_ = std::max(0, grid_.rowCount() - fixedRows_);
+    cols_ = std::max(0, grid_.colCount() - fixedCols_);
+    revision_ = grid_.revision();
+}
+
+int CellGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+int CellGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : cols_; }
+
+QVariant CellGridModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_ || index.column() >= cols_)
+        return {};
+    return QString::fromStdString(grid_.text(index.column() + fixedCols_, index.row() + fixedRows_));
+}
+
+QVariant CellGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole || section < 0) return {};
+    if (orientation == Qt::Horizontal) {
+        if (fixedRows_ == 0 || section >= cols_) return {};
+        return QString::fromStdString(grid_.text(section + fixedCols_, 0));
+    }
+    if (fixedCols_ == 0 || section >= rows_) return {};
+    return QString::fromStdString(grid_.text(0, section + fixedRows_));
+}
+
+Qt::ItemFlags CellGridModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+void CellGridModel::refresh() {
+    const int rows = std::max(0, grid_.rowCount() - fixedRows_);
+    const int cols = std::max(0, grid_.colCount() - fixedCols_);
+    if (rows != rows_ || cols != cols_) {
+        beginResetModel();
+        rows_ = rows;
+        cols_ = cols;
+        revision_ = grid_.revision();
+        endResetModel();
+        return;
+    }
+    if (grid_.revision() == revision_) return;
+    revision_ = grid_.revision();
+    if (rows_ > 0 && cols_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, cols_ - 1));
+    if (fixedRows_ > 0 && cols_ > 0) emit headerDataChanged(Qt::Horizontal, 0, cols_ - 1);
+    if (fixedCols_ > 0 && rows_ > 0) emit headerDataChanged(Qt::Vertical, 0, rows_ - 1);
+}
+
+GridView::GridView(const GridSource& grid, QWidget* parent, int fixedRows, int fixedCols,
+                   std::vector<int> widths, int defaultWidth, int rowHeight)
+    : QTableView(parent),
+      model_(new CellGridModel(grid, fixedRows, fixedCols, this)),
+      widths_(std::move(widths)),
+      defaultWidth_(defaultWidth) {
+    setModel(model_);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setWordWrap(false);
+    horizontalHeader()->setVisible(fixedRows > 0);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setMinimumSectionSize(L(8));
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    verticalHeader()->setVisible(fixedCols > 0);
+    verticalHeader()->setSectionsClickable(false);
+    verticalHeader()->setHighlightSections(false);
+    // Uniform rows let a table of a hundred thousand rows open at once.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(L(8));
+    verticalHeader()->setDefaultSectionSize(L(rowHeight));
+    horizontalHeader()->setFixedHeight(L(rowHeight));
+    if (fixedCols > 0 && !widths_.empty()) verticalHeader()->setFixedWidth(L(widths_[0]));
+    applyWidths();
+}
+
+void GridView::applyWidths() {
+    const int fixedCols = model_->fixedCols();
+    const int cols = model_->columnCount();
+    if (cols == appliedCols_) return;
+    appliedCols_ = cols;
+    for (int c = 0; c < cols; ++c) {
+        const size_t design = static_cast<size_t>(c + fixedCols);
+        setColumnWidth(c, L(design < widths_.size() ? widths_[design] : defaultWidth_));
+    }
+}
+
+void GridView::refresh() {
+    model_->refresh();
+    applyWidths();
+    showSelection();
+}
+
+void GridView::showSelection() {
+    const QModelIndex idx = model_->index(selRow_ - model_->fixedRows(), selCol_ - model_->fixedCols());
+    if (idx.isValid()) {
+        if (currentIndex() != idx) {
+            selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
+        }
+    } else if (currentIndex().isValid()) {
+        selectionModel()->clear();
+    }
+}
+
+void GridView::mousePressEvent(QMouseEvent* e) {
+    const QModelIndex idx = indexAt(e->position().toPoint());
+    pressed_ = false;
+    if (e->button() != Qt::LeftButton || !idx.isValid()) {
+        QTableView::mousePressEvent(e);
+        return;
+    }
+    pressed_ = true;
+    selCol_ = idx.column() + model_->fixedCols();
+    selRow_ = idx.row() + model_->fixedRows();
+    showSelection();
+    emit selectCell(selCol_, selRow_);
+    // The press point measured from the table's own top-left corner, headers included.
+    const QPoint inTable = viewport()->mapTo(this, e->position().toPoint());
+    QWidget* win = window();
+    const QPoint inWindow = mapTo(win, QPoint(0, 0));
+    const QPoint outer = win->frameGeometry().topLeft();
+    emit mouseDown(outer.x() + inWindow.x() + inTable.x(), outer.y() + inWindow.y() + inTable.y());
+}
+
+void GridView::mouseReleaseEvent(QMouseEvent* e) {
+    if (pressed_ && e->button() == Qt::LeftButton) {
+        pressed_ = false;
+        emit clicked();
+        return;
+    }
+    QTableView::mouseReleaseEvent(e);
+}
+
+void GridView::mouseDoubleClickEvent(QMouseEvent* e) {
+    const QModelIndex idx = indexAt(e->position().toPoint());
+    if (e->button() == Qt::LeftButton && idx.isValid()) {
+        pressed_ = false;
+        emit doubleClicked();
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(e);
+}
+
+void GridView::keyPressEvent(QKeyEvent* e) {
+    const QModelIndex before = currentIndex();
+    QTableView::keyPressEvent(e);
+    const QModelIndex after = currentIndex();
+    if (after.isValid() && after != before) {
+        selCol_ = after.column() + model_->fixedCols();
+        selRow_ = after.row() + model_->fixedRows();
+        // Moving the selection with the keyboard counts as a click, as with the mouse.
+        emit selectCell(selCol_, selRow_);
+        emit clicked();
+    }
+}
+
+}  // namespace tess::ui

@@ -1,0 +1,79 @@
+#pragma once
+// A string grid: a QTableView over a CellGrid (or any GridSource), with the original grid's
+// event order. A fixed header row (and column) is drawn in header style and cannot be selected.
+#include <QAbstractTableModel>
+#include <QTableView>
+#include <vector>
+
+#include "core/CellGrid.h"
+
+namespace tess::ui {
+
+class CellGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    CellGridModel(const GridSource& grid, int fixedRows, int fixedCols, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Brings the view up to date with the grid: a reset when the size changed, else one
+    // dataChanged when anything was written since the last refresh.
+    void refresh();
+
+    int fixedRows() const { return fixedRows_; }
+    int fixedCols() const { return fixedCols_; }
+
+private:
+    const GridSource& grid_;
+    int fixedRows_, fixedCols_;
+    int rows_ = 0, cols_ = 0;
+    unsigned long long revision_ = ~0ULL;
+};
+
+class GridView : public QTableView {
+    Q_OBJECT
+public:
+    // widths: design column widths in layout units; columns beyond them take defaultWidth.
+    GridView(const GridSource& grid, QWidget* parent, int fixedRows, int fixedCols,
+             std::vector<int> widths, int defaultWidth = 64, int rowHeight = 24);
+
+    void refresh();
+    CellGridModel* gridModel() const { return model_; }
+    // Shows (col, row), in grid coordinates, as the selected cell; for windows whose model holds
+    // the selection and may move it (Add_Fragment selects the new line).
+    void setSelected(int col, int row) {
+        selCol_ = col;
+        selRow_ = row;
+        showSelection();
+    }
+
+signals:
+    // Grid coordinates (fixed rows and columns counted), in this order for one mouse click:
+    void selectCell(int col, int row);
+    void mouseDown(int screenX, int screenY);  // window's outer left/top + table offset + press point
+    void clicked();
+    void doubleClicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void applyWidths();
+    void showSelection();
+
+    CellGridModel* model_;
+    std::vector<int> widths_;
+    int defaultWidth_;
+    int selCol_ = -1, selRow_ = -1;  // grid coordinates of the selected cell
+    bool pressed_ = false;
+    int appliedCols_ = -1;
+};
+
+}  // namespace tess::ui

@@ -1,0 +1,69 @@
+// The main window as a user meets it: it comes up with its tables, and a click on the formula
+// table without a configuration list says so every time.
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QtTest>
+
+#include "Binding.h"
+#include "GridView.h"
+#include "Recording.h"
+
+using namespace tess;
+using tess::ui::GridView;
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { formatSettings().DecimalSeparator = '.'; }
+
+    void comesUpWithItsTables() {
+        testing::TempDir dir;
+        ui::App app(dir.path());
+        QWidget* main = app.window(1);
+        QVERIFY(main->isVisible());
+        QCOMPARE(main->windowTitle(), QStringLiteral("Tessaline 2026"));
+        for (int n = 2; n <= 12; ++n) QVERIFY2(!app.window(n)->isVisible(), qPrintable(QString::number(n)));
+
+        struct Case {
+            const char* name;
+            int cols, rows;  // data rows and columns as shown, under the fixed header row
+        } cases[] = {{"StringGrid1", 5, 1}, {"StringGrid2", 45, 2}, {"StringGrid3", 45, 1},
+                     {"StringGrid4", 45, 2}, {"StringGrid5", 3, 1}};
+        for (const Case& c : cases) {
+            auto* g = main->findChild<GridView*>(QString::fromLatin1(c.name));
+            QVERIFY2(g, c.name);
+            QCOMPARE(g->model()->columnCount(), c.cols);
+            QCOMPARE(g->model()->rowCount(), c.rows);
+        }
+        auto* weight = main->findChild<QLineEdit*>(QStringLiteral("Weight"));
+        QVERIFY(weight && weight->isReadOnly());
+        QCOMPARE(weight->text(), QStringLiteral("Weight"));
+
+        QStringList menus;
+        for (QAction* a : static_cast<QMainWindow*>(main)->menuBar()->actions()) menus << a->text();
+        QCOMPARE(menus, (QStringList{"File", "Add_Fragment", "Found_Matching", "Mass_Spec"}));
+    }
+
+    void clickWithoutConfigurationListSaysSoEachTime() {
+        testing::TempDir dir;  // no Kestra.ini
+        ui::App app(dir.path());
+        std::vector<std::string> messages;
+        app.platform.messageHook = [&](const std::string& m) { messages.push_back(m); };
+        auto* g = app.window(1)->findChild<GridView*>(QStringLiteral("StringGrid1"));
+        const QRect cell = g->visualRect(g->model()->index(0, 1));
+
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            messages.clear();
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+            QVERIFY2(!messages.empty(), "no message");
+            QCOMPARE(QString::fromStdString(messages.front()), QStringLiteral("Kestra.ini doest not exit!"));
+            QCOMPARE(app.ws.init_check, 0);
+        }
+        QVERIFY(app.window(1)->isVisible());
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
