@@ -6,14 +6,29 @@ namespace tess {
 
 class Workspace;
 
+// The most elements an element table may define (TABs in its first line). The tables grow with
+// the element list, so the limit only keeps a wrong file from building absurd tables; the
+// periodic table with room for labelled isotopes fits many times over.
+inline constexpr int kMaxElements = 1000;
+
+// The most fragments one group file may hold.
+inline constexpr int kMaxFragments = 100000;
+
 namespace form1 {
 // Loads Kestra.ini, the element table and the first group into the main window's and the
-// fragment library's tables.
+// fragment library's tables. With Kestra.ini = "elems.txt", "solvents.txt" and an element table
+// whose first two lines are "Symbol<TAB>C<TAB>H" and "Weight<TAB>12.011<TAB>1.008": nelem 2,
+// ngroup 1, groupf[1] "solvents.txt", and the fragment table holds solvents.txt.
+// A missing Kestra.ini shows "Kestra.ini doest not exit!" and then fails on the group file of
+// empty name, so the load is repeated by the next guarded command.
 void Initialize1Click(Workspace& ws);
 }  // namespace form1
 
 // Reads the group file dirinfo0/name into the fragment library's fragment table and sets the
-// highest value of its fragment selector.
+// highest value of its fragment selector. With nelem 3 (C, H, N), the line "6<TAB>6<TAB>0<TAB>
+// benzene" gives the row benzene, 6, 6, 0; a count written 007 is stored as 7. A line with fewer
+// or more than nelem counts, or a count that is not an integer, throws InOutError naming the file
+// and the line; the rows read before it and the new row count stay.
 void LoadGroupFile(Workspace& ws, const std::string& name);
 
 }  // namespace tess
