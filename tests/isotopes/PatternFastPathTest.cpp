@@ -1,0 +1,123 @@
+// The support-only convolution against the plain loop that defines the result: the same bits in
+// every bin after every element, on hand-picked cases (fractional counts, offsets past the
+// window, windows below bin 0, duplicate offsets, deep underflow tails, cancelling abundances)
+// and on fixed-seed random distributions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "PatternTestSupport.h"
+#include "core/NumberText.h"
+#include "isotopes/Convolution.h"
+
+namespace tess::testing {
+namespace {
+
+struct Element {
+    int n1;
+    int p[10];
+    double x[10];
+};
+
+struct Case {
+    std::string name;
+    int mz, lz;
+    std::vector<Element> elements;
+};
+
+// Runs both from the start peak and compares every bin's bits after each element.
+void ExpectSameBits(const Case& c) {
+    SCOPED_TRACE(c.name);
+    const size_t bins = static_cast<size_t>(3 * c.lz + c.mz + 1);
+    std::vector<double> full(bins, 0.0), fast(bins, 0.0), scratch;
+    full[c.mz] = fast[c.mz] = 300.0;
+    for (size_t e = 0; e < c.elements.size(); ++e) {
+        const Element& el = c.elements[e];
+        ConvolveFullLoop(full, c.mz, c.lz, el.n1, IsotopeSlots{el.p, el.x});
+        const PatternSupport s = Convolve(fast, c.mz, c.lz, el.n1, IsotopeSlots{el.p, el.x}, scratch);
+        size_t mismatches = 0;
+        for (size_t ii = 0; ii < bins; ++ii) {
+            if (Bits(full[ii]) != Bits(fast[ii]) && mismatches++ < 5)
+                ADD_FAILURE() << "element " << e << " bin " << ii << ": full loop " << full[ii]
+                              << ", fast " << fast[ii];
+            if (fast[ii] != 0) {
+                EXPECT_GE(static_cast<long long>(ii), s.lo);
+                EXPECT_LE(static_cast<long long>(ii), s.hi);
+            }
+        }
+        EXPECT_EQ(mismatches, 0u) << "element " << e;
+    }
+}
+
+Element El(int n1, std::vector<std::pair<int, double>> slots) {
+    Element e{n1, {}, {}};
+    for (size_t k = 0; k < slots.size() && k < 10; ++k) {
+        e.p[k] = k == 0 ? 0 : slots[k].first;
+        e.x[k] = slots[k].second;
+    }
+    return e;
+}
+
+TEST(PatternFastPathTest, SameBitsAsTheFullLoop) {
+    // Abundances from the shipped table (C, H, N, O, S, Cl, Ru, Sn) where a case is chemical.
+    const Element C = El(6, {{0, 98.8922}, {1, 1.1078}});
+    const Element H = El(6, {{0, 99.984426}, {1, 0.015574}});
+    const Element Cl = El(2, {{0, 75.7647}, {2, 24.2353}});
+    const Element Ru = El(1, {{0, 17.06}, {-5, 5.54}, {-3, 1.87}, {-2, 12.76}, {-1, 12.6}, {1, 31.55}, {3, 18.62}});
+    const Element Sn = El(3, {{0, 8.59}, {-7, 0.97}, {-5, 0.66}, {-4, 0.34}, {-3, 14.54}, {-2, 7.68},
+                              {-1, 24.22}, {1, 32.58}, {3, 4.63}, {5, 5.79}});
+    const Element S = El(25, {{0, 95.04074}, {1, 0.74869}, {2, 4.19599}, {4, 0.01458}});
+    const std::vector<Case> cases{
+        {"worked example", 71, 4, {El(2, {{0, 75}, {2, 25}})}},
+        {"benzene", 78, 12, {C, H}},
+        {"RuCl2 with Sn", 400, 40, {Ru, Cl, Sn, C}},
+        {"a count of 0.5 runs no pass", 50, 6, {El(0, {{0, 75}, {2, 25}}), C}},
+        {"S25: offsets with gaps", 800, 100, {S}},
+        {"offsets past the window", 60, 3, {El(4, {{0, 50}, {5, 30}, {-5, 20}}), El(3, {{0, 60}, {4, 40}})}},
+        {"offsets past the array", 10, 2, {El(3, {{0, 60}, {40, 20}, {-30, 20}})}},
+        {"window below bin 0", 2, 6, {El(5, {{0, 40}, {-1, 30}, {1, 30}})}},
+        {"duplicate offsets, slot 0 tied with offset 0", 30, 10,
+         {El(4, {{0, 10.1}, {1, 20.3}, {1, 30.7}, {0, 13.3}, {-1, 25.6}})}},
+        {"no abundance at offset 0: the support moves", 40, 12, {El(9, {{0, 0}, {1, 100}})}},
+        {"an element without any abundance", 20, 4, {C, El(2, {{0, 0}, {1, 0}})}},
+        {"underflow tails trimmed", 420, 400, {El(400, {{0, 99.999}, {1, 0.001}}), El(300, {{0, 99.9}, {-1, 0.1}})}},
+        {"cancelling abundances", 50, 20, {El(12, {{0, 50}, {1, -50}}), El(5, {{0, 70}, {2, -20}, {1, 50}})}},
+        {"subnormal values", 80, 60, {El(60, {{0, 1e-6}, {1, 1e-6}})}},
+    };
+    for (const Case& c : cases) ExpectSameBits(c);
+}
+
+TEST(PatternFastPathTest, SameBitsOnRandomDistributions) {
+    std::mt19937_64 rng(20261216);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto abundance = [&]() {
+        switch (uniform(0, 5)) {
+            case 0: return 0.0;
+            case 1: return std::ldexp(std::uniform_real_distribution<double>(0.5, 1)(rng), -uniform(10, 60));
+            case 2: return static_cast<double>(uniform(1, 100));
+            default: return std::uniform_real_distribution<double>(0, 100)(rng);
+        }
+    };
+    for (int n = 0; n < 60; ++n) {
+        Case c;
+        c.name = "random case " + std::to_string(n);
+        c.mz = uniform(0, 150);
+        c.lz = uniform(0, 40);
+        const int elements = uniform(1, 4);
+        for (int e = 0; e < elements; ++e) {
+            Element el{uniform(0, 20), {}, {}};
+            const int slots = uniform(1, 10);
+            const int reach = uniform(0, c.lz + 3);  // sometimes past the window
+            for (int k = 0; k < slots; ++k) {
+                el.p[k] = k == 0 ? 0 : uniform(-reach, reach);
+                el.x[k] = abundance();
+            }
+            c.elements.push_back(el);
+        }
+        ExpectSameBits(c);
+    }
+}
+
+}  // namespace
+}  // namespace tess::testing

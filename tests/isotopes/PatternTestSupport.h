@@ -1,0 +1,100 @@
+#pragma once
+// A workspace with a small element table typed into the main window's grids and an abundance file
+// in a scratch folder that is made the process's current directory for the test (the file is
+// opened by its bare name, as the program does).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Recording.h"
+#include "app/Workspace.h"
+#include "core/NumberText.h"
+
+namespace tess::testing {
+
+// Makes `dir` the current directory until the end of the scope.
+class ScopedCurrentDir {
+public:
+    explicit ScopedCurrentDir(const std::string& dir) {
+        char buf[4096];
+        if (::getcwd(buf, sizeof buf)) saved_ = buf;
+        if (::chdir(dir.c_str()) != 0) ADD_FAILURE() << "cannot enter " << dir;
+    }
+    ~ScopedCurrentDir() {
+        if (!saved_.empty() && ::chdir(saved_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << saved_;
+    }
+    ScopedCurrentDir(const ScopedCurrentDir&) = delete;
+    ScopedCurrentDir& operator=(const ScopedCurrentDir&) = delete;
+
+private:
+    std::string saved_;
+};
+
+// One element of the test's element table and its abundance line.
+struct TestElement {
+    std::string symbol;
+    std::string weight;  // as in the element list
+    int width = 0;
+    std::vector<std::pair<int, std::string>> isotopes;  // (offset, abundance text); first is offset 0
+    std::string total = "0";                            // row 1 of the totals table
+};
+
+// The 21 tab-separated fields of an abundance line: Width, p1..p9, x0..x9, symbol. isotopes[0] is
+// the offset-0 slot; its offset is ignored.
+inline std::string AbundanceLine(int width, const std::vector<std::pair<int, std::string>>& isotopes,
+                                 const std::string& symbol) {
+    std::vector<std::string> f(21, "0");
+    f[0] = std::to_string(width);
+    for (size_t k = 0; k < isotopes.size() && k < 10; ++k) {
+        if (k > 0) f[k] = std::to_string(isotopes[k].first);
+        f[10 + k] = isotopes[k].second;
+    }
+    f[20] = symbol;
+    std::string line;
+    for (size_t i = 0; i < f.size(); ++i) line += (i ? "\t" : "") + f[i];
+    return line;
+}
+
+struct PatternFixture {
+    RecordingPlatform platform;
+    TempDir dir;
+    ScopedCurrentDir cwd{dir.path()};
+    Workspace ws{platform, dir.path()};
+    TForm11& f = ws.Form11;
+
+    // Types the element table into the main window (symbols row 1, weights row 2, totals row 1 of
+    // the totals table, as a completed composition calculation leaves them), sets fw, and writes
+    // abundances.txt with one line per element.
+    void setElements(const std::vector<TestElement>& elements, double fw) {
+        const int n = static_cast<int>(elements.size());
+        ws.nelem = n;
+        for (CellGrid* g : {&ws.Form1.StringGrid2, &ws.Form1.StringGrid3, &ws.Form1.StringGrid4})
+            g->SetColCount(n + 1);
+        std::string file;
+        for (int k = 1; k <= n; ++k) {
+            const TestElement& e = elements[k - 1];
+            ws.Form1.StringGrid2.SetCell(k, 1, e.symbol);
+            ws.Form1.StringGrid2.SetCell(k, 2, e.weight);
+            ws.Form1.StringGrid4.SetCell(k, 0, e.symbol);
+            ws.Form1.StringGrid4.SetCell(k, 1, e.total);
+            file += AbundanceLine(e.width, e.isotopes, e.symbol) + "\r\n";
+        }
+        dir.write("abundances.txt", file);
+        ws.fw = fw;
+    }
+
+    void setTotal(int k, const std::string& total) { ws.Form1.StringGrid4.SetCell(k, 1, total); }
+};
+
+// The element of the worked example: weight 35.5, Width 2, 75 % at offset 0 and 25 % at +2.
+inline TestElement WorkedExampleElement(const std::string& total = "2") {
+    return {"Cl", "35.5", 2, {{0, "75"}, {2, "25"}}, total};
+}
+
+inline uint64_t Bits(double v) { return std::bit_cast<uint64_t>(v); }
+
+}  // namespace tess::testing
