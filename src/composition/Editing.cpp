@@ -1,17 +1,110 @@
-// Placeholder bodies; the fragment library work replaces them.
 #include "composition/Editing.h"
 
 #include "app/Workspace.h"
+#include "composition/Calculate.h"
+#include "core/NumberText.h"
+#include "data/Loader.h"
+#include "fragments/Library.h"
 
 namespace tess {
+
 namespace form1 {
-void StringGrid1SelectCell(Workspace&, int, int) {}
-void StringGrid1MouseDown(Workspace&, int, int) {}
-void StringGrid1Click(Workspace&) {}
-void AddFragment1Click(Workspace&) {}
-void AddClick(Workspace&) {}
+
+void StringGrid1SelectCell(Workspace& ws, int col, int row) {
+    TForm1& f1 = ws.Form1;
+    f1.SpinEdit1.MaxValue = f1.StringGrid1.ColCount() - 1;
+    f1.SpinEdit2.MaxValue = f1.StringGrid1.RowCount() - 1;
+    f1.SpinEdit1.SetValue(col);
+    f1.SpinEdit2.SetValue(row);
+}
+
+void StringGrid1MouseDown(Workspace& ws, int screenX, int screenY) {
+    ws.xmouse = screenX;
+    ws.ymouse = screenY;
+}
+
+void StringGrid1Click(Workspace& ws) {
+    LazyLoadGuard(ws);
+    TForm1& f1 = ws.Form1;
+    TForm3& f3 = ws.Form3;
+    const int col = f1.SpinEdit1.Value();
+    const int row = f1.SpinEdit2.Value();
+
+    if (col == 0) {
+        // The Scale of a line that holds a fragment opens the amount dialog where the mouse was.
+        if (!Trim(f1.StringGrid1.Cell(1, row)).empty()) {
+            ws.Form2.Edit1.Text = f1.StringGrid1.Cell(0, row);
+            ws.Form2.Window.MoveTo(ws.xmouse, ws.ymouse);
+            ws.Form2.Window.Show();
+        }
+        return;
+    }
+
+    f3.Window.Show();
+    if (ws.ngroup <= 0) return;
+
+    if (!f1.StringGrid1.Cell(3, row).empty()) {
+        // The library moves to the line's fragment, ready to replace it by another.
+        const int group = StrToInt(f1.StringGrid1.Cell(3, row));
+        if (group != f3.SpinEdit1.Value()) f3.SpinEdit1.SetValue(group);
+        const int fragment = StrToInt(f1.StringGrid1.Cell(4, row));
+        if (fragment != f3.SpinEdit2.Value()) f3.SpinEdit2.SetValue(fragment);
+        return;
+    }
+
+    f3.SpinEdit1.MinValue = 1;
+    f3.SpinEdit1.MaxValue = ws.ngroup;
+    if (Trim(f3.Group.Text).empty()) {
+        f3.SpinEdit1.SetValue(1);
+        f3.Group.Text = ws.groupf[1];
+    }
+    LoadGroupFile(ws, f3.Group.Text);
+
+    f3.StringGrid1.SetCell(0, 2, "Scl");
+    for (int k = 1; k <= ws.nelem; ++k) f3.StringGrid1.SetCell(k, 2, f3.StringGrid2.Cell(k, 0));
+    f3.Fragment.Text = f3.StringGrid2.Cell(0, 0);
+    f3.SpinEdit2.SetValue(1);
+    f3.Composition.Text = CompositionText(f3.StringGrid1, 2, f3.StringGrid1, ws.nelem);
+}
+
+void AddFragment1Click(Workspace& ws) {
+    LazyLoadGuard(ws);
+    TForm1& f1 = ws.Form1;
+    CellGrid& formula = f1.StringGrid1;
+    if (formula.RowCount() > 2 || !formula.Cell(1, 1).empty()) {
+        formula.SetRowCount(formula.RowCount() + 1);
+        f1.StringGrid3.SetRowCount(formula.RowCount());
+        StringGrid1SelectCell(ws, f1.SpinEdit1.Value(), formula.RowCount() - 1);
+    } else {
+        // The window's first line is still empty: use it rather than add another.
+        StringGrid1SelectCell(ws, 1, 1);
+    }
+    StringGrid1Click(ws);
+    ws.Form3.Window.Show();
+}
+
+void AddClick(Workspace& ws) { AddFragment1Click(ws); }
+
 }  // namespace form1
+
 namespace form2 {
-void OK1Click(Workspace&) {}
+
+void OK1Click(Workspace& ws) {
+    TForm1& f1 = ws.Form1;
+    const int col = f1.SpinEdit1.Value();
+    const int row = f1.SpinEdit2.Value();
+    // The dialog is modeless: by now the selection may be another kind of cell (a composition,
+    // a name, a group number), which a Scale must not overwrite.
+    if (col != 0 || row < 1 || row >= f1.StringGrid1.RowCount()) {
+        ws.platform.ShowMessage(
+            "Select the Scale cell of a formula line first, then press OK again.");
+        return;
+    }
+    f1.StringGrid1.SetCell(col, row, ws.Form2.Edit1.Text);
+    form1::Calculate1Click(ws);
+    ws.Form2.Window.Hide();
+}
+
 }  // namespace form2
+
 }  // namespace tess

@@ -1,14 +1,265 @@
 #include "fragments/Library.h"
 
+#include <algorithm>
+
 #include "app/Workspace.h"
+#include "composition/Calculate.h"
+#include "core/CellGrid.h"
+#include "core/NumberText.h"
+#include "core/TextFile.h"
+#include "data/Loader.h"
 
 namespace tess {
 
-std::string CompositionText(const CellGrid&, int, int, const CellGrid&, int) { return {}; }
+std::string CompositionText(const CellGrid& counts, int row, const CellGrid& symbols, int nelem) {
+    std::string text;
+    for (int k = 1; k <= nelem; ++k) {
+        const std::string& count = counts.Cell(k, row);
+        const int n = StrToInt(count);
+        if (n == 0) continue;
+        text += symbols.Cell(k, 1);
+        if (n != 1) text += count;  // as it stands, sign and all
+    }
+    return text;
+}
 
 namespace form3 {
-void SpinEdit1Change(Workspace&) {}
-void SpinEdit2Change(Workspace&) {}
+
+namespace {
+
+// Puts fragment table row `row` into the editor (counts into element grid row 2, name into the
+// Fragment box). A row that is not in the table (a group left without fragments, or a fragment
+// number typed beyond the group) shows an empty fragment: zero counts and no name, so that
+// nothing outside the table is read and a later OK places no stale counts.
+void ShowFragmentRow(Workspace& ws, int row) {
+    TForm3& f3 = ws.Form3;
+    const bool inTable = row >= 0 && row < f3.StringGrid2.RowCount();
+    for (int k = 1; k <= ws.nelem; ++k)
+        f3.StringGrid1.SetCell(k, 2, inTable ? f3.StringGrid2.Cell(k, row) : std::string("0"));
+    f3.Fragment.Text = inTable ? f3.StringGrid2.Cell(0, row) : std::string();
+}
+
+void ShowComposition(Workspace& ws) {
+    ws.Form3.Composition.Text =
+        CompositionText(ws.Form3.StringGrid1, 2, ws.Form3.StringGrid1, ws.nelem);
+}
+
+void RepaintMainWindowAndPause(Workspace& ws) {
+    ws.platform.Repaint(1);
+    ws.platform.Sleep(100);
+}
+
+void WriteFormulaHeaders(Workspace& ws) {
+    TForm1& f1 = ws.Form1;
+    f1.StringGrid1.SetCell(0, 0, "Scale");
+    f1.StringGrid1.SetCell(1, 0, "Composition");
+    f1.StringGrid1.SetCell(2, 0, "Name of Fragment");
+    for (int k = 1; k < f1.StringGrid2.ColCount(); ++k)
+        f1.StringGrid3.SetCell(k, 0, f1.StringGrid2.Cell(k, 1));
+}
+
+bool LineIsUnfilled(const CellGrid& formula, int row) {
+    return formula.Cell(0, row).empty() && formula.Cell(1, row).empty() &&
+           formula.Cell(2, row).empty();
+}
+
+bool LineIsFilled(const CellGrid& formula, int row) {
+    return !formula.Cell(0, row).empty() && !formula.Cell(1, row).empty() &&
+           !formula.Cell(2, row).empty();
+}
+
+}  // namespace
+
+void SpinEdit1Change(Workspace& ws) {
+    TForm3& f3 = ws.Form3;
+    const int g = f3.SpinEdit1.Value();
+    // A typed number that names no listed group selects nothing.
+    if (g < 1 || g > ws.ngroup || g > kMaxGroups) return;
+    f3.Group.Text = ws.groupf[g];
+    LoadGroupFile(ws, ws.groupf[g]);
+    ShowFragmentRow(ws, 0);
+    f3.SpinEdit2.SetValue(1);
+    ShowComposition(ws);
+}
+
+void SpinEdit2Change(Workspace& ws) {
+    ShowFragmentRow(ws, ws.Form3.SpinEdit2.Value() - 1);
+    ShowComposition(ws);
+}
+
+void StringGrid2SelectCell(Workspace& ws, int col, int row) { ws.Form3.Sel2 = {col, row}; }
+
+void StringGrid2DblClick(Workspace& ws) { ws.Form3.SpinEdit2.SetValue(ws.Form3.Sel2.Row + 1); }
+
+void StringGrid1SelectCell(Workspace& ws, int col, int row) { ws.Form3.Sel1 = {col, row}; }
+
+void StringGrid1MouseDown(Workspace& ws, int screenX, int screenY) {
+    ws.Form3.xmouse = screenX;
+    ws.Form3.ymouse = screenY;
+}
+
+void StringGrid1Click(Workspace& ws) {
+    TForm3& f3 = ws.Form3;
+    if (f3.Sel1.Row != 2) return;
+    ws.Form5.Edit1.Text = f3.StringGrid1.Cell(f3.Sel1.Col, f3.Sel1.Row);
+    ws.Form5.Window.MoveTo(f3.xmouse, f3.ymouse);
+    ws.Form5.Window.Show();
+}
+
+void OKClick(Workspace& ws) {
+    TForm1& f1 = ws.Form1;
+    TForm3& f3 = ws.Form3;
+    const int s = f1.SpinEdit2.Value();
+    WriteFormulaHeaders(ws);
+    f1.StringGrid1.SetCell(0, s, "1");
+    RepaintMainWindowAndPause(ws);
+    for (int k = 1; k <= ws.nelem; ++k) f1.StringGrid3.SetCell(k, s, f3.StringGrid1.Cell(k, 2));
+    f1.StringGrid1.SetCell(1, s, f3.Composition.Text);
+    f1.StringGrid1.SetCell(2, s, f3.Fragment.Text);
+    f1.StringGrid1.SetCell(3, s, IntToStr(f3.SpinEdit1.Value()));
+    f1.StringGrid1.SetCell(4, s, IntToStr(f3.SpinEdit2.Value()));
+    RepaintMainWindowAndPause(ws);
+    form1::Calculate1Click(ws);
+    f3.Window.Hide();
+}
+
+void DeleteClick(Workspace& ws) {
+    TForm1& f1 = ws.Form1;
+    CellGrid& formula = f1.StringGrid1;
+    CellGrid& counts = f1.StringGrid3;
+
+    // A line added at the end but never filled goes first, whatever line is selected.
+    if (LineIsUnfilled(formula, formula.RowCount() - 1)) {
+        if (formula.RowCount() > 2) {
+            formula.SetRowCount(formula.RowCount() - 1);
+            counts.SetRowCount(counts.RowCount() - 1);
+        }
+        ws.Form3.Window.Hide();
+        return;
+    }
+
+    const int s = f1.SpinEdit2.Value();
+    int target = 1;
+    for (int r = 1; r < formula.RowCount(); ++r) {
+        if (r == s) continue;
+        if (r != target) {
+            for (int c = 0; c <= 4; ++c) formula.SetCell(c, target, formula.Cell(c, r));
+            for (int c = 0; c < counts.ColCount(); ++c)
+                counts.SetCell(c, target, counts.Cell(c, r));
+        }
+        ++target;
+    }
+
+    if (formula.RowCount() == 2) {
+        for (int c = 0; c <= 4; ++c) formula.SetCell(c, 1, "");
+    } else {
+        formula.SetRowCount(formula.RowCount() - 1);
+    }
+
+    if (counts.RowCount() == 2) {
+        for (int c = 0; c < counts.ColCount(); ++c) counts.SetCell(c, 1, "");
+        CellGrid& totals = f1.StringGrid4;
+        for (int r = 1; r <= 2; ++r)
+            for (int k = 1; k < totals.ColCount(); ++k) totals.SetCell(k, r, "0");
+        CellGrid& results = f1.StringGrid5;
+        for (int r = 1; r < results.RowCount(); ++r)
+            for (int c = 0; c <= 2; ++c) results.SetCell(c, r, "");
+        f1.Weight.Text.clear();
+    } else {
+        counts.SetRowCount(counts.RowCount() - 1);
+    }
+
+    WriteFormulaHeaders(ws);
+    if (LineIsFilled(formula, formula.RowCount() - 1)) form1::Calculate1Click(ws);
+    ws.Form3.Window.Hide();
+}
+
+void CancelClick(Workspace& ws) { ws.Form3.Window.Hide(); }
+
+void NewGroupClick(Workspace& ws) {
+    ws.Form6.Window.MoveTo(ws.Form3.xmouse, ws.Form3.ymouse);
+    ws.Form6.Window.Show();
+}
+
+void NewClick(Workspace& ws) {
+    TForm3& f3 = ws.Form3;
+    const int cols = f3.StringGrid1.ColCount();
+    for (int k = 1; k < cols; ++k) f3.StringGrid1.SetCell(k, 2, "0");
+    f3.Fragment.Text = "Enter_New_Name";
+    f3.Composition.Text.clear();
+
+    CellGrid& table = f3.StringGrid2;
+    const int row = table.RowCount();
+    table.SetRowCount(row + 1);
+    for (int k = 1; k < cols; ++k) table.SetCell(k, row, f3.StringGrid1.Cell(k, 2));
+    table.SetCell(0, row, f3.Fragment.Text);
+
+    f3.SpinEdit2.MaxValue += 1;
+    f3.SpinEdit2.SetValue(f3.SpinEdit2.MaxValue);
+}
+
+void UpdateClick(Workspace& ws) {
+    TForm3& f3 = ws.Form3;
+    std::replace(f3.Fragment.Text.begin(), f3.Fragment.Text.end(), ' ', '_');
+    // Writes to a fragment number beyond the table are dropped by the table itself.
+    const int row = f3.SpinEdit2.Value() - 1;
+    for (int k = 1; k < f3.StringGrid1.ColCount(); ++k)
+        f3.StringGrid2.SetCell(k, row, f3.StringGrid1.Cell(k, 2));
+    f3.StringGrid2.SetCell(0, row, f3.Fragment.Text);
+}
+
+void RemoveClick(Workspace& ws) {
+    TForm3& f3 = ws.Form3;
+    CellGrid& table = f3.StringGrid2;
+    const int removed = f3.SpinEdit2.Value() - 1;
+    // A fragment number that names no row removes nothing (instead of dropping the last row).
+    if (removed < 0 || removed >= table.RowCount()) return;
+    for (int r = removed + 1; r < table.RowCount(); ++r)
+        for (int c = 0; c < table.ColCount(); ++c) table.SetCell(c, r - 1, table.Cell(c, r));
+    table.SetRowCount(table.RowCount() - 1);
+    f3.SpinEdit2.MaxValue -= 1;
+
+    // Fragment 1 is shown afresh even when it was selected already. With the last fragment gone
+    // the selector clamps to 0 and the editor shows an empty fragment.
+    const std::string before = f3.SpinEdit2.Text();
+    f3.SpinEdit2.SetValue(1);
+    if (f3.SpinEdit2.Text() == before) SpinEdit2Change(ws);
+}
+
+void SaveClick(Workspace& ws) {
+    const CellGrid& table = ws.Form3.StringGrid2;
+    std::string content;
+    for (int r = 0; r < table.RowCount(); ++r) {
+        for (int c = 1; c < table.ColCount(); ++c) {
+            content += table.Cell(c, r);
+            content += '\t';
+        }
+        content += table.Cell(0, r);
+        content += kLineEnd;
+    }
+    // Through a temporary file and a rename: a failed write leaves the old group file whole.
+    ReplaceFile(JoinPath(ws.dirinfo0, ws.Form3.Group.Text), content);
+}
+
+void GroupClick(Workspace& ws) {
+    TForm7& f7 = ws.Form7;
+    f7.Window.Show();
+    const int rows = std::clamp(ws.Form3.SpinEdit1.MaxValue, 0, kMaxGroups);
+    f7.StringGrid1.SetRowCount(rows);
+    for (int i = 1; i <= rows; ++i) f7.StringGrid1.SetCell(0, i - 1, ws.groupf[i]);
+}
+
+void CompositionClick(Workspace& ws) {
+    TForm4& f4 = ws.Form4;
+    const CellGrid& table = ws.Form3.StringGrid2;
+    f4.Window.Show();
+    f4.StringGrid1.SetRowCount(table.RowCount());
+    for (int r = 0; r < table.RowCount(); ++r) {
+        f4.StringGrid1.SetCell(1, r, table.Cell(0, r));
+        f4.StringGrid1.SetCell(0, r, CompositionText(table, r, ws.Form3.StringGrid1, ws.nelem));
+    }
+}
+
 }  // namespace form3
 
 }  // namespace tess
