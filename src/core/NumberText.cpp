@@ -92,15 +92,18 @@ std::string fixedText(const Digits& v, int decimals) {
     return intPart + formatSettings().DecimalSeparator + frac;
 }
 
-std::string fixedFormat(long double x, int precision, int decimals) {
+// `sourceDigits` is the number of significant decimal digits taken from x before the half-up
+// rounding to `decimals`: 15 for the texts that stand beside general texts, so that a double
+// shown as 1.005 rounds to 1.01 although its binary value lies just below the half.
+std::string fixedFormat(long double x, int precision, int decimals, int sourceDigits) {
     if (!std::isfinite(x)) throw InvalidOperation();
     const bool neg = std::signbit(x);
-    Digits v = toDigits(std::fabs(x), 18);
+    Digits v = toDigits(std::fabs(x), sourceDigits);
     if (x == 0 || !roundHalfUp(v, std::min(precision, v.exp + 1 + decimals)))
         return fixedText(Digits{"0", 0}, decimals);
     std::string body;
     if (v.exp + 1 > precision) {
-        Digits e = toDigits(std::fabs(x), 18);
+        Digits e = toDigits(std::fabs(x), sourceDigits);
         roundHalfUp(e, precision);
         while (e.d.size() > 1 && e.d.back() == '0') e.d.pop_back();
         body = exponentText(e, true, 2);
@@ -144,14 +147,14 @@ std::string GeneralText(long double x) {
     return neg ? "-" + body : body;
 }
 
-std::string TwoDecimalText(long double x) { return fixedFormat(x, 15, 2); }
+std::string TwoDecimalText(long double x) { return fixedFormat(x, 15, 2, 15); }
 
-std::string FixedText(long double x) { return fixedFormat(x, 8, 2); }
+std::string FixedText(long double x) { return fixedFormat(x, 8, 2, 15); }
 
 std::string ValueText18(long double x) {
     if (!std::isfinite(x)) throw InvalidOperation();
     if (std::fabs(x) < 1e-18L) return GeneralText(x);
-    return fixedFormat(x, 18, 18);
+    return fixedFormat(x, 18, 18, 18);
 }
 
 long long RoundEven(long double x) {
