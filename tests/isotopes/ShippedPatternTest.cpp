@@ -1,0 +1,90 @@
+// The pattern of a real compound from the shipped data set, computed through the windows: the
+// data files loaded as on first use, a formula line calculated, and Mass_Spec. The reference,
+// tests/fixtures/isotopes/RuC30H24N6Cl2.txt, is the output of tools/isotope_reference.py: an exact
+// rational convolution of the same abundances.txt, atom by atom, sharing no code with the
+// program. Regenerate it with
+//     tools/isotope_reference.py datafiles Ru1C30H24N6Cl2 > tests/fixtures/isotopes/RuC30H24N6Cl2.txt
+// whenever the shipped abundances change.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "PatternTestSupport.h"
+#include "app/Workspace.h"
+#include "composition/Calculate.h"
+#include "composition/HandOff.h"
+#include "isotopes/MassOfBin.h"
+
+namespace tess::testing {
+namespace {
+
+struct Reference {
+    double meanOffset = 0;
+    std::map<int, double> bins;  // offset from the start peak -> intensity, base peak 100
+};
+
+Reference ReadReference(const std::string& path) {
+    Reference ref;
+    std::ifstream in(path);
+    EXPECT_TRUE(in) << path;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("#", 0) == 0) {
+            const size_t at = line.find("mean offset ");
+            if (at != std::string::npos) ref.meanOffset = std::stod(line.substr(at + 12));
+            continue;
+        }
+        std::istringstream fields(line);
+        int offset;
+        double value;
+        if (fields >> offset >> value) ref.bins[offset] = value;
+    }
+    return ref;
+}
+
+// [Ru(bpy)3]Cl2: one Ru, three bipyridines C10H8N2, two Cl.
+TEST(ShippedPatternTest, RutheniumTrisBipyridineMatchesAnExactConvolution) {
+    PatternFixture t;
+    for (const auto& entry : std::filesystem::directory_iterator(TESSALINE_DATAFILES_DIR))
+        std::filesystem::copy_file(entry.path(), t.dir.file(entry.path().filename().string()));
+    LazyLoadGuard(t.ws);
+    ASSERT_EQ(t.ws.init_check, 1);
+
+    TForm1& m = t.ws.Form1;
+    const std::map<std::string, std::string> counts{{"Ru", "1"}, {"C", "30"}, {"H", "24"}, {"N", "6"}, {"Cl", "2"}};
+    m.StringGrid1.SetCell(0, 1, "1");
+    int found = 0;
+    for (int k = 1; k < m.StringGrid2.ColCount(); ++k) {
+        const auto it = counts.find(m.StringGrid2.Cell(k, 1));
+        m.StringGrid3.SetCell(k, 1, it == counts.end() ? "0" : it->second);
+        found += it != counts.end();
+    }
+    ASSERT_EQ(found, 5);
+    form1::Calculate1Click(t.ws);
+    form1::Mass_SpecClick(t.ws);
+    ASSERT_TRUE(t.platform.messages.empty());
+    EXPECT_EQ(t.ws.Form11.Formula.Text, "H24C30N6Cl2Ru1") << "element-table order";
+    EXPECT_TRUE(t.ws.Form11.Window.Visible);
+
+    const TForm11& f = t.ws.Form11;
+    const Reference ref = ReadReference(std::string(TESSALINE_FIXTURES_DIR) + "/isotopes/RuC30H24N6Cl2.txt");
+    ASSERT_GT(ref.bins.size(), 10u);
+    // Within 0.1 % of the base peak in every bin of the window.
+    for (int ii = f.mz - f.lz; ii <= f.mz + f.lz; ++ii) {
+        const auto it = ref.bins.find(ii - f.mz);
+        const double expected = it == ref.bins.end() ? 0.0 : it->second;
+        EXPECT_NEAR(f.mc[ii], expected, 0.1) << "offset " << ii - f.mz;
+    }
+    EXPECT_EQ(f.mc[f.mz + 1], 100.0) << "base peak one above the start peak";
+    // The centroid ties the bins to masses: it lies at the reference's mean offset, so the bin of
+    // the mean sits at the formula weight.
+    EXPECT_NEAR(f.wcal - f.mz, ref.meanOffset, 1e-6);
+    EXPECT_NEAR(MassOfBin(t.ws, f.mz + 1), t.ws.fw + 1 - ref.meanOffset, 1e-6);
+}
+
+}  // namespace
+}  // namespace tess::testing
