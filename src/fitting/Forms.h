@@ -15,10 +15,13 @@ struct TForm8 {
     CellGrid StringGrid4{3, 2};  // element deviations
     CellPos Sel1;                // SpinEdit1, SpinEdit2
     CellPos Sel2;                // SpinEdit3, SpinEdit4
+    // Screen position of the last mouse press in either data table; the dialogs open there.
     int xmouse = 0;
     int ymouse = 0;
     EditBox Squares{"Squares"};
-    std::vector<double> wunit;  // weight of all units of each unit row; index = row
+    // Weight of all units of each unit row (index = row, 0 unused). Sized to the unit data table
+    // on every CalcUnitW, so a formula of any length fits.
+    std::vector<double> wunit;
 };
 
 // "Found" for a unit.

@@ -1,0 +1,193 @@
+#include <cfloat>
+#include <cmath>
+#include <string>
+
+#include "app/Workspace.h"
+#include "composition/Calculate.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
+#include "fitting/Fitting.h"
+
+namespace tess {
+
+namespace {
+
+// Found cells start at column 4 of the unit data table and at column 3 of the element data table.
+constexpr int kFirstUnitFound = 4;
+constexpr int kFirstElementFound = 3;
+
+std::string FoundHeader(int number) { return "Found" + IntToStr(number) + " (%)"; }
+
+// The calculated columns of both data tables from the main window's formula and results, as the
+// last calculation left them.
+void CopyFormulaColumns(Workspace& ws) {
+    const CellGrid& formula = ws.Form1.StringGrid1;
+    CellGrid& unit = ws.Form8.StringGrid1;
+    for (int r = 1; r <= formula.RowCount() - 1; ++r) {
+        unit.SetCell(1, r, formula.Cell(0, r));
+        unit.SetCell(2, r, formula.Cell(1, r));
+    }
+}
+
+// Results rows beyond the element data table (an element that came in during a fit) are dropped:
+// the table shows and the objective reads only its own rows.
+void CopyResultColumns(Workspace& ws) {
+    const CellGrid& results = ws.Form1.StringGrid5;
+    CellGrid& elem = ws.Form8.StringGrid2;
+    for (int r = 1; r <= results.RowCount() - 1; ++r)
+        for (int c = 0; c <= 2; ++c) elem.SetCell(c, r, results.Cell(c, r));
+}
+
+}  // namespace
+
+namespace form1 {
+
+void FoundMatching1Click(Workspace& ws) {
+    const CellGrid& formula = ws.Form1.StringGrid1;
+    if (formula.Cell(1, 1).empty()) return;
+
+    CellGrid& unit = ws.Form8.StringGrid1;
+    unit.SetRowCount(formula.RowCount());
+    unit.SetCell(0, 0, "Opt");
+    unit.SetCell(1, 0, "Scale");
+    unit.SetCell(2, 0, "Composition");
+    unit.SetCell(3, 0, "Calcd (%)");
+    unit.SetCell(4, 0, FoundHeader(1));
+    CopyFormulaColumns(ws);
+    form8::CalcUnitW(ws);
+
+    CellGrid& elem = ws.Form8.StringGrid2;
+    elem.SetRowCount(ws.Form1.StringGrid5.RowCount());
+    elem.SetCell(0, 0, "Elem");
+    elem.SetCell(1, 0, "Count");
+    elem.SetCell(2, 0, "Calcd (%)");
+    elem.SetCell(3, 0, FoundHeader(1));
+    elem.SetCell(4, 0, FoundHeader(2));
+    elem.SetCell(5, 0, FoundHeader(3));
+    CopyResultColumns(ws);
+
+    ws.Form8.Window.Show();
+}
+
+void OptCalcClick(Workspace& ws) {
+    Calculate1Click(ws);
+    CopyFormulaColumns(ws);
+    form8::CalcUnitW(ws);
+    CopyResultColumns(ws);
+}
+
+}  // namespace form1
+
+namespace form8 {
+
+void CalcUnitW(Workspace& ws) {
+    const TForm1& f1 = ws.Form1;
+    CellGrid& unit = ws.Form8.StringGrid1;
+    std::vector<double>& wunit = ws.Form8.wunit;
+    const int rows = unit.RowCount();
+    wunit.resize(rows > 0 ? rows : 0);
+    for (int r = 1; r <= rows - 1; ++r) {
+        double uw = 0;
+        for (int j = 1; j <= f1.StringGrid3.ColCount() - 1; ++j) {
+            const long double a = StrToFloat(f1.StringGrid3.Cell(j, r));
+            if (a > 0) {
+                const long double scale = StrToFloat(f1.StringGrid1.Cell(0, r));
+                const long double weight = StrToFloat(f1.StringGrid2.Cell(j, 2));
+                const long double sum = uw + (scale * weight) * a;
+                // A Scale near the top of the double range can push the sum past it; stop
+                // before an infinity gets stored.
+                if (std::fabs(sum) > DBL_MAX) throw InvalidOperation("Floating point overflow");
+                uw = static_cast<double>(sum);
+            }
+        }
+        wunit[r] = uw;
+        const long double fwText = StrToFloat(f1.Weight.Text);
+        if (fwText == 0) throw DivisionByZero();
+        unit.SetCell(3, r, GeneralText(100.0L * uw / fwText));
+    }
+}
+
+void MoreFoundAboveClick(Workspace& ws) {
+    CellGrid& unit = ws.Form8.StringGrid1;
+    const int c = unit.ColCount();
+    unit.SetColCount(c + 1);
+    unit.SetCell(c, 0, FoundHeader(c - 3));
+}
+
+void MoreFoundBelowClick(Workspace& ws) {
+    CellGrid& elem = ws.Form8.StringGrid2;
+    const int c = elem.ColCount();
+    elem.SetColCount(c + 1);
+    elem.SetCell(c, 0, FoundHeader(c - 2));
+}
+
+void StringGrid1SelectCell(Workspace& ws, int col, int row) { ws.Form8.Sel1 = {col, row}; }
+
+void StringGrid1MouseDown(Workspace& ws, int screenX, int screenY) {
+    ws.Form8.xmouse = screenX;
+    ws.Form8.ymouse = screenY;
+}
+
+void StringGrid1Click(Workspace& ws) {
+    TForm8& f8 = ws.Form8;
+    if (f8.Sel1.Col >= kFirstUnitFound && f8.Sel1.Row >= 1) {
+        ws.Form9.Window.MoveTo(f8.xmouse, f8.ymouse);
+        ws.Form9.Window.Show();
+        ws.Form9.Edit1.Text = f8.StringGrid1.Cell(f8.Sel1.Col, f8.Sel1.Row);
+    }
+}
+
+void StringGrid1DblClick(Workspace& ws) {
+    TForm8& f8 = ws.Form8;
+    if (f8.Sel1.Col == 0 && f8.Sel1.Row >= 1) {
+        const bool empty = f8.StringGrid1.Cell(0, f8.Sel1.Row).empty();
+        f8.StringGrid1.SetCell(0, f8.Sel1.Row, empty ? "Selected" : "");
+    }
+}
+
+void StringGrid2SelectCell(Workspace& ws, int col, int row) { ws.Form8.Sel2 = {col, row}; }
+
+void StringGrid2MouseDown(Workspace& ws, int screenX, int screenY) {
+    ws.Form8.xmouse = screenX;
+    ws.Form8.ymouse = screenY;
+}
+
+void StringGrid2Click(Workspace& ws) {
+    TForm8& f8 = ws.Form8;
+    if (f8.Sel2.Col >= kFirstElementFound && f8.Sel2.Row >= 1) {
+        ws.Form10.Window.MoveTo(f8.xmouse, f8.ymouse);
+        ws.Form10.Window.Show();
+        ws.Form10.Edit1.Text = f8.StringGrid2.Cell(f8.Sel2.Col, f8.Sel2.Row);
+    }
+}
+
+}  // namespace form8
+
+// The dialogs write into the cell selected when OK is pressed, which may differ from the one that
+// opened them; a selection that has meanwhile moved off the found cells (a header, a calculated
+// column, an "Opt" mark) receives nothing, so a found value can never overwrite those.
+namespace form9 {
+
+void OK1Click(Workspace& ws) {
+    TForm8& f8 = ws.Form8;
+    const CellPos sel = f8.Sel1;
+    if (sel.Col >= kFirstUnitFound && sel.Row >= 1)
+        f8.StringGrid1.SetCell(sel.Col, sel.Row, ws.Form9.Edit1.Text);
+    ws.Form9.Window.Hide();
+}
+
+}  // namespace form9
+
+namespace form10 {
+
+void OK1Click(Workspace& ws) {
+    TForm8& f8 = ws.Form8;
+    const CellPos sel = f8.Sel2;
+    if (sel.Col >= kFirstElementFound && sel.Row >= 1)
+        f8.StringGrid2.SetCell(sel.Col, sel.Row, ws.Form10.Edit1.Text);
+    ws.Form10.Window.Hide();
+}
+
+}  // namespace form10
+
+}  // namespace tess

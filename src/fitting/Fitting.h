@@ -1,0 +1,71 @@
+#pragma once
+// Fitting a formula to elemental-analysis results: the found/calculated tables of the fitting
+// window, the two "Found" dialogs and the least-squares optimiser.
+//
+// Worked example: C 12.011, H 1.008, O 15.999; line 1 C6H6 x 1, line 2 H2O x 0.5 (fw 87.1215).
+// Found_Matching gives unit weights 78.114 and 9.0075 and unit "Calcd (%)" 89.6615...
+// and 10.3384...; with line 2 "Selected" and 10 % found for it, Optimize tries the Scales 0.51,
+// 0.501, 0.492, 0.483, 0.474, 0.4821, ... and leaves about 0.48178 (line 2 then reads 9.99997 %).
+#include <cstdint>
+#include <functional>
+
+namespace tess {
+
+class Workspace;
+
+namespace form1 {
+// Menu Found_Matching: copies the formula and the results into the fitting window (recomputing
+// the unit percentages, not the composition) and shows it. Does nothing while the first formula
+// line is empty.
+void FoundMatching1Click(Workspace& ws);
+// The optimiser's refresh: composition calculation, then the fitting window's calculated columns.
+void OptCalcClick(Workspace& ws);
+}  // namespace form1
+
+namespace form8 {
+// Column 3 of the unit data table: each unit row's share of the formula weight in %, from
+// Scale x sum(atomic weight x atoms per unit) / Weight. Throws DivisionByZero for a Weight of 0.
+void CalcUnitW(Workspace& ws);
+// Another found column for the units ("Found2 (%)", ...) or for the elements ("Found4 (%)", ...).
+void MoreFoundAboveClick(Workspace& ws);
+void MoreFoundBelowClick(Workspace& ws);
+
+// Unit data table events, in the order the table sends them: select, mouse press (screen
+// position of the press), click; a double click follows the click.
+void StringGrid1SelectCell(Workspace& ws, int col, int row);
+void StringGrid1MouseDown(Workspace& ws, int screenX, int screenY);
+void StringGrid1Click(Workspace& ws);     // opens Form9 on a found cell
+void StringGrid1DblClick(Workspace& ws);  // toggles "Selected" in column 0
+// Element data table; it has no double-click action (elements are never fitted).
+void StringGrid2SelectCell(Workspace& ws, int col, int row);
+void StringGrid2MouseDown(Workspace& ws, int screenX, int screenY);
+void StringGrid2Click(Workspace& ws);  // opens Form10 on a found cell
+
+// Button "Optimize": fits the Scale of every "Selected" line, one line after the other, to all
+// found values of both tables (sum of squared relative deviations), then writes the deviation
+// tables and the final sum into Squares.
+void OptimizeClick(Workspace& ws);
+
+// What a fit may cost and a window into it, for tests and benchmarks.
+struct OptimizeLimits {
+    // Steps allowed for one line before the run stops with TooLarge (a Scale that walks off
+    // without the objective ever settling would otherwise hold the program for hours).
+    std::int64_t maxStepsPerLine = 1'000'000;
+    // Called after every trial Scale has been written, recalculated and scored (Squares shows its
+    // objective), with its formula row.
+    std::function<void(int row)> afterTrial;
+};
+void OptimizeClick(Workspace& ws, const OptimizeLimits& limits);
+}  // namespace form8
+
+namespace form9 {
+// OK: the typed text goes into the unit data table's found cell selected now, and the dialog hides.
+void OK1Click(Workspace& ws);
+}  // namespace form9
+
+namespace form10 {
+// OK: the same for the element data table.
+void OK1Click(Workspace& ws);
+}  // namespace form10
+
+}  // namespace tess
