@@ -133,6 +133,8 @@ locale_t cLocale() {
 std::string GeneralText(long double x) {
     if (!std::isfinite(x)) throw InvalidOperation();
     if (x == 0) return "0";
+    // Whole numbers below 1E15 (atom counts, totals) are exact in 15 digits: no digit rounding.
+    if (std::fabs(x) < 1e15L && x == std::truncl(x)) return std::to_string(static_cast<long long>(x));
     const bool neg = x < 0;
     Digits v = toDigits(std::fabs(x), 15);
     while (v.d.size() > 1 && v.d.back() == '0') v.d.pop_back();
@@ -186,6 +188,14 @@ long double StrToFloat(std::string_view text) {
         if (expDigits == 0) notFloat(text);
     }
     if (i != n) notFloat(text);
+    // A plain integer of up to 18 digits is exact as a long double; the tables are full of "0".
+    if (mantissaDigits <= 18 && norm.find_first_of(".e") == std::string::npos) {
+        long long acc = 0;
+        for (char c : norm)
+            if (c >= '0' && c <= '9') acc = acc * 10 + (c - '0');
+        const long double v = static_cast<long double>(acc);
+        return norm[0] == '-' ? -v : v;
+    }
     errno = 0;
     const long double v = strtold_l(norm.c_str(), nullptr, cLocale());
     if (!std::isfinite(v) || std::fabs(v) > DBL_MAX) notFloat(text);

@@ -136,7 +136,8 @@ TEST(RoundEven, NotFiniteOrTooLargeThrows) {
 TEST_P(NumberText, StrToFloatAccepts) {
     const std::vector<std::pair<std::string, long double>> cases = {
         {"1.5", 1.5L}, {" 2 ", 2}, {"-3e2", -300}, {"+4.25", 4.25L}, {"1E-5", 1e-5L},
-        {".5", 0.5L}, {"007", 7}, {"12.011", 12.011L}, {"1.7976931348623157e308", 1.7976931348623157e308L},
+        {".5", 0.5L}, {"007", 7}, {"-0", -0.0L}, {"12.011", 12.011L}, {"123456789012345678", 123456789012345678.0L},
+        {"1234567890123456789", 1234567890123456789.0L}, {"1.7976931348623157e308", 1.7976931348623157e308L},
     };
     for (const auto& [text, want] : cases) {
         SCOPED_TRACE(text);
