@@ -304,6 +304,39 @@ TEST_P(Calculate, OverflowingTotalStops) {
     EXPECT_EQ(ws.fw, 0);
 }
 
+// With Correlate_with_MS ticked the isotope hand-off runs as the last step, and only after a
+// calculation that completed. With no positive total the hand-off shows its message and stops,
+// which makes its run visible here without an abundance file.
+TEST_P(Calculate, HandOffRunsLastWhenCorrelateWithMsIsChecked) {
+    struct Case {
+        const char* name;
+        bool checked;
+        std::vector<Line> lines;
+        bool fails;
+        std::vector<std::string> messages;
+    };
+    const std::vector<Case> cases = {
+        {"checked", true, {{"1", {"0", "0", "0"}}}, false, {"Define your formula first!!"}},
+        {"not checked", false, {{"1", {"0", "0", "0"}}}, false, {}},
+        {"checked, calculation fails", true, {{"1", {"0", "x", "0"}}}, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingPlatform p;
+        Workspace w(p, "/nonexistent");
+        w.Form1.Correlate_with_MS.Checked = c.checked;
+        setElements(w, kCHO);
+        setFormula(w, c.lines);
+        if (c.fails) {
+            EXPECT_THROW(form1::Calculate1Click(w), ConversionError);
+        } else {
+            form1::Calculate1Click(w);
+            EXPECT_EQ(w.Form1.StringGrid5.Cell(0, 0), "Element");
+        }
+        EXPECT_EQ(p.messages, c.messages);
+    }
+}
+
 // The design-time tables (45 columns, one empty formula line) are what Mass_Spec and the
 // optimiser may calculate on before anything is loaded: the empty count cells do not convert.
 TEST_P(Calculate, DesignTimeTablesStopAtTheEmptyLine) {
