@@ -1,5 +1,7 @@
 #pragma once
-// The spectrum's drawing surface in the program: a QImage painted with QPainter.
+// The spectrum's drawing surface in the program: a QImage painted with QPainter, with the
+// semantics the plot is written for: a line leaves its end point unpainted, text sits on an opaque
+// box of the brush colour, font sizes are points at 96 pixels per inch.
 #include <QImage>
 
 #include "core/Canvas.h"
@@ -8,18 +10,19 @@ namespace tess::ui {
 
 class QtCanvas : public Canvas {
 public:
-    QtCanvas(int width, int height) : image_(width, height, QImage::Format_RGB32) { image_.fill(Qt::white); }
+    QtCanvas(int width, int height);
     int Width() const override { return image_.width(); }
     int Height() const override { return image_.height(); }
-    void Rectangle(int, int, int, int) override {}
-    void MoveTo(int, int) override {}
-    void LineTo(int, int) override {}
-    void TextOut(int, int, const std::string&) override {}
+    void Rectangle(int x1, int y1, int x2, int y2) override;
+    void MoveTo(int x, int y) override;
+    void LineTo(int x, int y) override;
+    void TextOut(int x, int y, const std::string& text) override;
 
     const QImage& image() const { return image_; }
 
 private:
     QImage image_;
+    int penX_ = 0, penY_ = 0;
 };
 
 }  // namespace tess::ui

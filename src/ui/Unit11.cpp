@@ -1,20 +1,171 @@
-// Placeholder window; the window's own work replaces it.
-#include <QWidget>
+// "Calculate Isotopic Distribution Pattern": the stick spectrum with its range boxes above, the
+// formula, charge, threshold and FW below, and the hidden tables the Option menu shows.
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
 
 #include "Binding.h"
+#include "GridView.h"
+#include "QtCanvas.h"
+#include "isotopes/Abundance.h"
+#include "isotopes/Pattern.h"
+#include "isotopes/Plot.h"
+#include "isotopes/Save.h"
 
 namespace tess::ui {
 
 namespace {
-class Unit11 : public Unit {
+
+// Image1: shows the spectrum canvas's picture as it stands; the picture stays between redraws.
+class ImageView : public QWidget {
 public:
-    explicit Unit11(App& app) : w_(app.mainWindow(), Qt::Window) { w_.setWindowTitle(QStringLiteral("Calculate Isotopic Distribution Pattern")); }
-    QWidget* window() override { return &w_; }
-    void refresh() override {}
+    ImageView(const QtCanvas& canvas, QWidget* parent) : QWidget(parent), canvas_(canvas) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.drawImage(0, 0, canvas_.image());
+    }
 
 private:
-    QWidget w_;
+    const QtCanvas& canvas_;
 };
+
+QLabel* colouredLabel(const QString& text, const QString& colour, QWidget* parent, int left, int top) {
+    auto* l = new QLabel(text, parent);
+    l->setAutoFillBackground(true);
+    l->setStyleSheet(QStringLiteral("QLabel { background: %1; }").arg(colour));
+    l->move(L(left), L(top));
+    l->adjustSize();
+    return l;
+}
+
+class Unit11 : public Unit {
+public:
+    explicit Unit11(App& app) : app_(app), win_(app.mainWindow(), Qt::Window) {
+        TForm11& f = app.ws.Form11;
+        win_.setWindowTitle(QStringLiteral("Calculate Isotopic Distribution Pattern"));
+        auto* client = new QWidget(&win_);
+        win_.setCentralWidget(client);
+        client->setFixedSize(L(1195), L(723));
+
+        // Upper panel: the picture and the x range.
+        auto* panel1 = new QWidget(client);
+        panel1->setObjectName(QStringLiteral("Panel1"));
+        place(panel1, 0, 0, 1190, 637);
+        panel1->setAutoFillBackground(true);
+        QPalette white = panel1->palette();
+        white.setColor(QPalette::Window, Qt::white);
+        panel1->setPalette(white);
+
+        const QtCanvas& canvas = app.platform.spectrumCanvas();
+        image_ = new ImageView(canvas, panel1);
+        image_->setObjectName(QStringLiteral("Image1"));
+        // The canvas is made at the laid-out size scaled to the screen, which the widget matches.
+        image_->setGeometry(L(68), L(16), canvas.Width(), canvas.Height());
+
+        edit1_ = edit(f.Edit1, panel1, "Edit1", 66, 604, 62);
+        edit2_ = edit(f.Edit2, panel1, "Edit2", 1122, 604, 63);
+        edit3_ = edit(f.Edit3, panel1, "Edit3", 3, 503, 56);
+        edit4_ = edit(f.Edit4, panel1, "Edit4", 3, 10, 56);
+        button(panel1, "Button1", "Apply", 134, 604, [this] { form11::Button1Click(app_.ws); });
+        button(panel1, "Button3", "Reset", 187, 603, [this] { form11::Button3Click(app_.ws); });
+        button(panel1, "Button4", "Reset", 1026, 604, [this] { form11::Button4Click(app_.ws); });
+        button(panel1, "Button2", "Apply", 1074, 604, [this] { form11::Button1Click(app_.ws); });
+
+        // The hidden tables lie over the picture; the raw pattern may have hundreds of thousands
+        // of rows, so it is a view over the grid, never a copy.
+        grid2_ = new GridView(f.StringGrid2, panel1, 1, 0, {69, 214, 88});
+        grid2_->setObjectName(QStringLiteral("StringGrid2"));
+        place(grid2_, 126, 24, 405, 571);
+        grid1_ = new GridView(f.StringGrid1, panel1, 1, 0, {35, 80, 80, 80, 80, 80});
+        grid1_->setObjectName(QStringLiteral("StringGrid1"));
+        place(grid1_, 691, 31, 471, 151);
+        edit5_ = edit(f.Edit5, panel1, "Edit5", 760, 190, 151);
+        edit6_ = edit(f.Edit6, panel1, "Edit6", 970, 190, 151);
+
+        // Lower panel.
+        auto* panel2 = new QWidget(client);
+        panel2->setObjectName(QStringLiteral("Panel2"));
+        place(panel2, 0, 637, 1190, 84);
+        formula_ = edit(f.Formula, panel2, "Formula", 10, 10, 591);
+        formula_->setReadOnly(true);
+        button(panel2, "Calculate", "Calculate", 620, 8, [this] { form11::CalculateClick(app_.ws); }, 90);
+        colouredLabel(QStringLiteral("Charge:"), QStringLiteral("red"), panel2, 770, 14);
+        spin1_ = new SpinEditView(app, f.SpinEdit1, panel2, 840, 11, 70);
+        spin1_->setObjectName(QStringLiteral("SpinEdit1"));
+        colouredLabel(QStringLiteral("FW:"), QStringLiteral("fuchsia"), panel2, 955, 14);
+        fw1_ = edit(f.fw1, panel2, "fw1", 990, 11, 151);
+        check1_ = new CheckView(f.CheckBox1, QStringLiteral("ShowvPosition"), panel2, 30, 41);
+        check1_->setObjectName(QStringLiteral("CheckBox1"));
+        colouredLabel(QStringLiteral("Threshold:"), QStringLiteral("yellow"), panel2, 170, 45);
+        spin2_ = new SpinEditView(app, f.SpinEdit2, panel2, 251, 42, 70);
+        spin2_->setObjectName(QStringLiteral("SpinEdit2"));
+
+        QMenuBar* bar = win_.menuBar();
+        QMenu* file = bar->addMenu(QStringLiteral("File"));
+        action(file, "Save Normal", {}, [this] { form11::SaveNormal1Click(app_.ws); });
+        action(file, "Save Special", {}, [this] { form11::Save1Click(app_.ws); });
+        action(file, "Copy", {}, [this] { form11::Copy1Click(app_.ws); });
+        action(file, "Exit", {}, [this] { form11::Exit1Click(app_.ws); });
+        QMenu* option = bar->addMenu(QStringLiteral("Option"));
+        action(option, "ShowMSData", Qt::Key_F8, [this] { form11::ShowMSData1Click(app_.ws); });
+        action(option, "ShowIsotopes", Qt::Key_F9, [this] { form11::ShowIsotopes1Click(app_.ws); });
+        action(option, "ShowWorkingElems", Qt::Key_F10, [this] { form11::ShowWorkingElems1Click(app_.ws); });
+        action(option, "ShowMSRange", Qt::Key_F11, [this] { form11::ShowMSRange1Click(app_.ws); });
+        win_.adjustSize();
+    }
+
+    QWidget* window() override { return &win_; }
+
+    void refresh() override {
+        const TForm11& f = app_.ws.Form11;
+        for (EditView* e : {edit1_, edit2_, edit3_, edit4_, edit5_, edit6_, formula_, fw1_}) e->refresh();
+        spin1_->refresh();
+        spin2_->refresh();
+        check1_->refresh();
+        grid1_->setVisible(f.StringGrid1Visible);
+        grid2_->setVisible(f.StringGrid2Visible);
+        // A hidden table need not follow every pass of a calculation; it catches up when shown.
+        if (f.StringGrid1Visible) grid1_->refresh();
+        if (f.StringGrid2Visible) grid2_->refresh();
+        image_->update();
+    }
+
+private:
+    EditView* edit(EditBox& model, QWidget* parent, const char* name, int left, int top, int width) {
+        auto* e = new EditView(model, parent, left, top, width);
+        e->setObjectName(QString::fromLatin1(name));
+        return e;
+    }
+
+    void button(QWidget* parent, const char* name, const char* caption, int left, int top,
+                std::function<void()> handler, int width = 45) {
+        auto* b = new QPushButton(QString::fromLatin1(caption), parent);
+        b->setObjectName(QString::fromLatin1(name));
+        place(b, left, top, width, 31);
+        QObject::connect(b, &QPushButton::clicked, b, [this, handler] { app_.runCommand(handler); });
+    }
+
+    void action(QMenu* menu, const char* text, QKeySequence shortcut, std::function<void()> handler) {
+        QAction* a = menu->addAction(QString::fromLatin1(text), &win_, [this, handler] { app_.runCommand(handler); });
+        a->setObjectName(QString::fromLatin1(text));
+        if (!shortcut.isEmpty()) a->setShortcut(shortcut);
+    }
+
+    App& app_;
+    QMainWindow win_;
+    ImageView* image_;
+    EditView *edit1_, *edit2_, *edit3_, *edit4_, *edit5_, *edit6_, *formula_, *fw1_;
+    SpinEditView *spin1_, *spin2_;
+    CheckView* check1_;
+    GridView *grid1_, *grid2_;
+};
+
 }  // namespace
 
 std::unique_ptr<Unit> makeUnit11(App& app) { return std::make_unique<Unit11>(app); }

@@ -1,0 +1,131 @@
+#include "QtCanvas.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace tess::ui {
+
+namespace {
+
+QColor toQColor(Color c) { return QColor(c.r, c.g, c.b); }
+
+// Points beyond this margin around the image are never painted, so they are clipped away before
+// Qt sees them (its rasteriser works in fixed point and the plot may ask for pixels a billion
+// columns away when the user zooms far in).
+constexpr double kClipMargin = 4;
+
+// Clips the segment to the image widened by kClipMargin (Liang-Barsky). False when nothing of it
+// is inside.
+bool clipSegment(double& x0, double& y0, double& x1, double& y1, int width, int height) {
+    const double xmin = -kClipMargin, ymin = -kClipMargin;
+    const double xmax = width + kClipMargin, ymax = height + kClipMargin;
+    const double dx = x1 - x0, dy = y1 - y0;
+    double t0 = 0, t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 - xmin, xmax - x0, y0 - ymin, ymax - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+        if (t0 > t1) return false;
+    }
+    const double ax = x0, ay = y0;
+    x0 = ax + t0 * dx;
+    y0 = ay + t0 * dy;
+    x1 = ax + t1 * dx;
+    y1 = ay + t1 * dy;
+    return true;
+}
+
+QPen toQPen(const Pen& pen) {
+    // A flat cap makes Qt's one-pixel lines half open: the end point stays unpainted.
+    QPen p(toQColor(pen.Colour), pen.Width <= 1 ? 0 : pen.Width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    p.setCosmetic(pen.Width <= 1);
+    if (pen.Style == PenStyle::Dot) p.setDashPattern({1, 1});  // every other pixel
+    return p;
+}
+
+}  // namespace
+
+QtCanvas::QtCanvas(int width, int height) : image_(width, height, QImage::Format_RGB32) {
+    // Font sizes are points; 96 pixels per inch is the layout's scale on a standard screen.
+    image_.setDotsPerMeterX(3780);
+    image_.setDotsPerMeterY(3780);
+    image_.fill(Qt::white);
+}
+
+void QtCanvas::Rectangle(int x1, int y1, int x2, int y2) {
+    // The rectangle covers columns left .. right - 1 and rows top .. bottom - 1, the outline on its
+    // outermost pixels. Far corners are clipped in 64 bits, where they cannot overflow.
+    long long l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2), b = std::max(y1, y2);
+    if (r - l < 1 || b - t < 1) return;
+    const long long m = static_cast<long long>(kClipMargin);
+    l = std::max(l, -m);
+    t = std::max(t, -m);
+    r = std::min(r, static_cast<long long>(image_.width()) + m);
+    b = std::min(b, static_cast<long long>(image_.height()) + m);
+    if (r <= l || b <= t) return;
+    QPainter p(&image_);
+    const QRect rect(static_cast<int>(l), static_cast<int>(t), static_cast<int>(r - l), static_cast<int>(b - t));
+    p.fillRect(rect, toQColor(brush.Colour));
+    QPen outline = toQPen(pen);
+    outline.setCapStyle(Qt::SquareCap);
+    p.setPen(outline);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect.adjusted(0, 0, -1, -1));
+}
+
+void QtCanvas::MoveTo(int x, int y) {
+    penX_ = x;
+    penY_ = y;
+}
+
+void QtCanvas::LineTo(int x, int y) {
+    double x0 = penX_, y0 = penY_, x1 = x, y1 = y;
+    penX_ = x;
+    penY_ = y;
+    if (x0 == x1 && y0 == y1) return;
+    // Qt's half-open one-pixel lines always leave out the end with the larger coordinate along
+    // the main direction. A line running up or left must leave out its end point instead (a stick
+    // from the base line up to its intensity paints its base pixel, not its top), so it moves one
+    // pixel along that direction: from 557 up to 97 paints rows 557 .. 98, as Qt's 98 .. 557.
+    const bool vertical = std::abs(y1 - y0) > std::abs(x1 - x0);
+    if (vertical && y1 < y0) {
+        y0 += 1;
+        y1 += 1;
+    } else if (!vertical && x1 < x0) {
+        x0 += 1;
+        x1 += 1;
+    }
+    if (!clipSegment(x0, y0, x1, y1, image_.width(), image_.height())) return;
+    QPainter p(&image_);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(toQPen(pen));
+    p.drawLine(QPointF(x0, y0), QPointF(x1, y1));
+}
+
+void QtCanvas::TextOut(int x, int y, const std::string& text) {
+    QFont f;
+    f.setPointSize(font.Size);
+    const QString s = QString::fromLocal8Bit(text.c_str());
+    const QFontMetrics fm(f, &image_);
+    const long long w = fm.horizontalAdvance(s), h = fm.height();
+    // Wholly outside the picture: nothing to paint.
+    if (x >= image_.width() || y >= image_.height() || x + w <= 0 || y + h <= 0) return;
+    QPainter p(&image_);
+    p.setFont(f);
+    const QRect box(x, y, static_cast<int>(w), static_cast<int>(h));
+    p.fillRect(box, toQColor(brush.Colour));
+    p.setPen(toQColor(font.Colour));
+    p.drawText(x, y + fm.ascent(), s);
+}
+
+}  // namespace tess::ui

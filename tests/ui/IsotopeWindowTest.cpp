@@ -1,0 +1,315 @@
+// The isotope window as a user meets it: the Qt canvas paints what the plot asks for with the
+// semantics the plot relies on, the window shows the picture and the boxes, and its buttons,
+// spin edits and menus steer the plot, the hidden tables and the saves.
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QtTest>
+
+#include "Binding.h"
+#include "GridView.h"
+#include "QtCanvas.h"
+#include "Recording.h"
+#include "isotopes/Plot.h"
+
+using namespace tess;
+using tess::ui::GridView;
+using tess::ui::QtCanvas;
+
+namespace {
+
+const QRgb kBlackPixel = qRgb(0, 0, 0);
+const QRgb kWhitePixel = qRgb(255, 255, 255);
+const QRgb kRedPixel = qRgb(255, 0, 0);
+const QRgb kBluePixel = qRgb(0, 0, 255);
+
+// A recording platform whose spectrum canvas is the real one, at the laid-out 1116 x 585.
+class PaintingPlatform : public testing::RecordingPlatform {
+public:
+    Canvas& SpectrumCanvas() override { return qtCanvas; }
+    QtCanvas qtCanvas{1116, 585};
+};
+
+// The worked example of the pattern calculation: bins 71, 73, 75 at 100, 66.667, 11.111, mz 71,
+// lz 4, centroid 72, fw 71; drawn over 68 .. 74 with the sticks at masses 67 .. 73.
+void fillWorkedExample(Workspace& ws) {
+    TForm11& f = ws.Form11;
+    f.mz = 71;
+    f.lz = 4;
+    f.mc.assign(84, 0.0);
+    f.mc[71] = 100.0;
+    f.mc[73] = 200.0 / 3;
+    f.mc[75] = 100.0 / 9;
+    f.wcal = 72.0;
+    ws.fw = 71.0;
+}
+
+// Text is smoothed, so its pixels are counted by their main colour.
+int countInk(const QImage& img, QRect box, QRgb colour) {
+    int n = 0;
+    box = box.intersected(img.rect());
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            auto near = [](int a, int b) { return std::abs(a - b) < 100; };
+            n += near(qRed(p), qRed(colour)) && near(qGreen(p), qGreen(colour)) && near(qBlue(p), qBlue(colour));
+        }
+    return n;
+}
+
+int countColour(const QImage& img, QRect box, QRgb colour) {
+    int n = 0;
+    box = box.intersected(img.rect());
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) n += img.pixel(x, y) == colour;
+    return n;
+}
+
+QStringList actionTexts(QMenu* menu) {
+    QStringList texts;
+    for (QAction* a : menu->actions()) texts << a->text();
+    return texts;
+}
+
+QAction* findAction(QWidget* win, const char* name) { return win->findChild<QAction*>(QString::fromLatin1(name)); }
+
+}  // namespace
+
+class IsotopeWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { formatSettings().DecimalSeparator = '.'; }
+
+    void lineLeavesItsEndPointUnpainted() {
+        QtCanvas c(40, 20);
+        c.MoveTo(2, 5);
+        c.LineTo(12, 5);
+        c.MoveTo(20, 15);
+        c.LineTo(20, 3);
+        const QImage& img = c.image();
+        for (int x = 2; x <= 11; ++x) QCOMPARE(img.pixel(x, 5), kBlackPixel);
+        QCOMPARE(img.pixel(12, 5), kWhitePixel);
+        QCOMPARE(img.pixel(1, 5), kWhitePixel);
+        for (int y = 4; y <= 15; ++y) QCOMPARE(img.pixel(20, y), kBlackPixel);
+        QCOMPARE(img.pixel(20, 3), kWhitePixel);
+        QCOMPARE(img.pixel(20, 16), kWhitePixel);
+        // A line to its own start paints nothing: a stick of intensity 0.
+        c.MoveTo(30, 10);
+        c.LineTo(30, 10);
+        QCOMPARE(img.pixel(30, 10), kWhitePixel);
+    }
+
+    void dottedPenPaintsEveryOtherPixel() {
+        QtCanvas c(20, 40);
+        c.pen.Colour = kBlue;
+        c.pen.Style = PenStyle::Dot;
+        c.MoveTo(10, 35);
+        c.LineTo(10, 3);
+        const QImage& img = c.image();
+        int blue = 0;
+        for (int y = 4; y <= 35; ++y) {
+            const bool on = img.pixel(10, y) == kBluePixel;
+            blue += on;
+            if (y > 4) QVERIFY2(!(on && img.pixel(10, y - 1) == kBluePixel), qPrintable(QString::number(y)));
+            QVERIFY(on || img.pixel(10, y) == kWhitePixel);
+        }
+        QVERIFY2(blue >= 14 && blue <= 18, qPrintable(QString::number(blue)));
+    }
+
+    void farAwayPointsAreClippedNotWrapped() {
+        QtCanvas c(40, 20);
+        c.MoveTo(-1000000000, 10);
+        c.LineTo(1000000000, 10);
+        c.Rectangle(-1000000000, -1000000000, 1000000000, 1000000000);  // white fill, outline far out
+        c.MoveTo(5, -1000000000);
+        c.LineTo(5, 1000000000);
+        c.TextOut(1000000000, 5, "far");
+        c.TextOut(-1000000000, 5, "far");
+        const QImage& img = c.image();
+        QCOMPARE(img.pixel(0, 10), kWhitePixel);
+        QCOMPARE(img.pixel(5, 0), kBlackPixel);
+        QCOMPARE(img.pixel(5, 19), kBlackPixel);
+        QCOMPARE(countColour(img, img.rect(), kBlackPixel), 20);
+    }
+
+    void rectangleAndTextOnTheBrushColour() {
+        QtCanvas c(60, 40);
+        c.brush.Colour = kRed;
+        c.pen.Colour = kRed;
+        c.Rectangle(0, 0, 60, 40);
+        QCOMPARE(countColour(c.image(), c.image().rect(), kRedPixel), 60 * 40);
+
+        // Columns 5 .. 14 and rows 5 .. 9, the outline on the outermost of them.
+        c.brush.Colour = kWhite;
+        c.pen.Colour = kBlack;
+        c.Rectangle(15, 10, 5, 5);
+        const QImage& img = c.image();
+        for (QPoint p : {QPoint(5, 5), QPoint(14, 5), QPoint(5, 9), QPoint(14, 9), QPoint(10, 5)}) QCOMPARE(img.pixel(p), kBlackPixel);
+        QCOMPARE(img.pixel(10, 7), kWhitePixel);
+        QCOMPARE(img.pixel(15, 7), kRedPixel);
+        QCOMPARE(img.pixel(10, 10), kRedPixel);
+
+        // Text on an opaque white box whose top-left corner is the given point; 10 points at 96
+        // pixels per inch are about 13 pixels.
+        c.font.Colour = kBlue;
+        c.font.Size = 10;
+        c.TextOut(20, 15, "88");
+        QCOMPARE(img.pixel(20, 15), kWhitePixel);
+        QCOMPARE(img.pixel(19, 15), kRedPixel);
+        QCOMPARE(img.pixel(20, 14), kRedPixel);
+        QVERIFY(countInk(img, QRect(20, 15, 30, 20), kBluePixel) > 10);
+        int rows = 0;
+        while (15 + rows < 40 && img.pixel(20, 15 + rows) != kRedPixel) ++rows;
+        QVERIFY2(rows >= 12 && rows <= 22, qPrintable(QString::number(rows)));
+    }
+
+    void workedExampleOnTheLaidOutImage() {
+        PaintingPlatform platform;
+        testing::TempDir dir;
+        Workspace ws(platform, dir.path());
+        fillWorkedExample(ws);
+        // An old picture in red: the redraw's clearing must cover every pixel of it.
+        platform.qtCanvas.brush.Colour = kRed;
+        platform.qtCanvas.Rectangle(0, 0, 1116, 585);
+        form11::Spectrum1Click(ws);
+        const QImage& img = platform.qtCanvas.image();
+
+        for (QPoint p : {QPoint(0, 0), QPoint(1115, 0), QPoint(0, 584), QPoint(1115, 584), QPoint(300, 300)})
+            QCOMPARE(img.pixel(p), kWhitePixel);
+        // Frame corners: columns 57 and 1100, rows 6 and 557.
+        for (QPoint p : {QPoint(57, 557), QPoint(57, 6), QPoint(1100, 6), QPoint(1100, 557), QPoint(600, 6)})
+            QCOMPARE(img.pixel(p), kBlackPixel);
+        QCOMPARE(img.pixel(1101, 300), kWhitePixel);
+        QCOMPARE(img.pixel(56, 300), kWhitePixel);
+        // The 100 % stick of mass 70 at column 405 reaches row 97 or 98 (row 487.5 from the
+        // bottom), the 66.667 stick of mass 72 at column 753 up to row 252.
+        QCOMPARE(img.pixel(405, 556), kBlackPixel);
+        QCOMPARE(img.pixel(405, 300), kBlackPixel);
+        QCOMPARE(img.pixel(405, 99), kBlackPixel);
+        QCOMPARE(img.pixel(405, 90), kWhitePixel);
+        QCOMPARE(img.pixel(753, 252), kBlackPixel);
+        QCOMPARE(img.pixel(753, 230), kWhitePixel);
+        QCOMPARE(img.pixel(753, 557), kBlackPixel);
+        // Dotted blue average line at column 579, red average label from (584, 38), blue
+        // position labels from (353, 84) and (753, 237), black title from (68, 10).
+        QVERIFY(countColour(img, QRect(579, 200, 1, 100), kBluePixel) >= 40);
+        QVERIFY(countColour(img, QRect(579, 200, 1, 100), kWhitePixel) >= 40);
+        QVERIFY(countInk(img, QRect(584, 38, 60, 20), kRedPixel) > 10);
+        QVERIFY(countInk(img, QRect(353, 84, 50, 20), kBluePixel) > 10);
+        QVERIFY(countInk(img, QRect(753, 237, 50, 14), kBluePixel) > 10);
+        QVERIFY(countInk(img, QRect(68, 10, 120, 20), kBlackPixel) > 10);
+        // Red is only in the average label.
+        QCOMPARE(countInk(img, img.rect(), kRedPixel), countInk(img, QRect(584, 38, 60, 20), kRedPixel));
+    }
+
+    void windowShowsThePlotAndSteersIt() {
+        testing::TempDir dir;
+        ui::App app(dir.path());
+        std::vector<std::string> messages;
+        app.platform.messageHook = [&](const std::string& m) { messages.push_back(m); };
+        fillWorkedExample(app.ws);
+        app.ws.Form11.Formula.Text = "Cl2";
+        app.runCommand([&] {
+            form11::Spectrum1Click(app.ws);
+            app.ws.Form11.Window.Show();
+        });
+        auto* win = static_cast<QMainWindow*>(app.window(11));
+        QVERIFY(win->isVisible());
+        QCOMPARE(win->windowTitle(), QStringLiteral("Calculate Isotopic Distribution Pattern"));
+        auto text = [&](const char* name) { return win->findChild<QLineEdit*>(QString::fromLatin1(name))->text(); };
+        QCOMPARE(text("Edit1"), QStringLiteral("68"));
+        QCOMPARE(text("Edit2"), QStringLiteral("74"));
+        QCOMPARE(text("Edit3"), QStringLiteral("0.00"));
+        QCOMPARE(text("Edit4"), QStringLiteral("120.00"));
+        QCOMPARE(text("fw1"), QStringLiteral("71"));
+        QCOMPARE(text("Formula"), QStringLiteral("Cl2"));
+
+        // Image1 shows the canvas's picture.
+        QWidget* image = win->findChild<QWidget*>(QStringLiteral("Image1"));
+        const QImage& picture = app.platform.spectrumCanvas().image();
+        QCOMPARE(image->size(), picture.size());
+        QCOMPARE(image->grab().toImage().convertToFormat(QImage::Format_RGB32), picture);
+
+        // Apply with typed limits, then Reset of the lower one.
+        auto* edit1 = win->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+        auto* edit2 = win->findChild<QLineEdit*>(QStringLiteral("Edit2"));
+        edit1->selectAll();
+        QTest::keyClicks(edit1, "70");
+        edit2->selectAll();
+        QTest::keyClicks(edit2, "90");
+        QTest::mouseClick(win->findChild<QPushButton*>(QStringLiteral("Button2")), Qt::LeftButton);
+        QCOMPARE(app.ws.Form11.dxmin, 70.0);
+        QCOMPARE(app.ws.Form11.dxmax, 90.0);
+        QTest::mouseClick(win->findChild<QPushButton*>(QStringLiteral("Button3")), Qt::LeftButton);
+        QCOMPARE(edit1->text(), QStringLiteral("68"));
+        QCOMPARE(edit2->text(), QStringLiteral("90"));
+        // Equal limits: the division-by-zero message, the boxes showing the limits.
+        edit1->selectAll();
+        QTest::keyClicks(edit1, "90");
+        QTest::mouseClick(win->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+        QCOMPARE(messages, std::vector<std::string>{"Floating point division by zero"});
+
+        // The charge box redraws with the automatic range: (71 -+ 3) / 2.
+        win->findChild<QSpinBox*>(QStringLiteral("SpinEdit1"))->stepBy(1);
+        QCOMPARE(app.ws.Form11.SpinEdit1.Value(), 2);
+        QCOMPARE(edit1->text(), QStringLiteral("34"));
+        QCOMPARE(edit2->text(), QStringLiteral("37"));
+        QCOMPARE(text("fw1"), QStringLiteral("35.5"));
+
+        // File menu: Copy puts the picture on the clipboard; Save Normal writes the file.
+        QMenu* file = win->menuBar()->actions().at(0)->menu();
+        QMenu* option = win->menuBar()->actions().at(1)->menu();
+        QCOMPARE(actionTexts(file), (QStringList{"Save Normal", "Save Special", "Copy", "Exit"}));
+        QCOMPARE(actionTexts(option), (QStringList{"ShowMSData", "ShowIsotopes", "ShowWorkingElems", "ShowMSRange"}));
+        QCOMPARE(findAction(win, "ShowMSData")->shortcut(), QKeySequence(Qt::Key_F8));
+        QCOMPARE(findAction(win, "ShowIsotopes")->shortcut(), QKeySequence(Qt::Key_F9));
+        QCOMPARE(findAction(win, "ShowWorkingElems")->shortcut(), QKeySequence(Qt::Key_F10));
+        QCOMPARE(findAction(win, "ShowMSRange")->shortcut(), QKeySequence(Qt::Key_F11));
+
+        findAction(win, "Copy")->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), picture);
+
+        app.platform.saveNameHook = [&]() -> std::optional<std::string> { return dir.file("p.txt"); };
+        findAction(win, "Save Normal")->trigger();
+        QCOMPARE(QByteArray::fromStdString(dir.read("p.txt")).left(18), QByteArray("   67.00\t  0.000\r\n"));
+
+        // Option menu: the hidden tables and boxes come and go, Exit hides the window.
+        auto* grid2 = win->findChild<GridView*>(QStringLiteral("StringGrid2"));
+        auto* edit5 = win->findChild<QLineEdit*>(QStringLiteral("Edit5"));
+        QVERIFY(!grid2->isVisible() && !edit5->isVisible());
+        findAction(win, "ShowMSData")->trigger();
+        findAction(win, "ShowMSRange")->trigger();
+        QVERIFY(grid2->isVisible() && edit5->isVisible());
+        findAction(win, "ShowIsotopes")->trigger();
+        QVERIFY(app.window(12)->isVisible());
+        findAction(app.window(12), "Close")->trigger();
+        QVERIFY(!app.window(12)->isVisible());
+        findAction(win, "Exit")->trigger();
+        QVERIFY(!win->isVisible());
+        QVERIFY(!app.ws.Form11.Window.Visible);
+        QCOMPARE(messages.size(), size_t{1});
+    }
+
+    void rawPatternTableIsAViewOverTheGrid() {
+        testing::TempDir dir;
+        ui::App app(dir.path());
+        // A pattern array of 200 001 bins, as a large protein leaves it.
+        std::vector<double> mc(200001, 0.0);
+        for (int ii = 100000; ii < 100100; ++ii) mc[ii] = ii - 99999.0;
+        app.ws.Form11.StringGrid2.Assign(mc, 100000, 100099);
+        app.runCommand([&] { form11::ShowMSData1Click(app.ws); });
+        auto* grid2 = app.window(11)->findChild<GridView*>(QStringLiteral("StringGrid2"));
+        QCOMPARE(grid2->model()->rowCount(), 200000);
+        QCOMPARE(grid2->model()->columnCount(), 3);
+        QCOMPARE(grid2->model()->index(100000 - 1, 2).data().toString(), QStringLiteral("Calcd"));
+        QCOMPARE(grid2->model()->index(5, 0).data().toString(), QStringLiteral("6"));
+    }
+};
+
+QTEST_MAIN(IsotopeWindowTest)
+#include "IsotopeWindowTest.moc"
