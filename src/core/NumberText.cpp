@@ -134,7 +134,8 @@ std::string GeneralText(long double x) {
     if (!std::isfinite(x)) throw InvalidOperation();
     if (x == 0) return "0";
     // Whole numbers below 1E15 (atom counts, totals) are exact in 15 digits: no digit rounding.
-    if (std::fabs(x) < 1e15L && x == std::truncl(x)) return std::to_string(static_cast<long long>(x));
+    if (std::fabs(x) < 1e15L && x == std::truncl(x))
+        return std::to_string(static_cast<long long>(x));
     const bool neg = x < 0;
     Digits v = toDigits(std::fabs(x), 15);
     while (v.d.size() > 1 && v.d.back() == '0') v.d.pop_back();

@@ -145,7 +145,8 @@ void Initialize1Click(Workspace& ws) {
 void LoadGroupFile(Workspace& ws, const std::string& name) {
     TForm3& f3 = ws.Form3;
     const std::string path = JoinPath(ws.dirinfo0, name);
-    if (name.empty()) throw InOutError("Cannot open group file " + quoted(path) + ": no file name given");
+    if (name.empty())
+        throw InOutError("Cannot open group file " + quoted(path) + ": no file name given");
 
     const std::vector<std::string> lines = ReadLines(path);
     if (lines.empty()) throw InOutError("Group file " + quoted(path) + " holds no fragments");
@@ -176,7 +177,8 @@ void LoadGroupFile(Workspace& ws, const std::string& name) {
             const std::string_view field = line.substr(pos, end - pos);
             int value = 0;
             if (!TryStrToInt(field, value))
-                groupLineError(path, lineNo, "invalid numeric input \"" + std::string(field) + "\"");
+                groupLineError(path, lineNo,
+                               "invalid numeric input \"" + std::string(field) + "\"");
             f3.StringGrid2.SetCell(k, r, IntToStr(value));
             pos = end;
         }

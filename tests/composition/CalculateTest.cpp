@@ -76,7 +76,8 @@ std::vector<std::string> locAll(std::vector<std::string> v) {
 
 std::vector<ResultRow> results(const CellGrid& g) {
     std::vector<ResultRow> out;
-    for (int r = 0; r < g.RowCount(); ++r) out.push_back({g.Cell(0, r), g.Cell(1, r), g.Cell(2, r)});
+    for (int r = 0; r < g.RowCount(); ++r)
+        out.push_back({g.Cell(0, r), g.Cell(1, r), g.Cell(2, r)});
     return out;
 }
 
@@ -92,7 +93,7 @@ const std::vector<Element> kCHO = {{"C", "12.011"}, {"H", "1.008"}, {"O", "15.99
 const std::vector<Line> kBenzeneHalfWater = {{"1", {"6", "6", "0"}}, {"0.5", {"0", "2", "1"}}};
 
 class Calculate : public ::testing::TestWithParam<char> {
-protected:
+  protected:
     Calculate() : sep_(GetParam()), ws(platform, "/nonexistent") {}
     ScopedDecimalSeparator sep_;
     RecordingPlatform platform;
@@ -147,32 +148,70 @@ struct EdgeCase {
 TEST_P(Calculate, EdgeCases) {
     const std::vector<EdgeCase> cases = {
         {"no formula lines", kCHO, {}, {"0", "0", "0"}, {"0", "0", "0"}, "0", {}},
-        {"only counts 0", kCHO, {{"1", {"0", "0", "0"}}, {"2", {"0", "0", "0"}}},
-         {"0", "0", "0"}, {"0", "0", "0"}, "0", {}},
+        {"only counts 0",
+         kCHO,
+         {{"1", {"0", "0", "0"}}, {"2", {"0", "0", "0"}}},
+         {"0", "0", "0"},
+         {"0", "0", "0"},
+         "0",
+         {}},
         // Only the exact text "0" is skipped; with an empty Scale it is never converted.
-        {"count 0 skips an empty Scale", kCHO, {{"", {"0", "0", "0"}}, {"1", {"0", "2", "1"}}},
-         {"0", "2", "1"}, {}, "18.015", {{"H", "2", "11.19"}, {"O", "1", "88.81"}}},
+        {"count 0 skips an empty Scale",
+         kCHO,
+         {{"", {"0", "0", "0"}}, {"1", {"0", "2", "1"}}},
+         {"0", "2", "1"},
+         {},
+         "18.015",
+         {{"H", "2", "11.19"}, {"O", "1", "88.81"}}},
         // Scale 0 adds 0; H and O still come in from the second line. fw = 1.008 + 7.9995.
-        {"Scale 0 contributes nothing", kCHO, {{"0", {"6", "6", "0"}}, {"0.5", {"0", "2", "1"}}},
-         {"0", "1", "0.5"}, {}, "9.0075", {{"H", "1", "11.19"}, {"O", "0.5", "88.81"}}},
+        {"Scale 0 contributes nothing",
+         kCHO,
+         {{"0", {"6", "6", "0"}}, {"0.5", {"0", "2", "1"}}},
+         {"0", "1", "0.5"},
+         {},
+         "9.0075",
+         {{"H", "1", "11.19"}, {"O", "0.5", "88.81"}}},
         // O comes out at -1: left out of the weight (72.066 + 6.048), percentage "0", not listed.
-        {"negative total left out", kCHO, {{"1", {"6", "6", "0"}}, {"-1", {"0", "0", "1"}}},
-         {"6", "6", "-1"}, {}, "78.114", {{"C", "6", "92.26"}, {"H", "6", "7.74"}}},
+        {"negative total left out",
+         kCHO,
+         {{"1", {"6", "6", "0"}}, {"-1", {"0", "0", "1"}}},
+         {"6", "6", "-1"},
+         {},
+         "78.114",
+         {{"C", "6", "92.26"}, {"H", "6", "7.74"}}},
         // A negative count subtracts as a negative Scale does.
-        {"negative count subtracts", kCHO, {{"1", {"6", "6", "0"}}, {"1", {"0", "-2", "0"}}},
-         {"6", "4", "0"}, {}, "76.098", {{"C", "6", "94.70"}, {"H", "4", "5.30"}}},
+        {"negative count subtracts",
+         kCHO,
+         {{"1", {"6", "6", "0"}}, {"1", {"0", "-2", "0"}}},
+         {"6", "4", "0"},
+         {},
+         "76.098",
+         {{"C", "6", "94.70"}, {"H", "4", "5.30"}}},
         // The first and the last column of the list count like any other:
         // CuCl2 = 63.546 + 2 x 35.45 = 134.446; Cu 47.2651..., Cl 52.7349...
         {"first and last element columns",
          {{"Cu", "63.546"}, {"H", "1.008"}, {"N", "14.007"}, {"O", "15.999"}, {"Cl", "35.45"}},
-         {{"1", {"1", "0", "0", "0", "2"}}}, {"1", "0", "0", "0", "2"}, {}, "134.446",
+         {{"1", {"1", "0", "0", "0", "2"}}},
+         {"1", "0", "0", "0", "2"},
+         {},
+         "134.446",
          {{"Cu", "1", "47.27"}, {"Cl", "2", "52.73"}}},
         // A symbol keeps its trailing blank in the results table.
-        {"symbol with a trailing blank", {{"C ", "12.011"}, {"H", "1.008"}},
-         {{"1", {"1", "4"}}}, {"1", "4"}, {}, "16.043", {{"C ", "1", "74.87"}, {"H", "4", "25.13"}}},
+        {"symbol with a trailing blank",
+         {{"C ", "12.011"}, {"H", "1.008"}},
+         {{"1", {"1", "4"}}},
+         {"1", "4"},
+         {},
+         "16.043",
+         {{"C ", "1", "74.87"}, {"H", "4", "25.13"}}},
         // Scientific Scale text converts; 2E-5 x 6 = 0.00012.
-        {"tiny Scale", kCHO, {{"2e-5", {"6", "0", "0"}}}, {"0.00012", "0", "0"}, {"100", "0", "0"},
-         "0.00144132", {{"C", "0.00012", "100.00"}}},
+        {"tiny Scale",
+         kCHO,
+         {{"2e-5", {"6", "0", "0"}}},
+         {"0.00012", "0", "0"},
+         {"100", "0", "0"},
+         "0.00144132",
+         {{"C", "0.00012", "100.00"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,8 +233,12 @@ TEST_P(Calculate, EdgeCases) {
 // current standard weights; each general-text percentage carries 15 digits, each two-decimal one
 // is off by at most 0.005.
 TEST_P(Calculate, PercentagesAddUpTo100) {
-    setElements(ws, {{"H", "1.008"}, {"C", "12.011"}, {"N", "14.007"}, {"O", "15.999"},
-                     {"Cl", "35.45"}, {"Cu", "63.546"}});
+    setElements(ws, {{"H", "1.008"},
+                     {"C", "12.011"},
+                     {"N", "14.007"},
+                     {"O", "15.999"},
+                     {"Cl", "35.45"},
+                     {"Cu", "63.546"}});
     setFormula(ws, {{"1", {"0", "0", "0", "0", "0", "1"}},
                     {"2", {"8", "10", "2", "0", "0", "0"}},
                     {"1", {"2", "0", "0", "1", "0", "0"}},
@@ -213,8 +256,8 @@ TEST_P(Calculate, PercentagesAddUpTo100) {
 
 struct FailureCase {
     const char* name;
-    std::vector<Line> lines;         // replaces the worked example's formula
-    std::vector<std::string> sums;   // totals row after the failure, with '.'
+    std::vector<Line> lines;        // replaces the worked example's formula
+    std::vector<std::string> sums;  // totals row after the failure, with '.'
 };
 
 // A conversion error in the summing step stops the calculation: the totals row holds the partial
@@ -223,16 +266,20 @@ struct FailureCase {
 TEST_P(Calculate, FailureWhileSummingKeepsPartialSumsAndPreviousResults) {
     const std::vector<FailureCase> cases = {
         // A line appended and not filled yet: its first count cell is empty.
-        {"empty line below a filled one", {{"1", {"6", "6", "0"}}, {"", {"", "", ""}}},
+        {"empty line below a filled one",
+         {{"1", {"6", "6", "0"}}, {"", {"", "", ""}}},
          {"6", "6", "0"}},
         // C of line 2 is already added when H fails.
         {"count not an integer", {{"1", {"6", "6", "0"}}, {"1", {"1", "x", "0"}}}, {"7", "6", "0"}},
-        {"count with a decimal part", {{"1", {"6", "6", "0"}}, {"1", {"1.0", "1", "0"}}},
+        {"count with a decimal part",
+         {{"1", {"6", "6", "0"}}, {"1", {"1.0", "1", "0"}}},
          {"6", "6", "0"}},
         // The Scale is converted at the first count that is not "0".
         {"Scale not a number", {{"1", {"6", "6", "0"}}, {"abc", {"0", "2", "1"}}}, {"6", "6", "0"}},
         // "00" is not skipped, so the empty Scale of line 1 is converted and fails at once.
-        {"count 00 is converted", {{"", {"00", "0", "0"}}, {"1", {"6", "6", "0"}}}, {"0", "0", "0"}},
+        {"count 00 is converted",
+         {{"", {"00", "0", "0"}}, {"1", {"6", "6", "0"}}},
+         {"0", "0", "0"}},
         {"count with a blank in front", {{"", {" 0", "0", "0"}}}, {"0", "0", "0"}},
     };
     for (const auto& c : cases) {

@@ -22,7 +22,8 @@ TEST(CellGrid, GrowingKeepsCellsAndAddsEmptyOnes) {
     EXPECT_EQ(g.ColCount(), 4);
     EXPECT_EQ(g.RowCount(), 3);
     for (int r = 0; r < 2; ++r)
-        for (int c = 0; c < 2; ++c) EXPECT_EQ(g.Cell(c, r), std::to_string(c) + "," + std::to_string(r));
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ(g.Cell(c, r), std::to_string(c) + "," + std::to_string(r));
     EXPECT_EQ(g.Cell(3, 1), "");
     EXPECT_EQ(g.Cell(0, 2), "");
 }

@@ -18,7 +18,7 @@ using testing::TempDir;
 
 // Makes the write step `failAt` throw while in scope.
 class FaultAt {
-public:
+  public:
     explicit FaultAt(FileOp failAt) {
         SetFileFaultHook([failAt](FileOp op, const std::string& path) {
             if (op == failAt) throw InOutError("simulated failure at \"" + path + "\"");

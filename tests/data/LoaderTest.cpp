@@ -48,7 +48,8 @@ TEST(Initialize1Click, LoadsTheSmallFixtureSet) {
 
     EXPECT_EQ(ws.init_check, 1);
     EXPECT_TRUE(p.messages.empty());
-    EXPECT_EQ(ws.Form1.Memo1, (std::vector<std::string>{"elems.txt", "solvents.txt", "ligands.txt"}));
+    EXPECT_EQ(ws.Form1.Memo1,
+              (std::vector<std::string>{"elems.txt", "solvents.txt", "ligands.txt"}));
     EXPECT_EQ(ws.elemsfile, "elems.txt");
     EXPECT_EQ(ws.nelem, 4);
     const CellGrid& el = ws.Form1.StringGrid2;
@@ -56,7 +57,8 @@ TEST(Initialize1Click, LoadsTheSmallFixtureSet) {
     EXPECT_EQ(el.RowCount(), 3);
     EXPECT_EQ(row(el, 0), (std::vector<std::string>{"", "1", "2", "3", "4"}));
     EXPECT_EQ(row(el, 1), (std::vector<std::string>{"Symbol", "C", "H", "N", "O"}));
-    EXPECT_EQ(row(el, 2), (std::vector<std::string>{"Weight", "12.011", "1.008", "14.007", "15.999"}));
+    EXPECT_EQ(row(el, 2),
+              (std::vector<std::string>{"Weight", "12.011", "1.008", "14.007", "15.999"}));
     EXPECT_EQ(ws.Form1.StringGrid3.ColCount(), 5);
     EXPECT_EQ(ws.Form1.StringGrid4.ColCount(), 5);
     EXPECT_EQ(ws.Form1.StringGrid3.RowCount(), 2);  // rows belong to the formula
@@ -100,7 +102,9 @@ TEST(Initialize1Click, ConfigurationListLines) {
         {"CR LF on the last line", "elems.txt\r\ng1.txt\r\ng2.txt\r\n", 2, {"g1.txt", "g2.txt"}},
         {"no line end on the last line", "elems.txt\r\ng1.txt\r\ng2.txt", 2, {"g1.txt", "g2.txt"}},
         {"LF only", "elems.txt\ng1.txt\ng2.txt\n", 2, {"g1.txt", "g2.txt"}},
-        {"blank line is a group of empty name", "elems.txt\r\ng1.txt\r\n\r\ng2.txt\r\n", 3,
+        {"blank line is a group of empty name",
+         "elems.txt\r\ng1.txt\r\n\r\ng2.txt\r\n",
+         3,
          {"g1.txt", "", "g2.txt"}},
         {"names are not trimmed", "elems.txt\r\ng1.txt\r\n g2.txt \r\n", 2, {"g1.txt", " g2.txt "}},
     };
@@ -115,7 +119,8 @@ TEST(Initialize1Click, ConfigurationListLines) {
         LazyLoadGuard(ws);
         EXPECT_EQ(ws.init_check, 1);
         EXPECT_EQ(ws.ngroup, c.ngroup);
-        for (int i = 1; i <= c.ngroup; ++i) EXPECT_EQ(ws.groupf[i], c.groupf[i - 1]) << "group " << i;
+        for (int i = 1; i <= c.ngroup; ++i)
+            EXPECT_EQ(ws.groupf[i], c.groupf[i - 1]) << "group " << i;
         EXPECT_EQ(ws.Form3.SpinEdit1.MaxValue, c.ngroup);
     }
 }
@@ -161,20 +166,49 @@ struct ElementCase {
 
 TEST(Initialize1Click, ElementTableLines) {
     const std::vector<ElementCase> cases = {
-        {"label, C, H", "Symbol\tC\tH\r\nWeight\t12.011\t1.008\r\n", 2, {"Symbol", "C", "H"},
-         {"Weight", "12.011", "1.008"}, "1\t4\tmethane\r\n"},
-        {"trailing blank of a symbol is kept", "Symbol\tC \tH\r\nWeight\t12.011\t1.008\r\n", 2,
-         {"Symbol", "C ", "H"}, {"Weight", "12.011", "1.008"}, "1\t4\tmethane\r\n"},
-        {"a final TAB makes an empty last element", "Symbol\tC\tH\t\r\nWeight\t12.011\t1.008\t\r\n", 3,
-         {"Symbol", "C", "H", ""}, {"Weight", "12.011", "1.008", ""}, "1\t4\t0\tmethane\r\n"},
-        {"LF only, later lines not read", "S\tC\tH\nW\t12.011\t1.008\nanything\tat all\n", 2,
-         {"S", "C", "H"}, {"W", "12.011", "1.008"}, "1\t4\tmethane\n"},
+        {"label, C, H",
+         "Symbol\tC\tH\r\nWeight\t12.011\t1.008\r\n",
+         2,
+         {"Symbol", "C", "H"},
+         {"Weight", "12.011", "1.008"},
+         "1\t4\tmethane\r\n"},
+        {"trailing blank of a symbol is kept",
+         "Symbol\tC \tH\r\nWeight\t12.011\t1.008\r\n",
+         2,
+         {"Symbol", "C ", "H"},
+         {"Weight", "12.011", "1.008"},
+         "1\t4\tmethane\r\n"},
+        {"a final TAB makes an empty last element",
+         "Symbol\tC\tH\t\r\nWeight\t12.011\t1.008\t\r\n",
+         3,
+         {"Symbol", "C", "H", ""},
+         {"Weight", "12.011", "1.008", ""},
+         "1\t4\t0\tmethane\r\n"},
+        {"LF only, later lines not read",
+         "S\tC\tH\nW\t12.011\t1.008\nanything\tat all\n",
+         2,
+         {"S", "C", "H"},
+         {"W", "12.011", "1.008"},
+         "1\t4\tmethane\n"},
         // Only cell (0, 2) comes from the missing line 2; the weights stay empty.
-        {"one line only", "Symbol\tC\tH\r\n", 2, {"Symbol", "C", "H"}, {"", "", ""}, "1\t4\tmethane\r\n"},
-        {"line 2 with more fields than line 1", "S\tC\tH\r\nW\t12.011\t1.008\t99\r\n", 2, {"S", "C", "H"},
-         {"W", "12.011", "1.008"}, "1\t4\tmethane\r\n"},
-        {"line 2 with fewer fields than line 1", "S\tC\tH\r\nW\t12.011\r\n", 2, {"S", "C", "H"},
-         {"W", "12.011", ""}, "1\t4\tmethane\r\n"},
+        {"one line only",
+         "Symbol\tC\tH\r\n",
+         2,
+         {"Symbol", "C", "H"},
+         {"", "", ""},
+         "1\t4\tmethane\r\n"},
+        {"line 2 with more fields than line 1",
+         "S\tC\tH\r\nW\t12.011\t1.008\t99\r\n",
+         2,
+         {"S", "C", "H"},
+         {"W", "12.011", "1.008"},
+         "1\t4\tmethane\r\n"},
+        {"line 2 with fewer fields than line 1",
+         "S\tC\tH\r\nW\t12.011\r\n",
+         2,
+         {"S", "C", "H"},
+         {"W", "12.011", ""},
+         "1\t4\tmethane\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,8 +278,8 @@ TEST(Initialize1Click, MissingKestraIniShowsTheMessageOnEveryGuardedCommand) {
     EXPECT_EQ(ws.Form3.Group.Text, "");
 
     EXPECT_THROW(LazyLoadGuard(ws), InOutError);
-    EXPECT_EQ(p.messages,
-              (std::vector<std::string>{"Kestra.ini doest not exit!", "Kestra.ini doest not exit!"}));
+    EXPECT_EQ(p.messages, (std::vector<std::string>{"Kestra.ini doest not exit!",
+                                                    "Kestra.ini doest not exit!"}));
     EXPECT_EQ(ws.init_check, 0);
 }
 
@@ -264,19 +298,45 @@ struct LoadFailure {
 // before the failure stays.
 TEST(Initialize1Click, FailuresAndWhatStays) {
     const std::vector<LoadFailure> cases = {
-        {"element table missing", {{"Kestra.ini", "elems.txt\r\ng.txt\r\n"}}, {"elems.txt"},
-         "elems.txt", 44, 0, "Group"},
-        {"element table without a TAB", {{"Kestra.ini", "elems.txt\r\ng.txt\r\n"}, {"elems.txt", "C H\r\n"}},
-         {"elems.txt"}, "elems.txt", 44, 0, "Group"},
+        {"element table missing",
+         {{"Kestra.ini", "elems.txt\r\ng.txt\r\n"}},
+         {"elems.txt"},
+         "elems.txt",
+         44,
+         0,
+         "Group"},
+        {"element table without a TAB",
+         {{"Kestra.ini", "elems.txt\r\ng.txt\r\n"}, {"elems.txt", "C H\r\n"}},
+         {"elems.txt"},
+         "elems.txt",
+         44,
+         0,
+         "Group"},
         {"empty configuration list", {{"Kestra.ini", ""}}, {"Kestra.ini"}, "", 44, 0, "Group"},
         // Everything up to the library selector is loaded.
-        {"first group file missing", {{"Kestra.ini", "elems.txt\r\ng.txt\r\n"}, {"elems.txt", kCH}},
-         {"g.txt"}, "elems.txt", 2, 1, "g.txt"},
-        {"single-line configuration list", {{"Kestra.ini", "elems.txt\r\n"}, {"elems.txt", kCH}},
-         {"no file name"}, "elems.txt", 2, 0, ""},
+        {"first group file missing",
+         {{"Kestra.ini", "elems.txt\r\ng.txt\r\n"}, {"elems.txt", kCH}},
+         {"g.txt"},
+         "elems.txt",
+         2,
+         1,
+         "g.txt"},
+        {"single-line configuration list",
+         {{"Kestra.ini", "elems.txt\r\n"}, {"elems.txt", kCH}},
+         {"no file name"},
+         "elems.txt",
+         2,
+         0,
+         ""},
         {"bad count in the first group",
-         {{"Kestra.ini", "elems.txt\r\ng.txt\r\n"}, {"elems.txt", kCH}, {"g.txt", "6\tx\tbenzene\r\n"}},
-         {"g.txt", "line 1", "\"x\""}, "elems.txt", 2, 1, "g.txt"},
+         {{"Kestra.ini", "elems.txt\r\ng.txt\r\n"},
+          {"elems.txt", kCH},
+          {"g.txt", "6\tx\tbenzene\r\n"}},
+         {"g.txt", "line 1", "\"x\""},
+         "elems.txt",
+         2,
+         1,
+         "g.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -334,16 +394,22 @@ TEST(LoadGroupFile, Lines) {
         {"benzene with C, H, N", 3, "6\t6\t0\tbenzene\r\n", {{"benzene", "6", "6", "0"}}},
         {"canonical integer text", 3, "007\t-3\t+2\tx\r\n", {{"x", "7", "-3", "2"}}},
         {"blanks around counts", 2, " 6 \t  6\tbenzene\r\n", {{"benzene", "6", "6"}}},
-        {"name with blanks, trimmed", 2, "4\t0\t ethyl acetate \r\n", {{"ethyl acetate", "4", "0"}}},
+        {"name with blanks, trimmed",
+         2,
+         "4\t0\t ethyl acetate \r\n",
+         {{"ethyl acetate", "4", "0"}}},
         {"name beginning with a digit", 2, "12\t24\t18-crown-6\r\n", {{"18-crown-6", "12", "24"}}},
         {"a number as the whole name", 2, "1\t1\t3\r\n", {{"3", "1", "1"}}},
         {"no name", 2, "1\t2\t\r\n", {{"", "1", "2"}}},
-        {"LF only, last line without a line end", 2, "1\t4\tmethane\n2\t6\tethane",
+        {"LF only, last line without a line end",
+         2,
+         "1\t4\tmethane\n2\t6\tethane",
          {{"methane", "1", "4"}, {"ethane", "2", "6"}}},
-        {"CR LF, last line without a line end", 2, "1\t4\tmethane\r\n2\t6\tethane",
+        {"CR LF, last line without a line end",
+         2,
+         "1\t4\tmethane\r\n2\t6\tethane",
          {{"methane", "1", "4"}, {"ethane", "2", "6"}}},
-        {"a new group for 44 elements", 44, zeros44 + "NewFragment\r\n",
-         {[] {
+        {"a new group for 44 elements", 44, zeros44 + "NewFragment\r\n", {[] {
              std::vector<std::string> r{"NewFragment"};
              r.resize(45, "0");
              return r;
@@ -369,7 +435,7 @@ struct GroupFailure {
     const char* name;
     std::string file;
     std::vector<std::string> inMessage;
-    int rowCount;                                 // -1: the table is unchanged
+    int rowCount;                                // -1: the table is unchanged
     std::vector<std::vector<std::string>> rows;  // rows as they stand after the failure
 };
 
@@ -378,19 +444,38 @@ struct GroupFailure {
 TEST(LoadGroupFile, MalformedFiles) {
     const std::vector<GroupFailure> cases = {
         {"empty file", "", {"g.txt", "no fragments"}, -1, {}},
-        {"too few counts", "1\t4\tmethane\r\n6\r\n6\t6\tbenzene\r\n", {"g.txt", "line 2", "1 counts"}, 3,
+        {"too few counts",
+         "1\t4\tmethane\r\n6\r\n6\t6\tbenzene\r\n",
+         {"g.txt", "line 2", "1 counts"},
+         3,
          {{"methane", "1", "4"}, {"", "6", ""}, {"", "", ""}}},
-        {"blank line", "1\t4\tmethane\r\n\r\n6\t6\tbenzene\r\n", {"g.txt", "line 2", "0 counts"}, 3,
+        {"blank line",
+         "1\t4\tmethane\r\n\r\n6\t6\tbenzene\r\n",
+         {"g.txt", "line 2", "0 counts"},
+         3,
          {{"methane", "1", "4"}, {"", "", ""}, {"", "", ""}}},
-        {"too many counts", "1\t4\tmethane\r\n6\t6\t0\tbenzene\r\n", {"g.txt", "line 2", "more than 2"}, 2,
+        {"too many counts",
+         "1\t4\tmethane\r\n6\t6\t0\tbenzene\r\n",
+         {"g.txt", "line 2", "more than 2"},
+         2,
          {{"methane", "1", "4"}, {"", "6", "6"}}},
-        {"count not an integer", "1\t4\tmethane\r\n6\tsix\tbenzene\r\n", {"g.txt", "line 2", "\"six\""}, 2,
+        {"count not an integer",
+         "1\t4\tmethane\r\n6\tsix\tbenzene\r\n",
+         {"g.txt", "line 2", "\"six\""},
+         2,
          {{"methane", "1", "4"}, {"", "6", ""}}},
-        {"name where a count belongs", "1\tmethane\r\n", {"g.txt", "line 1", "\"methane\""}, 1,
+        {"name where a count belongs",
+         "1\tmethane\r\n",
+         {"g.txt", "line 1", "\"methane\""},
+         1,
          {{"", "1", ""}}},
         {"decimal count", "1.5\t4\tx\r\n", {"line 1", "\"1.5\""}, 1, {{"", "", ""}}},
         {"hex count", "0x10\t4\tx\r\n", {"line 1", "\"0x10\""}, 1, {{"", "", ""}}},
-        {"count beyond 32 bits", "2147483648\t4\tx\r\n", {"line 1", "\"2147483648\""}, 1, {{"", "", ""}}},
+        {"count beyond 32 bits",
+         "2147483648\t4\tx\r\n",
+         {"line 1", "\"2147483648\""},
+         1,
+         {{"", "", ""}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
