@@ -10,6 +10,7 @@
 #include "Recording.h"
 #include "app/Workspace.h"
 #include "core/Errors.h"
+#include "core/TextFile.h"
 #include "data/Loader.h"
 
 namespace tess {
@@ -86,6 +87,27 @@ TEST(Initialize1Click, LoadsTheSmallFixtureSet) {
     ws.Form3.Group.Text = "changed";
     LazyLoadGuard(ws);
     EXPECT_EQ(ws.Form3.Group.Text, "changed");
+}
+
+// The shipped data set goes through the loader as it is: 118 elements, and every listed group
+// reads without a malformed line.
+TEST(Initialize1Click, LoadsTheShippedDataSetAndEveryGroup) {
+    const std::string dir = TESSALINE_DATAFILES_DIR;
+    if (!FileExists(JoinPath(dir, "Kestra.ini"))) GTEST_SKIP() << "no shipped data set";
+    RecordingPlatform p;
+    Workspace ws(p, dir);
+    LazyLoadGuard(ws);
+    EXPECT_EQ(ws.nelem, 118);
+    EXPECT_EQ(ws.Form1.StringGrid2.Cell(1, 1), "H");
+    EXPECT_EQ(ws.Form1.StringGrid2.Cell(118, 1), "Og");
+    ASSERT_GE(ws.ngroup, 1);
+    for (int g = 1; g <= ws.ngroup; ++g) {
+        SCOPED_TRACE(ws.groupf[g]);
+        LoadGroupFile(ws, ws.groupf[g]);
+        const CellGrid& fr = ws.Form3.StringGrid2;
+        EXPECT_GT(fr.RowCount(), 0);
+        for (int r = 0; r < fr.RowCount(); ++r) EXPECT_FALSE(fr.Cell(0, r).empty()) << "row " << r;
+    }
 }
 
 struct ConfigCase {
