@@ -50,7 +50,9 @@ public:
         grid5_->setObjectName(QStringLiteral("StringGrid5"));
 
         auto* label = new QLabel(QStringLiteral("Formula Weight"), client);
-        label->move(L(759), L(252));
+        label->adjustSize();
+        // Our font runs wider than the original's; end the label just before the box it names.
+        label->move(std::min(L(759), L(856) - label->width() - L(6)), L(252));
         weight_ = new EditView(f.Weight, client, 856, 249, 121);
         weight_->setReadOnly(true);
         weight_->setObjectName(QStringLiteral("Weight"));
