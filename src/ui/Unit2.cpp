@@ -24,12 +24,22 @@ class Unit2 : public Unit {
         QObject::connect(edit1_, &QLineEdit::returnPressed, &w_, okClick);
     }
     QWidget* window() override { return &w_; }
-    void refresh() override { edit1_->refresh(); }
+    void refresh() override {
+        edit1_->refresh();
+        // Each time the dialog is opened its text is selected, so that typing replaces it.
+        const unsigned shown = app_.ws.Form2.Window.shown;
+        if (shown != shown_) {
+            shown_ = shown;
+            edit1_->selectAll();
+            edit1_->setFocus();
+        }
+    }
 
   private:
     App& app_;
     QWidget w_;
     EditView* edit1_;
+    unsigned shown_ = 0;
 };
 
 }  // namespace
