@@ -89,7 +89,9 @@ void CalcUnitW(Workspace& ws) {
     for (int r = 1; r <= rows - 1; ++r) {
         double uw = 0;
         for (int j = 1; j <= f1.StringGrid3.ColCount() - 1; ++j) {
-            const long double a = StrToFloat(f1.StringGrid3.Cell(j, r));
+            // Most of a big element table is "0"; that text is known to be 0 without converting.
+            const std::string& count = f1.StringGrid3.Cell(j, r);
+            const long double a = count == "0" ? 0 : StrToFloat(count);
             if (a > 0) {
                 const long double scale = StrToFloat(f1.StringGrid1.Cell(0, r));
                 const long double weight = StrToFloat(f1.StringGrid2.Cell(j, 2));
