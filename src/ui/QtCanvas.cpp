@@ -115,6 +115,10 @@ void QtCanvas::LineTo(int x, int y) {
 void QtCanvas::TextOut(int x, int y, const std::string& text) {
     QFont f;
     f.setPointSize(font.Size);
+    // The label of the upper x limit starts 3 % of the range before the frame's end, 4 % of the
+    // picture's width before its edge: in the usual sans-serif typeface "108.00" would be cut
+    // there, so the labels are set condensed (the typeface itself is left to the platform).
+    f.setStretch(QFont::Condensed);
     const QString s = QString::fromLocal8Bit(text.c_str());
     const QFontMetrics fm(f, &image_);
     const long long w = fm.horizontalAdvance(s), h = fm.height();

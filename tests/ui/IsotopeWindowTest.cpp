@@ -207,6 +207,27 @@ private slots:
         QCOMPARE(countInk(img, img.rect(), kRedPixel), countInk(img, QRect(584, 38, 60, 20), kRedPixel));
     }
 
+    void upperLimitLabelFitsThePicture() {
+        // Ruthenium: mz 101 with seven significant bins, drawn over 94 .. 108; the label
+        // "108.00" starts at column 1069 and must end before the picture does.
+        PaintingPlatform platform;
+        testing::TempDir dir;
+        Workspace ws(platform, dir.path());
+        TForm11& f = ws.Form11;
+        f.mz = 101;
+        f.lz = 8;
+        f.mc.assign(3 * 8 + 101 + 1, 0.0);
+        const double ru[] = {17.559, 0, 5.927, 40.444, 39.937, 54.073, 100.0, 0, 59.017};
+        for (int k = 0; k < 9; ++k) f.mc[96 + k] = ru[k];
+        f.wcal = 101.07;
+        ws.fw = 101.07;
+        form11::Spectrum1Click(ws);
+        QCOMPARE(f.Edit2.Text, std::string("108"));
+        const QImage& img = platform.qtCanvas.image();
+        QVERIFY(countInk(img, QRect(1069, 567, 36, 18), kBlackPixel) > 10);
+        QCOMPARE(countColour(img, QRect(1108, 560, 8, 25), kWhitePixel), 8 * 25);
+    }
+
     void windowShowsThePlotAndSteersIt() {
         testing::TempDir dir;
         ui::App app(dir.path());
