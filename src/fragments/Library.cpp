@@ -228,6 +228,20 @@ void RemoveClick(Workspace& ws) {
 
 void SaveClick(Workspace& ws) {
     const CellGrid& table = ws.Form3.StringGrid2;
+    // A count that is not a whole number (a typo stored with Update) would make the group file
+    // unreadable from that line on; such a table is not saved.
+    for (int r = 0; r < table.RowCount(); ++r) {
+        for (int c = 1; c < table.ColCount(); ++c) {
+            int count;
+            if (!TryStrToInt(table.Cell(c, r), count)) {
+                ws.platform.ShowMessage("Fragment " + IntToStr(r + 1) + " (" + table.Cell(0, r) +
+                                        "): the count of " + ws.Form3.StringGrid1.Cell(c, 1) +
+                                        " is \"" + table.Cell(c, r) +
+                                        "\", not a whole number. The group file was not saved.");
+                return;
+            }
+        }
+    }
     std::string content;
     for (int r = 0; r < table.RowCount(); ++r) {
         for (int c = 1; c < table.ColCount(); ++c) {

@@ -307,6 +307,26 @@ TEST(GroupFileEdition, SaveThenLoadGivesTheSameTableWithNamesTrimmed) {
     EXPECT_EQ(d.FragmentRow(2), "ethanol|2|-3|1");
 }
 
+TEST(GroupFileEdition, SaveRefusesCountsThatAreNotWholeNumbers) {
+    // Mend: a typo stored with Update would be written as it stands and make the group file
+    // unreadable from that line on.
+    for (const char* typo : {"x", "", "1.5", "2 3"}) {
+        SCOPED_TRACE(typo);
+        LibraryData d;
+        d.Open();
+        TForm3& f3 = d.ws.Form3;
+        f3.SpinEdit2.SetValue(4);  // water
+        f3.StringGrid1.SetCell(3, 2, typo);
+        form3::UpdateClick(d.ws);
+        form3::SaveClick(d.ws);
+        ASSERT_EQ(d.platform.messages.size(), 1u);
+        EXPECT_NE(d.platform.messages[0].find("Fragment 4 (water): the count of O"),
+                  std::string::npos)
+            << d.platform.messages[0];
+        EXPECT_EQ(d.dir.read("solvents.txt"), FixtureBytes("solvents.txt"));
+    }
+}
+
 TEST(GroupFileEdition, FailedSaveLeavesTheOldFileWholeAtEveryStep) {
     // Fails on a save that truncates the file and then writes it.
     for (FileOp failing : kAllOps) {
