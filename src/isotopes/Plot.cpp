@@ -18,8 +18,9 @@ namespace {
 constexpr long double kMaxPixel = 1e9L;
 
 [[noreturn]] void cannotDraw(const TForm11& f) {
-    throw InvalidOperation("The x range " + GeneralText(f.dxmin) + " .. " + GeneralText(f.dxmax) +
-                           " cannot be drawn: it is too wide, or too narrow for the pattern to fit a picture");
+    throw InvalidOperation(
+        "The x range " + GeneralText(f.dxmin) + " .. " + GeneralText(f.dxmax) +
+        " cannot be drawn: it is too wide, or too narrow for the pattern to fit a picture");
 }
 
 int toPixel(const TForm11& f, long double v) {
@@ -33,7 +34,8 @@ double peakPosition(const Workspace& ws, int ii, int z) { return MassOfBin(ws, i
 }  // namespace
 
 bool PatternReady(const TForm11& f) {
-    return f.lz >= 0 && f.mz - f.lz >= 0 && static_cast<long long>(f.mz) + f.lz < static_cast<long long>(f.mc.size());
+    return f.lz >= 0 && f.mz - f.lz >= 0 &&
+           static_cast<long long>(f.mz) + f.lz < static_cast<long long>(f.mc.size());
 }
 
 double BinIntensity(const TForm11& f, int ii) {
@@ -127,13 +129,15 @@ void Spectrum1Click(Workspace& ws, RangeMode mode) {
     // here, before the first stroke, and the picture stays whole (a picture drawn halfway would
     // also leave the pen dotted for the next redraw).
     const double pLo = peakPosition(ws, lo, z), pHi = peakPosition(ws, hi, z);
-    for (double x : {f.gxmin - margin, f.gxmax + margin, a, a - 0.02 * w, a + 0.005 * w, static_cast<double>(lo) / z,
-                     static_cast<double>(hi) / z, pLo, pHi, pLo - 0.05 * w, pHi - 0.05 * w})
+    for (double x : {f.gxmin - margin, f.gxmax + margin, a, a - 0.02 * w, a + 0.005 * w,
+                     static_cast<double>(lo) / z, static_cast<double>(hi) / z, pLo, pHi,
+                     pLo - 0.05 * w, pHi - 0.05 * w})
         fx(f, x);
     for (int ii = lo; ii <= hi; ++ii) fy(f, BinIntensity(f, ii) + 3);
 
     // 9. Clear, a margin of 10 data units beyond the world window on every side.
-    c.Rectangle(fx(f, f.gxmin - margin), fy(f, f.gymin - 10), fx(f, f.gxmax + margin), fy(f, f.gymax + 10));
+    c.Rectangle(fx(f, f.gxmin - margin), fy(f, f.gymin - 10), fx(f, f.gxmax + margin),
+                fy(f, f.gymax + 10));
 
     // 10. Data frame.
     c.MoveTo(fx(f, f.dxmin), fy(f, f.dymin));
@@ -163,7 +167,8 @@ void Spectrum1Click(Workspace& ws, RangeMode mode) {
     // 13. Title.
     c.font.Size = 10;
     c.font.Colour = kBlack;
-    c.TextOut(fx(f, f.dxmin + 0.01 * w), fy(f, f.dymax - 1), f.Formula.Text + " (Charge:" + IntToStr(z) + ")");
+    c.TextOut(fx(f, f.dxmin + 0.01 * w), fy(f, f.dymax - 1),
+              f.Formula.Text + " (Charge:" + IntToStr(z) + ")");
 
     // 14. X labels.
     const double labelY = f.dymin - 2;
@@ -235,9 +240,13 @@ void Copy1Click(Workspace& ws) {
 
 void Exit1Click(Workspace& ws) { ws.Form11.Window.Hide(); }
 
-void ShowMSData1Click(Workspace& ws) { ws.Form11.StringGrid2Visible = !ws.Form11.StringGrid2Visible; }
+void ShowMSData1Click(Workspace& ws) {
+    ws.Form11.StringGrid2Visible = !ws.Form11.StringGrid2Visible;
+}
 
-void ShowWorkingElems1Click(Workspace& ws) { ws.Form11.StringGrid1Visible = !ws.Form11.StringGrid1Visible; }
+void ShowWorkingElems1Click(Workspace& ws) {
+    ws.Form11.StringGrid1Visible = !ws.Form11.StringGrid1Visible;
+}
 
 void ShowMSRange1Click(Workspace& ws) {
     TForm11& f = ws.Form11;

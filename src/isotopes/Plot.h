@@ -19,7 +19,8 @@ namespace form11 {
 
 // Shown by the commands that need a pattern (Copy, Save Normal, Save Special) before the first
 // calculation has drawn one.
-inline constexpr const char* kNoPatternMessage = "There is no isotope pattern yet: press Calculate first.";
+inline constexpr const char* kNoPatternMessage =
+    "There is no isotope pattern yet: press Calculate first.";
 
 // True when mc holds the whole calculation window mz - lz .. mz + lz, that is once a calculation
 // has built its pattern. Before that a redraw does nothing at all.

@@ -18,15 +18,20 @@ namespace {
 void appendField(std::string& out, double v, int decimals, int width) {
     char buf[400];
     // + 0.0 turns a negative zero into zero: a minus sign only for negative numbers.
-    const auto r = std::to_chars(buf, buf + sizeof buf, v + 0.0, std::chars_format::fixed, decimals);
+    const auto r =
+        std::to_chars(buf, buf + sizeof buf, v + 0.0, std::chars_format::fixed, decimals);
     if (r.ec != std::errc()) throw InvalidOperation();
     const int len = static_cast<int>(r.ptr - buf);
     if (len < width) out.append(static_cast<size_t>(width - len), ' ');
     out.append(buf, r.ptr);
 }
 
-void appendMass(std::string& out, const Workspace& ws, int ii) { appendField(out, MassOfBin(ws, ii), 2, 8); }
-void appendIntensity(std::string& out, const TForm11& f, int ii) { appendField(out, BinIntensity(f, ii), 3, 7); }
+void appendMass(std::string& out, const Workspace& ws, int ii) {
+    appendField(out, MassOfBin(ws, ii), 2, 8);
+}
+void appendIntensity(std::string& out, const TForm11& f, int ii) {
+    appendField(out, BinIntensity(f, ii), 3, 7);
+}
 
 // The saved range belongs to the drawn pattern: span must come from a drawing of the pattern
 // that mc holds now, not from an earlier one (a calculation that stopped before its drawing).

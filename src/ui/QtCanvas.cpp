@@ -47,7 +47,8 @@ bool clipSegment(double& x0, double& y0, double& x1, double& y1, int width, int 
 
 QPen toQPen(const Pen& pen) {
     // A flat cap makes Qt's one-pixel lines half open: the end point stays unpainted.
-    QPen p(toQColor(pen.Colour), pen.Width <= 1 ? 0 : pen.Width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    QPen p(toQColor(pen.Colour), pen.Width <= 1 ? 0 : pen.Width, Qt::SolidLine, Qt::FlatCap,
+           Qt::MiterJoin);
     p.setCosmetic(pen.Width <= 1);
     if (pen.Style == PenStyle::Dot) p.setDashPattern({1, 1});  // every other pixel
     return p;
@@ -65,7 +66,8 @@ QtCanvas::QtCanvas(int width, int height) : image_(width, height, QImage::Format
 void QtCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     // The rectangle covers columns left .. right - 1 and rows top .. bottom - 1, the outline on its
     // outermost pixels. Far corners are clipped in 64 bits, where they cannot overflow.
-    long long l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2), b = std::max(y1, y2);
+    long long l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2),
+              b = std::max(y1, y2);
     if (r - l < 1 || b - t < 1) return;
     const long long m = static_cast<long long>(kClipMargin);
     l = std::max(l, -m);
@@ -74,7 +76,8 @@ void QtCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     b = std::min(b, static_cast<long long>(image_.height()) + m);
     if (r <= l || b <= t) return;
     QPainter p(&image_);
-    const QRect rect(static_cast<int>(l), static_cast<int>(t), static_cast<int>(r - l), static_cast<int>(b - t));
+    const QRect rect(static_cast<int>(l), static_cast<int>(t), static_cast<int>(r - l),
+                     static_cast<int>(b - t));
     p.fillRect(rect, toQColor(brush.Colour));
     QPen outline = toQPen(pen);
     outline.setCapStyle(Qt::SquareCap);

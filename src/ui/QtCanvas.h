@@ -9,7 +9,7 @@
 namespace tess::ui {
 
 class QtCanvas : public Canvas {
-public:
+  public:
     QtCanvas(int width, int height);
     int Width() const override { return image_.width(); }
     int Height() const override { return image_.height(); }
@@ -20,7 +20,7 @@ public:
 
     const QImage& image() const { return image_; }
 
-private:
+  private:
     QImage image_;
     int penX_ = 0, penY_ = 0;
 };

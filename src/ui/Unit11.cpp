@@ -20,22 +20,23 @@ namespace {
 
 // Image1: shows the spectrum canvas's picture as it stands; the picture stays between redraws.
 class ImageView : public QWidget {
-public:
+  public:
     ImageView(const QtCanvas& canvas, QWidget* parent) : QWidget(parent), canvas_(canvas) {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.drawImage(0, 0, canvas_.image());
     }
 
-private:
+  private:
     const QtCanvas& canvas_;
 };
 
-QLabel* colouredLabel(const QString& text, const QString& colour, QWidget* parent, int left, int top) {
+QLabel* colouredLabel(const QString& text, const QString& colour, QWidget* parent, int left,
+                      int top) {
     auto* l = new QLabel(text, parent);
     l->setAutoFillBackground(true);
     l->setStyleSheet(QStringLiteral("QLabel { background: %1; }").arg(colour));
@@ -45,7 +46,7 @@ QLabel* colouredLabel(const QString& text, const QString& colour, QWidget* paren
 }
 
 class Unit11 : public Unit {
-public:
+  public:
     explicit Unit11(App& app) : app_(app), win_(app.mainWindow(), Qt::Window) {
         TForm11& f = app.ws.Form11;
         win_.setWindowTitle(QStringLiteral("Calculate Isotopic Distribution Pattern"));
@@ -94,7 +95,9 @@ public:
         place(panel2, 0, 637, 1190, 84);
         formula_ = edit(f.Formula, panel2, "Formula", 10, 10, 591);
         formula_->setReadOnly(true);
-        button(panel2, "Calculate", "Calculate", 620, 8, [this] { form11::CalculateClick(app_.ws); }, 90);
+        button(
+            panel2, "Calculate", "Calculate", 620, 8, [this] { form11::CalculateClick(app_.ws); },
+            90);
         colouredLabel(QStringLiteral("Charge:"), QStringLiteral("red"), panel2, 770, 14);
         spin1_ = new SpinEditView(app, f.SpinEdit1, panel2, 840, 11, 70);
         spin1_->setObjectName(QStringLiteral("SpinEdit1"));
@@ -115,7 +118,8 @@ public:
         QMenu* option = bar->addMenu(QStringLiteral("Option"));
         action(option, "ShowMSData", Qt::Key_F8, [this] { form11::ShowMSData1Click(app_.ws); });
         action(option, "ShowIsotopes", Qt::Key_F9, [this] { form11::ShowIsotopes1Click(app_.ws); });
-        action(option, "ShowWorkingElems", Qt::Key_F10, [this] { form11::ShowWorkingElems1Click(app_.ws); });
+        action(option, "ShowWorkingElems", Qt::Key_F10,
+               [this] { form11::ShowWorkingElems1Click(app_.ws); });
         action(option, "ShowMSRange", Qt::Key_F11, [this] { form11::ShowMSRange1Click(app_.ws); });
         win_.adjustSize();
     }
@@ -124,7 +128,8 @@ public:
 
     void refresh() override {
         const TForm11& f = app_.ws.Form11;
-        for (EditView* e : {edit1_, edit2_, edit3_, edit4_, edit5_, edit6_, formula_, fw1_}) e->refresh();
+        for (EditView* e : {edit1_, edit2_, edit3_, edit4_, edit5_, edit6_, formula_, fw1_})
+            e->refresh();
         spin1_->refresh();
         spin2_->refresh();
         check1_->refresh();
@@ -136,8 +141,9 @@ public:
         image_->update();
     }
 
-private:
-    EditView* edit(EditBox& model, QWidget* parent, const char* name, int left, int top, int width) {
+  private:
+    EditView* edit(EditBox& model, QWidget* parent, const char* name, int left, int top,
+                   int width) {
         auto* e = new EditView(model, parent, left, top, width);
         e->setObjectName(QString::fromLatin1(name));
         return e;
@@ -148,11 +154,14 @@ private:
         auto* b = new QPushButton(QString::fromLatin1(caption), parent);
         b->setObjectName(QString::fromLatin1(name));
         place(b, left, top, width, 31);
-        QObject::connect(b, &QPushButton::clicked, b, [this, handler] { app_.runCommand(handler); });
+        QObject::connect(b, &QPushButton::clicked, b,
+                         [this, handler] { app_.runCommand(handler); });
     }
 
-    void action(QMenu* menu, const char* text, QKeySequence shortcut, std::function<void()> handler) {
-        QAction* a = menu->addAction(QString::fromLatin1(text), &win_, [this, handler] { app_.runCommand(handler); });
+    void action(QMenu* menu, const char* text, QKeySequence shortcut,
+                std::function<void()> handler) {
+        QAction* a = menu->addAction(QString::fromLatin1(text), &win_,
+                                     [this, handler] { app_.runCommand(handler); });
         a->setObjectName(QString::fromLatin1(text));
         if (!shortcut.isEmpty()) a->setShortcut(shortcut);
     }

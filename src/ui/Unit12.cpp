@@ -11,9 +11,10 @@ namespace tess::ui {
 namespace {
 
 class Unit12 : public Unit {
-public:
+  public:
     explicit Unit12(App& app) : app_(app), win_(app.mainWindow(), Qt::Window) {
-        win_.setWindowTitle(QStringLiteral("Numerical Values for the Isotpic Abundances Installed"));
+        win_.setWindowTitle(
+            QStringLiteral("Numerical Values for the Isotpic Abundances Installed"));
         grid_ = new GridView(app.ws.Form12.StringGrid1, &win_, 1, 0, {}, 70, 25);
         grid_->setObjectName(QStringLiteral("StringGrid1"));
         QFont font(QStringLiteral("Tahoma"));
@@ -21,8 +22,9 @@ public:
         grid_->setFont(font);
         grid_->setFixedSize(L(1201), L(605));
         win_.setCentralWidget(grid_);
-        QAction* close = win_.menuBar()->addAction(QStringLiteral("Close"), &win_,
-                                                   [this] { app_.runCommand([this] { form12::Close1Click(app_.ws); }); });
+        QAction* close = win_.menuBar()->addAction(QStringLiteral("Close"), &win_, [this] {
+            app_.runCommand([this] { form12::Close1Click(app_.ws); });
+        });
         close->setObjectName(QStringLiteral("Close"));
         win_.adjustSize();
     }
@@ -30,7 +32,7 @@ public:
     QWidget* window() override { return &win_; }
     void refresh() override { grid_->refresh(); }
 
-private:
+  private:
     App& app_;
     QMainWindow win_;
     GridView* grid_;

@@ -33,7 +33,9 @@ struct PlotFixture {
     // isotopes at offsets 0 and 2 (75 : 25) give mz 71, lz 4, the normalised bins 71, 73 and 75 at
     // 100, 66.667 and 11.111 (9 : 6 : 1), centroid 72 and fw 71. Three bins are significant, so
     // the plotting and saved range is 68 .. 74 and bin 75 lies outside it.
-    void setWorkedExample() { setPattern(71, 4, {{71, 100.0}, {73, 200.0 / 3}, {75, 100.0 / 9}}, 72.0, 71.0); }
+    void setWorkedExample() {
+        setPattern(71, 4, {{71, 100.0}, {73, 200.0 / 3}, {75, 100.0 / 9}}, 72.0, 71.0);
+    }
 
     std::vector<CanvasCall>& calls() { return platform.canvas.calls; }
 };

@@ -25,7 +25,8 @@ namespace {
 // checked while cutting, so a call out of order fails here.
 struct Picture {
     CanvasCall clear;
-    std::vector<CanvasCall> frame, xTicks, yTicks, yLabels, xLabels, average, positionLabels, sticks;
+    std::vector<CanvasCall> frame, xTicks, yTicks, yLabels, xLabels, average, positionLabels,
+        sticks;
     CanvasCall title, averageLabel;
 };
 
@@ -57,7 +58,8 @@ Picture Split(const std::vector<CanvasCall>& calls, int nBins) {
     p.average.push_back(take(CanvasCall::MoveTo));
     p.average.push_back(take(CanvasCall::LineTo));
     p.averageLabel = take(CanvasCall::TextOut);
-    while (i < calls.size() && calls[i].kind == CanvasCall::TextOut) p.positionLabels.push_back(calls[i++]);
+    while (i < calls.size() && calls[i].kind == CanvasCall::TextOut)
+        p.positionLabels.push_back(calls[i++]);
     for (int k = 0; k < nBins; ++k) {
         p.sticks.push_back(take(CanvasCall::MoveTo));
         p.sticks.push_back(take(CanvasCall::LineTo));
@@ -84,10 +86,8 @@ struct GeometryCase {
 
 TEST(PlotGeometry, SamePixelsForEveryRange) {
     const std::vector<GeometryCase> cases = {
-        {"automatic, charge 1", 1, nullptr, nullptr},
-        {"automatic, charge 2", 2, nullptr, nullptr},
-        {"applied 70 .. 90", 1, "70", "90"},
-        {"applied reversed 90 .. 70", 1, "90", "70"},
+        {"automatic, charge 1", 1, nullptr, nullptr}, {"automatic, charge 2", 2, nullptr, nullptr},
+        {"applied 70 .. 90", 1, "70", "90"},          {"applied reversed 90 .. 70", 1, "90", "70"},
         {"applied 0 .. 1e300", 1, "0", "1e300"},
     };
     for (const auto& c : cases) {
@@ -201,7 +201,8 @@ TEST(PlotDrawing, WorkedExampleInOrderWithItsPensAndColours) {
     EXPECT_NEAR(p.sticks[7].y1, 97, 1);  // 100 %: 585 - 585 * 106 / 127.2 = 585 - 487.5
     EXPECT_EQ(At(p.sticks[10]), (Point{753, 557}));
     EXPECT_EQ(At(p.sticks[11]), (Point{753, 251}));
-    for (int k : {0, 1, 2, 4, 6}) EXPECT_EQ(At(p.sticks[2 * k + 1]), At(p.sticks[2 * k])) << "empty bin " << k;
+    for (int k : {0, 1, 2, 4, 6})
+        EXPECT_EQ(At(p.sticks[2 * k + 1]), At(p.sticks[2 * k])) << "empty bin " << k;
     EXPECT_EQ(p.xTicks[6].x1, 579);  // the tick of bin 71 stands at 71, on the average line
 }
 
@@ -224,8 +225,10 @@ void Apply(PlotFixture& t, const char* lower, const char* upper) {
 TEST(PlotRange, EveryKindOfRedraw) {
     // mz 78 with three significant bins (77, 78, 79): the automatic range is (78 -+ 3) / z.
     const std::vector<RangeCase> cases = {
-        {"automatic, charge 1", [](PlotFixture& t) { form11::Spectrum1Click(t.ws); }, 75, 81, "75", "81"},
-        {"charge changed to 2", [](PlotFixture& t) { t.f.SpinEdit1.SetValue(2); }, 37.5, 40.5, "37.5", "40.5"},
+        {"automatic, charge 1", [](PlotFixture& t) { form11::Spectrum1Click(t.ws); }, 75, 81, "75",
+         "81"},
+        {"charge changed to 2", [](PlotFixture& t) { t.f.SpinEdit1.SetValue(2); }, 37.5, 40.5,
+         "37.5", "40.5"},
         {"apply 70 .. 90", [](PlotFixture& t) { Apply(t, "70", "90"); }, 70, 90, "70", "90"},
         {"hidden redraw takes the typed limits",
          [](PlotFixture& t) {
@@ -265,7 +268,8 @@ TEST(PlotRange, EveryKindOfRedraw) {
              t.f.SpinEdit1.SetValue(2);
          },
          37.5, 40.5, "37.5", "40.5"},
-        {"reversed limits are accepted", [](PlotFixture& t) { Apply(t, "90", "70"); }, 90, 70, "90", "70"},
+        {"reversed limits are accepted", [](PlotFixture& t) { Apply(t, "90", "70"); }, 90, 70, "90",
+         "70"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,12 +328,22 @@ struct LabelCase {
 
 TEST(PlotLabels, SignificanceAndThreshold) {
     const std::vector<LabelCase> cases = {
-        {"worked example", {{71, 100.0}, {73, 200.0 / 3}, {75, 100.0 / 9}}, 1, true, 3, {"70.00", "72.00"}},
+        {"worked example",
+         {{71, 100.0}, {73, 200.0 / 3}, {75, 100.0 / 9}},
+         1,
+         true,
+         3,
+         {"70.00", "72.00"}},
         // 0.001 itself is not significant: one bin counts, the window is 70 .. 72.
         {"a bin of exactly 0.001", {{71, 100.0}, {72, 0.001}}, 1, true, 1, {"70.00"}},
         {"just above 0.001", {{71, 100.0}, {72, 0.0011}}, 1, true, 2, {"70.00"}},
         // A bin equal to the threshold gets no label, one just above it does.
-        {"a bin of exactly t", {{71, 100.0}, {72, 1.0}, {73, 1.0001}}, 1, true, 3, {"70.00", "72.00"}},
+        {"a bin of exactly t",
+         {{71, 100.0}, {72, 1.0}, {73, 1.0001}},
+         1,
+         true,
+         3,
+         {"70.00", "72.00"}},
         {"threshold 50", {{71, 100.0}, {72, 50.0}, {73, 50.5}}, 50, true, 3, {"70.00", "72.00"}},
         // With t = 0 every non-zero bin of the window is labelled, significant or not.
         {"t = 0", {{71, 100.0}, {72, 0.0005}}, 0, true, 1, {"70.00", "71.00"}},
@@ -423,12 +437,16 @@ struct FailureCase {
 
 TEST(PlotFailures, StopAfterTheDescribedEffectsWithThePictureWhole) {
     const std::vector<FailureCase> cases = {
-        {"lower limit no number", [](PlotFixture& t) { Apply(t, "7O", "90"); }, FailureCase::Conversion, "7O", "90"},
-        {"upper limit no number", [](PlotFixture& t) { Apply(t, "70", ""); }, FailureCase::Conversion, "70", ""},
+        {"lower limit no number", [](PlotFixture& t) { Apply(t, "7O", "90"); },
+         FailureCase::Conversion, "7O", "90"},
+        {"upper limit no number", [](PlotFixture& t) { Apply(t, "70", ""); },
+         FailureCase::Conversion, "70", ""},
         // Equal limits: the boxes already show them when the first mapping divides by zero.
-        {"equal limits", [](PlotFixture& t) { Apply(t, "80", "80"); }, FailureCase::DivZero, "80", "80"},
+        {"equal limits", [](PlotFixture& t) { Apply(t, "80", "80"); }, FailureCase::DivZero, "80",
+         "80"},
         // Reset to the automatic lower limit 68 with 68 typed as the upper one.
-        {"equal limits by a reset", [](PlotFixture& t) {
+        {"equal limits by a reset",
+         [](PlotFixture& t) {
              t.f.Edit1.Text = "50";
              t.f.Edit2.Text = "68";
              form11::Button3Click(t.ws);
@@ -436,11 +454,12 @@ TEST(PlotFailures, StopAfterTheDescribedEffectsWithThePictureWhole) {
          FailureCase::DivZero, "68", "68"},
         // Limits too close together for the pattern to fit a picture, or so far apart that the
         // world window overflows: a clear error instead of a wrapped pixel.
-        {"range of 1e-300", [](PlotFixture& t) { Apply(t, "0", "1e-300"); }, FailureCase::Invalid, "0", "1E-300"},
+        {"range of 1e-300", [](PlotFixture& t) { Apply(t, "0", "1e-300"); }, FailureCase::Invalid,
+         "0", "1E-300"},
         {"peaks a billion pixels away", [](PlotFixture& t) { Apply(t, "1000000", "1000000.001"); },
          FailureCase::Invalid, "1000000", "1000000.001"},
-        {"range of 3.4e308", [](PlotFixture& t) { Apply(t, "-1.7e308", "1.7e308"); }, FailureCase::Invalid,
-         "-1.7E308", "1.7E308"},
+        {"range of 3.4e308", [](PlotFixture& t) { Apply(t, "-1.7e308", "1.7e308"); },
+         FailureCase::Invalid, "-1.7E308", "1.7E308"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -91,8 +91,8 @@ TEST(SaveFiles, SpecialPutsTheFourthBinInColumnFour) {
 
 struct FieldCase {
     const char* name;
-    double fw;        // moves every mass: bin 68 lies at fw - 4
-    double bin68;     // intensity of the first bin written
+    double fw;     // moves every mass: bin 68 lies at fw - 4
+    double bin68;  // intensity of the first bin written
     const char* firstLine;
 };
 
@@ -121,7 +121,8 @@ TEST(SaveFiles, FormulaWithoutAtomsWritesBinsOutsideMcAsZero) {
     PlotFixture t;
     t.setPattern(0, 0, {{0, 100.0}}, 0.0, 0.0);
     form11::Spectrum1Click(t.ws);
-    EXPECT_EQ(form11::SaveNormalText(t.ws), "   -1.00\t  0.000\r\n    0.00\t100.000\r\n    1.00\t  0.000\r\n");
+    EXPECT_EQ(form11::SaveNormalText(t.ws),
+              "   -1.00\t  0.000\r\n    0.00\t100.000\r\n    1.00\t  0.000\r\n");
 }
 
 TEST(SaveCommands, SecondSaveToTheSameNameWarnsAndReplaces) {

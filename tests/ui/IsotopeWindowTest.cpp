@@ -29,7 +29,7 @@ const QRgb kBluePixel = qRgb(0, 0, 255);
 
 // A recording platform whose spectrum canvas is the real one, at the laid-out 1116 x 585.
 class PaintingPlatform : public testing::RecordingPlatform {
-public:
+  public:
     Canvas& SpectrumCanvas() override { return qtCanvas; }
     QtCanvas qtCanvas{1116, 585};
 };
@@ -56,7 +56,8 @@ int countInk(const QImage& img, QRect box, QRgb colour) {
         for (int x = box.left(); x <= box.right(); ++x) {
             const QRgb p = img.pixel(x, y);
             auto near = [](int a, int b) { return std::abs(a - b) < 100; };
-            n += near(qRed(p), qRed(colour)) && near(qGreen(p), qGreen(colour)) && near(qBlue(p), qBlue(colour));
+            n += near(qRed(p), qRed(colour)) && near(qGreen(p), qGreen(colour)) &&
+                 near(qBlue(p), qBlue(colour));
         }
     return n;
 }
@@ -75,14 +76,16 @@ QStringList actionTexts(QMenu* menu) {
     return texts;
 }
 
-QAction* findAction(QWidget* win, const char* name) { return win->findChild<QAction*>(QString::fromLatin1(name)); }
+QAction* findAction(QWidget* win, const char* name) {
+    return win->findChild<QAction*>(QString::fromLatin1(name));
+}
 
 }  // namespace
 
 class IsotopeWindowTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() { formatSettings().DecimalSeparator = '.'; }
 
     void lineLeavesItsEndPointUnpainted() {
@@ -115,7 +118,9 @@ private slots:
         for (int y = 4; y <= 35; ++y) {
             const bool on = img.pixel(10, y) == kBluePixel;
             blue += on;
-            if (y > 4) QVERIFY2(!(on && img.pixel(10, y - 1) == kBluePixel), qPrintable(QString::number(y)));
+            if (y > 4)
+                QVERIFY2(!(on && img.pixel(10, y - 1) == kBluePixel),
+                         qPrintable(QString::number(y)));
             QVERIFY(on || img.pixel(10, y) == kWhitePixel);
         }
         QVERIFY2(blue >= 14 && blue <= 18, qPrintable(QString::number(blue)));
@@ -125,7 +130,8 @@ private slots:
         QtCanvas c(40, 20);
         c.MoveTo(-1000000000, 10);
         c.LineTo(1000000000, 10);
-        c.Rectangle(-1000000000, -1000000000, 1000000000, 1000000000);  // white fill, outline far out
+        c.Rectangle(-1000000000, -1000000000, 1000000000,
+                    1000000000);  // white fill, outline far out
         c.MoveTo(5, -1000000000);
         c.LineTo(5, 1000000000);
         c.TextOut(1000000000, 5, "far");
@@ -149,7 +155,8 @@ private slots:
         c.pen.Colour = kBlack;
         c.Rectangle(15, 10, 5, 5);
         const QImage& img = c.image();
-        for (QPoint p : {QPoint(5, 5), QPoint(14, 5), QPoint(5, 9), QPoint(14, 9), QPoint(10, 5)}) QCOMPARE(img.pixel(p), kBlackPixel);
+        for (QPoint p : {QPoint(5, 5), QPoint(14, 5), QPoint(5, 9), QPoint(14, 9), QPoint(10, 5)})
+            QCOMPARE(img.pixel(p), kBlackPixel);
         QCOMPARE(img.pixel(10, 7), kWhitePixel);
         QCOMPARE(img.pixel(15, 7), kRedPixel);
         QCOMPARE(img.pixel(10, 10), kRedPixel);
@@ -179,10 +186,12 @@ private slots:
         form11::Spectrum1Click(ws);
         const QImage& img = platform.qtCanvas.image();
 
-        for (QPoint p : {QPoint(0, 0), QPoint(1115, 0), QPoint(0, 584), QPoint(1115, 584), QPoint(300, 300)})
+        for (QPoint p :
+             {QPoint(0, 0), QPoint(1115, 0), QPoint(0, 584), QPoint(1115, 584), QPoint(300, 300)})
             QCOMPARE(img.pixel(p), kWhitePixel);
         // Frame corners: columns 57 and 1100, rows 6 and 557.
-        for (QPoint p : {QPoint(57, 557), QPoint(57, 6), QPoint(1100, 6), QPoint(1100, 557), QPoint(600, 6)})
+        for (QPoint p :
+             {QPoint(57, 557), QPoint(57, 6), QPoint(1100, 6), QPoint(1100, 557), QPoint(600, 6)})
             QCOMPARE(img.pixel(p), kBlackPixel);
         QCOMPARE(img.pixel(1101, 300), kWhitePixel);
         QCOMPARE(img.pixel(56, 300), kWhitePixel);
@@ -204,7 +213,8 @@ private slots:
         QVERIFY(countInk(img, QRect(753, 237, 50, 14), kBluePixel) > 10);
         QVERIFY(countInk(img, QRect(68, 10, 120, 20), kBlackPixel) > 10);
         // Red is only in the average label.
-        QCOMPARE(countInk(img, img.rect(), kRedPixel), countInk(img, QRect(584, 38, 60, 20), kRedPixel));
+        QCOMPARE(countInk(img, img.rect(), kRedPixel),
+                 countInk(img, QRect(584, 38, 60, 20), kRedPixel));
     }
 
     void upperLimitLabelFitsThePicture() {
@@ -242,7 +252,9 @@ private slots:
         auto* win = static_cast<QMainWindow*>(app.window(11));
         QVERIFY(win->isVisible());
         QCOMPARE(win->windowTitle(), QStringLiteral("Calculate Isotopic Distribution Pattern"));
-        auto text = [&](const char* name) { return win->findChild<QLineEdit*>(QString::fromLatin1(name))->text(); };
+        auto text = [&](const char* name) {
+            return win->findChild<QLineEdit*>(QString::fromLatin1(name))->text();
+        };
         QCOMPARE(text("Edit1"), QStringLiteral("68"));
         QCOMPARE(text("Edit2"), QStringLiteral("74"));
         QCOMPARE(text("Edit3"), QStringLiteral("0.00"));
@@ -286,18 +298,23 @@ private slots:
         QMenu* file = win->menuBar()->actions().at(0)->menu();
         QMenu* option = win->menuBar()->actions().at(1)->menu();
         QCOMPARE(actionTexts(file), (QStringList{"Save Normal", "Save Special", "Copy", "Exit"}));
-        QCOMPARE(actionTexts(option), (QStringList{"ShowMSData", "ShowIsotopes", "ShowWorkingElems", "ShowMSRange"}));
+        QCOMPARE(actionTexts(option),
+                 (QStringList{"ShowMSData", "ShowIsotopes", "ShowWorkingElems", "ShowMSRange"}));
         QCOMPARE(findAction(win, "ShowMSData")->shortcut(), QKeySequence(Qt::Key_F8));
         QCOMPARE(findAction(win, "ShowIsotopes")->shortcut(), QKeySequence(Qt::Key_F9));
         QCOMPARE(findAction(win, "ShowWorkingElems")->shortcut(), QKeySequence(Qt::Key_F10));
         QCOMPARE(findAction(win, "ShowMSRange")->shortcut(), QKeySequence(Qt::Key_F11));
 
         findAction(win, "Copy")->trigger();
-        QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), picture);
+        QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+                 picture);
 
-        app.platform.saveNameHook = [&]() -> std::optional<std::string> { return dir.file("p.txt"); };
+        app.platform.saveNameHook = [&]() -> std::optional<std::string> {
+            return dir.file("p.txt");
+        };
         findAction(win, "Save Normal")->trigger();
-        QCOMPARE(QByteArray::fromStdString(dir.read("p.txt")).left(18), QByteArray("   67.00\t  0.000\r\n"));
+        QCOMPARE(QByteArray::fromStdString(dir.read("p.txt")).left(18),
+                 QByteArray("   67.00\t  0.000\r\n"));
 
         // Option menu: the hidden tables and boxes come and go, Exit hides the window.
         auto* grid2 = win->findChild<GridView*>(QStringLiteral("StringGrid2"));
