@@ -117,12 +117,10 @@ void Spectrum1Click(Workspace& ws, RangeMode mode) {
     c.pen.Colour = kBlack;
     c.brush.Colour = kWhite;
 
-    // Every x position below maps monotonically, so checking the outermost ones checks them all:
-    // a range that cannot be drawn stops here, before the first stroke, and the picture stays
-    // whole (a picture drawn halfway would also leave the pen dotted for the next redraw).
-    // The clearing margin points outward also when the x axis runs reversed (lower limit above
-    // the upper one); 10 units inward would leave most of the old picture standing.
-    const double margin = w < 0 ? -10 : 10;
+    // The clearing margin of 10 data units points outward also when the x axis runs reversed
+    // (lower limit above the upper one), and grows with ranges wider than 10, where 10 units
+    // shrink below a pixel and the outline would show at the picture's edge.
+    const double margin = std::copysign(std::max(10.0, std::fabs(w)), w);
 
     // Every x position below maps monotonically, and those tied to the range lie inside the world
     // window, so checking the outermost ones checks them all: a range that cannot be drawn stops
@@ -135,7 +133,7 @@ void Spectrum1Click(Workspace& ws, RangeMode mode) {
         fx(f, x);
     for (int ii = lo; ii <= hi; ++ii) fy(f, BinIntensity(f, ii) + 3);
 
-    // 9. Clear, a margin of 10 data units beyond the world window on every side.
+    // 9. Clear, a margin beyond the world window on every side.
     c.Rectangle(fx(f, f.gxmin - margin), fy(f, f.gymin - 10), fx(f, f.gxmax + margin),
                 fy(f, f.gymax + 10));
 

@@ -88,7 +88,7 @@ TEST(PlotGeometry, SamePixelsForEveryRange) {
     const std::vector<GeometryCase> cases = {
         {"automatic, charge 1", 1, nullptr, nullptr}, {"automatic, charge 2", 2, nullptr, nullptr},
         {"applied 70 .. 90", 1, "70", "90"},          {"applied reversed 90 .. 70", 1, "90", "70"},
-        {"applied 0 .. 1e300", 1, "0", "1e300"},
+        {"applied 0 .. 20000", 1, "0", "20000"},      {"applied 0 .. 1e300", 1, "0", "1e300"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,11 +105,12 @@ TEST(PlotGeometry, SamePixelsForEveryRange) {
         }
         const Picture p = Split(t.calls(), 7);
 
-        // The clearing rectangle covers the whole image.
-        EXPECT_LE(std::min(p.clear.x1, p.clear.x2), 0);
-        EXPECT_GE(std::max(p.clear.x1, p.clear.x2), 1116);
-        EXPECT_LE(std::min(p.clear.y1, p.clear.y2), 0);
-        EXPECT_GE(std::max(p.clear.y1, p.clear.y2), 585);
+        // The clearing rectangle covers the whole image and its outline (its outermost pixels,
+        // right and bottom edges excluded) lies outside.
+        EXPECT_LE(std::min(p.clear.x1, p.clear.x2), -1);
+        EXPECT_GE(std::max(p.clear.x1, p.clear.x2), 1117);
+        EXPECT_LE(std::min(p.clear.y1, p.clear.y2), -1);
+        EXPECT_GE(std::max(p.clear.y1, p.clear.y2), 586);
 
         const std::vector<Point> frame = {{57, 557}, {57, 6}, {1100, 6}, {1100, 557}, {57, 557}};
         for (size_t k = 0; k < 5; ++k) EXPECT_EQ(At(p.frame[k]), frame[k]) << "frame corner " << k;
