@@ -56,13 +56,13 @@ public:
 
 struct IsotopeFormula {
     const char* name;  // "Large" for the two proteins
-    const char* formula;
+    const char* formula;  // as IsoSpec reads it: every count written
     std::map<std::string, int> counts;
 };
 
 const IsotopeFormula kFormulas[] = {
     {"C6H6", "C6H6", {{"C", 6}, {"H", 6}}},
-    {"RuC30H24N6Cl2", "RuC30H24N6Cl2", {{"Ru", 1}, {"C", 30}, {"H", 24}, {"N", 6}, {"Cl", 2}}},
+    {"RuC30H24N6Cl2", "Ru1C30H24N6Cl2", {{"Ru", 1}, {"C", 30}, {"H", 24}, {"N", 6}, {"Cl", 2}}},
     {"Insulin", "C254H377N65O75S6", {{"C", 254}, {"H", 377}, {"N", 65}, {"O", 75}, {"S", 6}}},
     {"Large70kDa", "C3000H4800N830O900S25", {{"C", 3000}, {"H", 4800}, {"N", 830}, {"O", 900}, {"S", 25}}},
     {"Large300kDa", "C13000H21000N3600O3900S100",
