@@ -1,6 +1,7 @@
 // "Found" for an element: the found percentage of the selected element cell of the fitting window.
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 #include "Binding.h"
 #include "fitting/Fitting.h"
@@ -13,10 +14,11 @@ class Unit10 : public Unit {
   public:
     explicit Unit10(App& app) : app_(app), w_(app.mainWindow(), Qt::Window) {
         w_.setWindowTitle(QStringLiteral("Found"));
-        w_.setFixedSize(L(177), L(108));
         auto* label = new QLabel(QStringLiteral("Input Found in %"), &w_);
         label->move(L(32), L(8));
         label->adjustSize();
+        // Our font runs wider than the original's: the dialog grows to keep its label whole.
+        w_.setFixedSize(std::max(L(177), label->x() + label->width() + L(8)), L(108));
         edit1_ = new EditView(app.ws.Form10.Edit1, &w_, 32, 30, 121);
         edit1_->setObjectName(QStringLiteral("Edit1"));
         auto* ok = new QPushButton(QStringLiteral("OK"), &w_);

@@ -19,9 +19,11 @@ class Unit8 : public Unit {
         w_.setFixedSize(L(1030), L(624));
 
         // No fixed rows: row 0 holds the header texts and is selected like any other row.
-        grid1_ = new GridView(f.StringGrid1, &w_, 0, 0, {64, 64, 243, 136, 142}, 64);
+        // Our font runs wider than the original's: "Selected", a fitted Scale and an atom count
+        // get the room that Composition can spare, so that they are not cut to "Selec...".
+        grid1_ = new GridView(f.StringGrid1, &w_, 0, 0, {80, 96, 179, 152, 142}, 64);
         place(grid1_, 0, 0, 687, 289);
-        grid2_ = new GridView(f.StringGrid2, &w_, 0, 0, {66, 69, 130, 130, 130, 130}, 130);
+        grid2_ = new GridView(f.StringGrid2, &w_, 0, 0, {66, 96, 130, 130, 130, 130}, 130);
         place(grid2_, 0, 295, 687, 282);
         grid3_ = new GridView(f.StringGrid3, &w_, 0, 0, {167}, 64);
         place(grid3_, 701, 0, 320, 289);

@@ -1,6 +1,7 @@
 // "Found" for a unit: the found percentage of the selected unit cell of the fitting window.
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 #include "Binding.h"
 #include "fitting/Fitting.h"
@@ -13,10 +14,11 @@ class Unit9 : public Unit {
   public:
     explicit Unit9(App& app) : app_(app), w_(app.mainWindow(), Qt::Window) {
         w_.setWindowTitle(QStringLiteral("Found"));
-        w_.setFixedSize(L(197), L(107));
         auto* label = new QLabel(QStringLiteral("Input Found for this Unit in %"), &w_);
         label->move(L(8), L(8));
         label->adjustSize();
+        // Our font runs wider than the original's: the dialog grows to keep its label whole.
+        w_.setFixedSize(std::max(L(197), label->x() + label->width() + L(8)), L(107));
         edit1_ = new EditView(app.ws.Form9.Edit1, &w_, 32, 30, 121);
         edit1_->setObjectName(QStringLiteral("Edit1"));
         auto* ok = new QPushButton(QStringLiteral("OK"), &w_);
