@@ -1,6 +1,7 @@
 #include "isotopes/Pattern.h"
 
 #include <climits>
+#include <cmath>
 
 #include "app/Workspace.h"
 #include "core/Errors.h"
@@ -116,7 +117,13 @@ void CalculateClick(Workspace& ws) {
         if (f.mc[lo] == 0) throw InvalidOperation();
         throw DivisionByZero();
     }
-    for (long long ii = lo; ii <= hi; ++ii) f.mc[ii] = f.mc[ii] * 100 / dymax;
+    for (long long ii = lo; ii <= hi; ++ii) {
+        const double v = f.mc[ii] * 100 / dymax;
+        // Only abundances far outside any real data (huge or negative) get here; the pattern keeps
+        // no infinity.
+        if (!std::isfinite(v)) throw InvalidOperation("Floating point overflow");
+        f.mc[ii] = v;
+    }
 
     // Centroid.
     double popsum = 0, wcal = 0;
@@ -126,6 +133,7 @@ void CalculateClick(Workspace& ws) {
     }
     f.popsum = popsum;
     f.wcal = wcal;
+    if (!std::isfinite(popsum) || !std::isfinite(wcal)) throw InvalidOperation("Floating point overflow");
     if (popsum == 0) {
         // Only negative abundances can cancel the sum; no infinity goes into the centroid.
         if (wcal == 0) throw InvalidOperation();

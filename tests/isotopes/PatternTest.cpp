@@ -318,10 +318,24 @@ TEST(PatternTest, OversizedOrMisplacedPatternsAreRefusedBeforeAllocating) {
 // Abundances are taken as they stand; a pass that would overflow a double stops the command with
 // no infinity in the pattern.
 TEST(PatternTest, OverflowingAbundancesStopWithoutInfinities) {
-    PatternFixture t;
-    t.setElements({{"Ww", "10", 1, {{0, "1e308"}, {1, "1e308"}}, "2"}}, 20.0);
-    EXPECT_THROW(form11::CalculateClick(t.ws), InvalidOperation);
-    for (double v : t.f.mc) EXPECT_TRUE(std::isfinite(v));
+    struct Case {
+        std::string name;
+        TestElement e;
+    };
+    const std::vector<Case> cases{
+        // 300 * 1e308 overflows in the first pass.
+        {"in a pass", {"Ww", "10", 1, {{0, "1e308"}, {1, "1e308"}}, "2"}},
+        // The raw 3e306 is a double, 100 times it is not.
+        {"in the normalisation", {"Ww", "10", 1, {{0, "1e306"}}, "1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PatternFixture t;
+        t.setElements({c.e}, 10.0);
+        EXPECT_THROW(form11::CalculateClick(t.ws), InvalidOperation);
+        for (double v : t.f.mc) EXPECT_TRUE(std::isfinite(v));
+        EXPECT_TRUE(t.platform.canvas.calls.empty()) << "no redraw";
+    }
 }
 
 // The abundance line is matched to the element by position; its symbol is not compared.
