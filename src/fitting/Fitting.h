@@ -3,9 +3,10 @@
 // window, the two "Found" dialogs and the least-squares optimiser.
 //
 // Worked example: C 12.011, H 1.008, O 15.999; line 1 C6H6 x 1, line 2 H2O x 0.5 (fw 87.1215).
-// Found_Matching gives unit weights 78.114 and 9.0075 and unit "Calcd (%)" 89.6615...
-// and 10.3384...; with line 2 "Selected" and 10 % found for it, Optimize tries the Scales 0.51,
-// 0.501, 0.492, 0.483, 0.474, 0.4821, ... and leaves about 0.48178 (line 2 then reads 9.99997 %).
+// Found_Matching gives unit weights 78.114 and 9.0075 and unit "Calcd (%)" 89.6609906854221
+// and 10.3390093145779. With line 2 "Selected" and 10 % found for it, Optimize tries the Scales
+// 0.51, 0.501, 0.492, 0.483, 0.474, 0.4821, ... and leaves 0.481781874497327 after 74 trials;
+// line 2 then reads 9.99996592151995 %.
 #include <cstdint>
 #include <functional>
 
