@@ -6,6 +6,8 @@
 // Cases named ...Large or ...FullLoop are too slow for the quick CTest run under sanitizers. The
 // figures come from a Release build:
 //     tessaline_bench --benchmark_filter='Isotope|IsoSpec'
+// Mind IsoSpecTotalProb/Large300kDa: 260 million configurations, about 8 GB and several minutes;
+// IsotopeConvolveFullLoop/Large300kDa takes about a minute.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
