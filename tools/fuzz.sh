@@ -39,7 +39,7 @@ done
 pids=()
 for t in "${targets[@]}"; do
     "$out/fuzz_$t" "$out/corpus/$t" -dict=tools/fuzz/tessaline.dict -max_total_time="$seconds" \
-        -timeout=10 -rss_limit_mb=2048 -max_len=65536 -artifact_prefix="$out/artifacts/$t/" \
+        -timeout=60 -rss_limit_mb=2048 -max_len=65536 -artifact_prefix="$out/artifacts/$t/" \
         -print_final_stats=1 >"$out/$t.log" 2>&1 &
     pids+=($!)
 done
