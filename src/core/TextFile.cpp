@@ -21,41 +21,48 @@ FileFaultHook& faultHook() {
     return hook;
 }
 
-void fault(FileOp op, const std::string& path) {
-    if (faultHook()) faultHook()(op, path);
-}
-
 [[noreturn]] void ioError(const std::string& what, const std::string& path, int err) {
     std::string msg = what + " \"" + path + "\"";
     if (err != 0) msg += ": " + std::string(std::strerror(err));
     throw InOutError(msg);
 }
 
+// The test seam: the hook sees the file actually operated on (a temporary one while replacing);
+// a failure it injects is reported like a real one, naming the file the user asked for.
+void fault(FileOp op, const std::string& path, const std::string& target) {
+    if (!faultHook()) return;
+    try {
+        faultHook()(op, path);
+    } catch (...) {
+        ioError("Cannot write file", target, EIO);
+    }
+}
+
 // Writes all of `content` to fd, through the fault seam.
-void writeAll(int fd, const std::string& content, const std::string& path) {
-    fault(FileOp::Write, path);
+void writeAll(int fd, const std::string& content, const std::string& path, const std::string& target) {
+    fault(FileOp::Write, path, target);
     size_t done = 0;
     while (done < content.size()) {
         const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ioError("Cannot write", path, errno);
+            ioError("Cannot write file", target, errno);
         }
         done += static_cast<size_t>(n);
     }
-    fault(FileOp::Flush, path);
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) ioError("Cannot write", path, errno);
+    fault(FileOp::Flush, path, target);
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) ioError("Cannot write file", target, errno);
 }
 
 // Closes fd through the fault seam; fd is closed in every case.
-void closeChecked(int fd, const std::string& path) {
+void closeChecked(int fd, const std::string& path, const std::string& target) {
     try {
-        fault(FileOp::Close, path);
+        fault(FileOp::Close, path, target);
     } catch (...) {
         ::close(fd);
         throw;
     }
-    if (::close(fd) != 0) ioError("Cannot close", path, errno);
+    if (::close(fd) != 0) ioError("Cannot write file", target, errno);
 }
 
 std::string tempNameFor(const std::string& path) {
@@ -105,21 +112,21 @@ std::vector<std::string> ReadLines(const std::string& path) {
 
 void ReplaceFile(const std::string& path, const std::string& content) {
     const std::string tmp = tempNameFor(path);
-    fault(FileOp::Open, tmp);
+    fault(FileOp::Open, tmp, path);
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) ioError("Cannot create file", path, errno);
+    if (fd < 0) ioError("Cannot write file", path, errno);
     try {
         try {
-            writeAll(fd, content, tmp);
+            writeAll(fd, content, tmp, path);
         } catch (...) {
             ::close(fd);
             throw;
         }
-        closeChecked(fd, tmp);
+        closeChecked(fd, tmp, path);
         // Keep the permissions of the file being replaced.
         struct stat st;
         if (::stat(path.c_str(), &st) == 0) ::chmod(tmp.c_str(), st.st_mode & 07777);
-        fault(FileOp::Rename, path);
+        fault(FileOp::Rename, path, path);
         if (::rename(tmp.c_str(), path.c_str()) != 0) ioError("Cannot write file", path, errno);
     } catch (...) {
         ::unlink(tmp.c_str());
@@ -128,17 +135,17 @@ void ReplaceFile(const std::string& path, const std::string& content) {
 }
 
 void CreateNewFile(const std::string& path, const std::string& content) {
-    fault(FileOp::Open, path);
+    fault(FileOp::Open, path, path);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) ioError("Cannot create file", path, errno);
     try {
         try {
-            writeAll(fd, content, path);
+            writeAll(fd, content, path, path);
         } catch (...) {
             ::close(fd);
             throw;
         }
-        closeChecked(fd, path);
+        closeChecked(fd, path, path);
     } catch (...) {
         ::unlink(path.c_str());
         throw;
