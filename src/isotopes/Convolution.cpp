@@ -49,7 +49,7 @@ void ConvolveFullLoop(std::vector<double>& mc, int mz, int lz, int n1, IsotopeSl
 }
 
 PatternSupport Convolve(std::vector<double>& mc, int mz, int lz, int n1, IsotopeSlots s,
-                        std::vector<double>& scratch) {
+                        std::vector<double>& scratch, long long* workLeft) {
     const Window w = ClippedWindow(mc, mz, lz);
     PatternSupport sup;
     if (w.lo > w.hi) return sup;
@@ -89,6 +89,15 @@ PatternSupport Convolve(std::vector<double>& mc, int mz, int lz, int n1, Isotope
             break;
         }
         const long long len = hi - lo + 1;
+        if (workLeft) {
+            const long long work = len * ns;
+            if (work > *workLeft)
+                throw TooLarge(
+                    "The isotope pattern of this formula would take too long to calculate: its "
+                    "abundance data spread it over too many mass units. Check the Width and offsets "
+                    "in abundances.txt.");
+            *workLeft -= work;
+        }
         scratch.assign(static_cast<size_t>(len), 0.0);
         for (int k = 0; k < ns; ++k) {
             const long long tlo = std::max(lo, sup.lo + slots[k].off);

@@ -33,7 +33,10 @@ void ConvolveFullLoop(std::vector<double>& mc, int mz, int lz, int n1, IsotopeSl
 // which never changes a sum. The support grows from the start peak by the element's offsets and
 // is trimmed where the tails have underflowed to 0. `scratch` is reused across passes and calls.
 // Throws InvalidOperation when a value overflows, before the pass that overflowed is stored.
+// `workLeft`, when given, counts down the multiply-adds still allowed; a pass that would exceed
+// it throws TooLarge before it runs. Real abundances keep the support narrow, but a broken
+// abundance file can spread a large formula over millions of bins for millions of passes.
 PatternSupport Convolve(std::vector<double>& mc, int mz, int lz, int n1, IsotopeSlots slots,
-                        std::vector<double>& scratch);
+                        std::vector<double>& scratch, long long* workLeft = nullptr);
 
 }  // namespace tess

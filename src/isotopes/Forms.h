@@ -44,6 +44,7 @@ struct TForm11 {
     int lz = 0;
     std::vector<double> mc;
     int n1 = 0;
+    long long workLeft = 0;  // multiply-adds the running calculation may still take
     int p[10] = {};     // p[1..9]; p[0] is offset 0
     double x[10] = {};  // x[0..9]
     double dymax = 0;   // scratch of the calculation, then the plot's y range

@@ -93,6 +93,7 @@ void CalculateClick(Workspace& ws) {
                        IntToStr(kMaxPatternBins) + " bins and " + IntToStr(kMaxPatternPasses) +
                        " atoms are possible.");
 
+    f.workLeft = kMaxPatternWork;
     std::vector<double>(static_cast<size_t>(bins), 0.0).swap(f.mc);
     f.mc[static_cast<size_t>(mz)] = 300.0;
 
@@ -151,7 +152,7 @@ void Isotope1Click(Workspace& ws) {
         f.Edit6.Text = IntToStr(static_cast<long long>(f.mz) + 2LL * f.lz);
     }
     std::vector<double> scratch;
-    const PatternSupport s = Convolve(f.mc, f.mz, f.lz, f.n1, IsotopeSlots{f.p, f.x}, scratch);
+    const PatternSupport s = Convolve(f.mc, f.mz, f.lz, f.n1, IsotopeSlots{f.p, f.x}, scratch, &f.workLeft);
     f.StringGrid2.Assign(f.mc, s.lo, s.hi);
 }
 

@@ -11,6 +11,9 @@ class Workspace;
 // 42 000 passes.
 inline constexpr long long kMaxPatternBins = 10'000'000;
 inline constexpr long long kMaxPatternPasses = 10'000'000;
+// Multiply-adds one calculation may take: a few seconds at worst. The 300 kDa protein
+// C13000H21000N3600O3900S100 needs about 1e8 with the shipped abundances.
+inline constexpr long long kMaxPatternWork = 20'000'000'000;
 
 namespace form11 {
 
