@@ -52,10 +52,10 @@ bool roundHalfUp(Digits& v, int keep) {
         if (i >= 0) {
             ++v.d[i];
         } else {
-            v.d.insert(v.d.begin(), '1');
-            v.d.pop_back();
+            // All nines: 999 becomes 100 one place higher.
+            v.d.assign(static_cast<size_t>(std::max(keep, 1)), '0');
+            v.d[0] = '1';
             ++v.exp;
-            if (keep == 0) v.d = "1";
         }
     }
     if (v.d.empty()) return false;
@@ -85,7 +85,7 @@ std::string fixedText(const Digits& v, int decimals) {
     std::string intPart, frac;
     const int n = static_cast<int>(v.d.size());
     for (int i = 0; i <= v.exp; ++i) intPart += i < n ? v.d[i] : '0';
-    if (intPart.empty()) intPart = "0";
+    if (intPart.empty()) intPart.push_back('0');
     for (int pos = v.exp + 1; static_cast<int>(frac.size()) < decimals; ++pos)
         frac += (pos >= 0 && pos < n) ? v.d[pos] : '0';
     if (decimals == 0) return intPart;
