@@ -56,7 +56,13 @@ void QtPlatform::Repaint(int formNumber) {
     if (QWidget* w = app_.window(formNumber)) w->repaint();
 }
 
-void QtPlatform::Sleep(int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); }
+void QtPlatform::Sleep(int milliseconds) {
+    if (sleepHook) {
+        sleepHook(milliseconds);
+        return;
+    }
+    QThread::msleep(static_cast<unsigned long>(milliseconds));
+}
 
 Canvas& QtPlatform::SpectrumCanvas() { return *canvas_; }
 

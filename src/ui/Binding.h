@@ -62,6 +62,8 @@ public:
     // Binding tests answer the modal dialogs themselves instead of waiting for a user.
     std::function<void(const std::string&)> messageHook;
     std::function<std::optional<std::string>()> saveNameHook;
+    // ... and note the program's pauses instead of waiting them out.
+    std::function<void(int milliseconds)> sleepHook;
 
 private:
     App& app_;

@@ -55,6 +55,7 @@ class FragmentWindowsTest : public QObject {
         ui::App app(dir.path());
         std::vector<std::string> messages;
         app.platform.messageHook = [&](const std::string& m) { messages.push_back(m); };
+        app.platform.sleepHook = [](int) {};
         QWidget* main = app.window(1);
         QWidget* library = app.window(3);
         auto* formula = main->findChild<GridView*>(QStringLiteral("StringGrid1"));
@@ -134,6 +135,7 @@ class FragmentWindowsTest : public QObject {
         ui::App app(dir.path());
         std::vector<std::string> messages;
         app.platform.messageHook = [&](const std::string& m) { messages.push_back(m); };
+        app.platform.sleepHook = [](int) {};
         auto* formula = app.window(1)->findChild<GridView*>(QStringLiteral("StringGrid1"));
         clickCell(formula, 0, 1);
         QWidget* library = app.window(3);
