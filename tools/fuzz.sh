@@ -32,6 +32,7 @@ for s in 1.5 -3e2 " 2 " 0,25 1E-20 123456789012345678 2147483648 0x10 inf; do
     seed numbers "n$(printf '%s' "$s" | md5sum | cut -c1-8)" "$s"
 done
 for t in "${targets[@]}"; do
+    rm -rf "$out/artifacts/$t"
     mkdir -p "$out/corpus/$t" "$out/artifacts/$t"
     [ -d "tests/fixtures/fuzz/$t" ] && cp -f tests/fixtures/fuzz/$t/* "$out/corpus/$t/" 2>/dev/null || true
 done
