@@ -39,10 +39,7 @@ void CellGrid::SetRowCount(int rows) {
     ++revision_;
 }
 
-const std::string& CellGrid::Cell(int col, int row) const {
-    if (!Contains(col, row)) return kEmpty;
-    return cells_[static_cast<size_t>(row) * cols_ + col];
-}
+const std::string& CellGrid::Empty() { return kEmpty; }
 
 void CellGrid::SetCell(int col, int row, std::string text) {
     if (!Contains(col, row)) return;

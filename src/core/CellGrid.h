@@ -30,7 +30,10 @@ public:
 
     // Reading outside the table gives empty text, as the platform's grids do; writing outside it
     // is dropped (nothing shows or reads such a cell).
-    const std::string& Cell(int col, int row) const;
+    const std::string& Cell(int col, int row) const {
+        if (!Contains(col, row)) return Empty();
+        return cells_[static_cast<size_t>(row) * cols_ + col];
+    }
     void SetCell(int col, int row, std::string text);
     bool Contains(int col, int row) const {
         return col >= 0 && row >= 0 && col < cols_ && row < rows_;
@@ -42,6 +45,8 @@ public:
     unsigned long long revision() const override { return revision_; }
 
 private:
+    static const std::string& Empty();
+
     int cols_;
     int rows_;
     std::vector<std::string> cells_;  // row-major: row r holds cells_[r*cols_ .. r*cols_+cols_-1]

@@ -170,34 +170,65 @@ long double StrToFloat(std::string_view text) {
     size_t i = 0, n = text.size();
     while (i < n && isBlank(text[i])) ++i;
     while (n > i && isBlank(text[n - 1])) --n;
-    std::string norm;
-    if (i < n && (text[i] == '+' || text[i] == '-')) norm += text[i++];
-    int mantissaDigits = 0;
-    while (i < n && text[i] >= '0' && text[i] <= '9') norm += text[i++], ++mantissaDigits;
+    const size_t begin = i;
+    const bool neg = i < n && text[i] == '-';
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    // Digits are gathered as an integer with a power of ten, for the fast path below.
+    unsigned long long acc = 0;
+    int significant = 0, scale = 0, mantissaDigits = 0;
+    auto digit = [&](char c, bool fraction) {
+        ++mantissaDigits;
+        if (significant == 0 && c == '0') {
+            if (fraction) --scale;
+            return;
+        }
+        if (significant < 19) {
+            acc = acc * 10 + static_cast<unsigned>(c - '0');
+            ++significant;
+            if (fraction) --scale;
+        } else {
+            ++significant;
+            if (!fraction) ++scale;
+        }
+    };
+    while (i < n && text[i] >= '0' && text[i] <= '9') digit(text[i++], false);
     if (i < n && text[i] == sep) {
-        norm += '.';
         ++i;
-        while (i < n && text[i] >= '0' && text[i] <= '9') norm += text[i++], ++mantissaDigits;
+        while (i < n && text[i] >= '0' && text[i] <= '9') digit(text[i++], true);
     }
     if (mantissaDigits == 0) notFloat(text);
+    long long exponent = 0;
     if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        norm += 'e';
         ++i;
-        if (i < n && (text[i] == '+' || text[i] == '-')) norm += text[i++];
+        const bool expNeg = i < n && text[i] == '-';
+        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
         int expDigits = 0;
-        while (i < n && text[i] >= '0' && text[i] <= '9') norm += text[i++], ++expDigits;
+        while (i < n && text[i] >= '0' && text[i] <= '9') {
+            if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
+            ++i, ++expDigits;
+        }
         if (expDigits == 0) notFloat(text);
+        if (expNeg) exponent = -exponent;
     }
     if (i != n) notFloat(text);
-    // A plain integer of up to 18 digits is exact as a long double; the tables are full of "0".
-    if (mantissaDigits <= 18 && norm.find_first_of(".e") == std::string::npos) {
-        long long acc = 0;
-        for (char c : norm)
-            if (c >= '0' && c <= '9') acc = acc * 10 + (c - '0');
-        const long double v = static_cast<long double>(acc);
-        return norm[0] == '-' ? -v : v;
+
+    // Fast path: at most 19 significant digits are exact in a long double, and so is every power
+    // of ten up to 1e27; one multiplication or division of exact operands is correctly rounded,
+    // which is what the library's parser gives too. The tables are full of such short numbers.
+    const long long p = static_cast<long long>(scale) + exponent;
+    if (significant <= 19 && p >= -27 && p <= 27) {
+        static const long double kPow10[28] = {
+            1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+            1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+            1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+        long double v = static_cast<long double>(acc);
+        if (acc != 0) v = p >= 0 ? v * kPow10[p] : v / kPow10[-p];
+        if (std::fabs(v) > DBL_MAX) notFloat(text);
+        return neg ? -v : v;
     }
-    errno = 0;
+
+    std::string norm;
+    for (size_t k = begin; k < n; ++k) norm += text[k] == sep ? '.' : text[k];
     const long double v = strtold_l(norm.c_str(), nullptr, cLocale());
     if (!std::isfinite(v) || std::fabs(v) > DBL_MAX) notFloat(text);
     return v;
