@@ -3,6 +3,7 @@
 #include <locale.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -27,7 +28,15 @@ struct Digits {
 
 Digits toDigits(long double ax, int significant) {
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%.*Le", significant - 1, ax);
+    // Nearly every number here is a double (cells hold doubles' texts); the library's shortest
+    // exact conversion for doubles is many times faster than printf's and gives the same digits.
+    const double d = static_cast<double>(ax);
+    if (static_cast<long double>(d) == ax) {
+        const auto r = std::to_chars(buf, buf + sizeof buf - 1, d, std::chars_format::scientific, significant - 1);
+        *r.ptr = '\0';
+    } else {
+        std::snprintf(buf, sizeof buf, "%.*Le", significant - 1, ax);
+    }
     Digits out;
     const char* p = buf;
     for (; *p && *p != 'e'; ++p)

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <locale.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -58,6 +60,27 @@ TEST(StrToFloatOracle, AgreesWithTheLibraryParserBitForBit) {
             const long double got = StrToFloat(t);
             ASSERT_EQ(std::memcmp(&got, &want, 10), 0);
         }
+    }
+}
+
+}  // namespace
+}  // namespace tess
+
+namespace tess {
+namespace {
+
+// The general text carries the same 15 significant digits as the C library's %.15g, whatever
+// route it takes to them.
+TEST(GeneralTextOracle, CarriesTheLibrarys15Digits) {
+    std::mt19937_64 rng(1216);
+    std::uniform_real_distribution<double> mant(-10.0, 10.0);
+    std::uniform_int_distribution<int> expo(-30, 30);
+    for (int i = 0; i < 20000; ++i) {
+        const double x = mant(rng) * std::pow(10.0, expo(rng));
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.15g", x);
+        SCOPED_TRACE(buf);
+        ASSERT_EQ(StrToFloat(GeneralText(x)), reference(buf, '.'));
     }
 }
 
