@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "Binding.h"
+#include "GridClicks.h"
 #include "GridView.h"
 #include "Recording.h"
 #include "composition/Calculate.h"
@@ -19,20 +20,9 @@ using tess::ui::GridView;
 
 namespace {
 
-QString cellText(GridView* g, int row, int col) {
-    return g->model()->index(row, col).data().toString();
-}
-
-void clickCell(GridView* g, int row, int col) {
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
-                      g->visualRect(g->model()->index(row, col)).center());
-}
-
-void doubleClickCell(GridView* g, int row, int col) {
-    const QPoint p = g->visualRect(g->model()->index(row, col)).center();
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, p);
-    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, p);
-}
+using testing::cellText;
+using testing::clickCell;
+using testing::doubleClickCell;
 
 void placeWorkedExample(ui::App& app) {
     TForm1& f = app.ws.Form1;

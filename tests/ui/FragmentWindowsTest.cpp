@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "Binding.h"
+#include "GridClicks.h"
 #include "GridView.h"
 #include "Recording.h"
 
@@ -25,20 +26,9 @@ std::string FixtureBytes(const std::string& name) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-QString cellText(GridView* g, int row, int col) {
-    return g->model()->index(row, col).data().toString();
-}
-
-void clickCell(GridView* g, int row, int col) {
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
-                      g->visualRect(g->model()->index(row, col)).center());
-}
-
-void doubleClickCell(GridView* g, int row, int col) {
-    const QPoint p = g->visualRect(g->model()->index(row, col)).center();
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, p);
-    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, p);
-}
+using testing::cellText;
+using testing::clickCell;
+using testing::doubleClickCell;
 
 }  // namespace
 
