@@ -30,6 +30,18 @@ using testing::cellText;
 using testing::clickCell;
 using testing::doubleClickCell;
 
+// The small data set of the library's tests in a scratch folder.
+void writeDataSet(const testing::TempDir& dir) {
+    for (const char* name : {"Kestra.ini", "elems.txt", "solvents.txt", "ligands.txt"})
+        dir.write(name, FixtureBytes(name));
+}
+
+// Messages are noted instead of waiting for a user; the library's pauses are not waited out.
+void answerDialogs(ui::App& app, std::vector<std::string>& messages) {
+    app.platform.messageHook = [&messages](const std::string& m) { messages.push_back(m); };
+    app.platform.sleepHook = [](int) {};
+}
+
 }  // namespace
 
 class FragmentWindowsTest : public QObject {
@@ -40,12 +52,10 @@ class FragmentWindowsTest : public QObject {
 
     void roadOfOneFormula() {
         testing::TempDir dir;
-        for (const char* name : {"Kestra.ini", "elems.txt", "solvents.txt", "ligands.txt"})
-            dir.write(name, FixtureBytes(name));
+        writeDataSet(dir);
         ui::App app(dir.path());
         std::vector<std::string> messages;
-        app.platform.messageHook = [&](const std::string& m) { messages.push_back(m); };
-        app.platform.sleepHook = [](int) {};
+        answerDialogs(app, messages);
         QWidget* main = app.window(1);
         QWidget* library = app.window(3);
         auto* formula = main->findChild<GridView*>(QStringLiteral("StringGrid1"));
@@ -120,12 +130,10 @@ class FragmentWindowsTest : public QObject {
 
     void pickListsAndCountInput() {
         testing::TempDir dir;
-        for (const char* name : {"Kestra.ini", "elems.txt", "solvents.txt", "ligands.txt"})
-            dir.write(name, FixtureBytes(name));
+        writeDataSet(dir);
         ui::App app(dir.path());
         std::vector<std::string> messages;
-        app.platform.messageHook = [&](const std::string& m) { messages.push_back(m); };
-        app.platform.sleepHook = [](int) {};
+        answerDialogs(app, messages);
         auto* formula = app.window(1)->findChild<GridView*>(QStringLiteral("StringGrid1"));
         clickCell(formula, 0, 1);
         QWidget* library = app.window(3);
