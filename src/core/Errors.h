@@ -39,4 +39,10 @@ struct TooLarge : PlatformError {
     using PlatformError::PlatformError;
 };
 
+// The user pressed Cancel in a long command's progress dialog.
+struct Cancelled : PlatformError {
+    Cancelled() : PlatformError("Cancelled.") {}
+    using PlatformError::PlatformError;
+};
+
 }  // namespace tess

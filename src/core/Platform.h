@@ -3,6 +3,7 @@
 // notes messages in order and answers dialogs from a script.
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tess {
 
@@ -22,6 +23,26 @@ public:
     virtual void Sleep(int milliseconds) = 0;
     // The isotope window's image, the surface the spectrum is drawn on.
     virtual Canvas& SpectrumCanvas() = 0;
+
+    // Long commands call this now and then with how far they are (0..1) and what they are doing.
+    // It returns false once the user has asked to stop; the command then throws Cancelled, which
+    // leaves the state of a command that failed at that point. The desktop shows a progress
+    // dialog with Cancel when a command runs longer than about a second.
+    virtual bool KeepGoing(const std::string& what, double fraction) {
+        (void)what;
+        (void)fraction;
+        return true;
+    }
+    // Called when a command that reported progress ends, however it ends.
+    virtual void ProgressDone() {}
+
+    // A question with the given buttons; returns the index of the chosen button, or -1 when the
+    // dialog is closed without a choice (Esc). The first line of `text` is the headline.
+    virtual int Ask(const std::string& text, const std::vector<std::string>& buttons) {
+        (void)text;
+        (void)buttons;
+        return -1;
+    }
 };
 
 }  // namespace tess
