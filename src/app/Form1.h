@@ -8,6 +8,30 @@
 
 namespace tess {
 
+// Named columns and rows of the main window's tables. Element-indexed tables (element list, atom
+// counts, totals) use the element number k = 1 .. nelem as the column and leave column 0 unused.
+namespace form1 {
+// Every table of the main window has one header row; formula line r is row r.
+inline constexpr int kHeaderRow = 0;
+inline constexpr int kFirstLine = 1;
+// Formula table, StringGrid1.
+struct FormulaCol {
+    enum : int { Scale = 0, Composition = 1, Name = 2, Group = 3, Fragment = 4 };
+};
+// Element list, StringGrid2.
+struct ElementRow {
+    enum : int { Number = 0, Symbol = 1, Weight = 2 };
+};
+// Totals table, StringGrid4.
+struct TotalsRow {
+    enum : int { Symbol = 0, Total = 1, Percent = 2 };
+};
+// Results table, StringGrid5.
+struct ResultsCol {
+    enum : int { Element = 0, Content = 1, Percent = 2 };
+};
+}  // namespace form1
+
 struct TForm1 {
     WindowState Window{true, 0, 0, 0};
     CellGrid StringGrid1{5, 2};   // formula: Scale, Composition, Name of Fragment, group, fragment

@@ -7,6 +7,22 @@
 
 namespace tess {
 
+namespace form8 {
+inline constexpr int kHeaderRow = 0;
+inline constexpr int kFirstRow = 1;
+// Unit data table, StringGrid1: one row per formula line; found determinations from FirstFound.
+struct UnitCol {
+    enum : int { Opt = 0, Scale = 1, Composition = 2, Calcd = 3, FirstFound = 4 };
+};
+// Element data table, StringGrid2: one row per element present; found determinations from
+// FirstFound.
+struct ElementCol {
+    enum : int { Elem = 0, Count = 1, Calcd = 2, FirstFound = 3 };
+};
+// The deviation tables (StringGrid3, StringGrid4) hold found column c of a data table in column
+// c - FirstFound, on the same row.
+}  // namespace form8
+
 struct TForm8 {
     WindowState Window;
     CellGrid StringGrid1{5, 2};  // unit data: Opt, Scale, Composition, Calcd (%), Found1 (%) ...

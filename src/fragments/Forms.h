@@ -5,6 +5,17 @@
 
 namespace tess {
 
+namespace form3 {
+// Element grid, StringGrid1: one column per element k = 1 .. nelem, column 0 the row labels.
+struct ElementGridRow {
+    enum : int { Number = 0, Symbol = 1, Count = 2 };
+};
+// Fragment table, StringGrid2: row f - 1 holds fragment f; counts in columns k = 1 .. nelem.
+struct FragmentCol {
+    enum : int { Name = 0, FirstCount = 1 };
+};
+}  // namespace form3
+
 // "Fragment": the fragment library editor.
 struct TForm3 {
     WindowState Window;

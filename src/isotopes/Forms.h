@@ -9,6 +9,22 @@
 
 namespace tess {
 
+namespace form11 {
+// Working-element table, StringGrid1: row i = working element i; column 0 stays empty.
+struct WorkingCol {
+    enum : int { Number = 1, Symbol = 2, Atoms = 3, Weight = 4, Element = 5 };
+};
+}  // namespace form11
+
+namespace form12 {
+// Abundance table, StringGrid1: one row per element in element-table order. Offsets p1..p9 sit
+// in columns FirstOffset .. FirstOffset + 8, the abundance at offset 0 in Abundance0, those at
+// p1..p9 in the nine columns after it.
+struct AbundanceCol {
+    enum : int { Width = 0, FirstOffset = 1, Abundance0 = 10, Symbol = 20 };
+};
+}  // namespace form12
+
 struct TForm11 {
     WindowState Window;
 
