@@ -224,6 +224,7 @@ long double StrToFloat(std::string_view text) {
     // Fast path: at most 19 significant digits are exact in a long double, and so is every power
     // of ten up to 1e27; one multiplication or division of exact operands is correctly rounded,
     // which is what the library's parser gives too. The tables are full of such short numbers.
+    static_assert(LDBL_MANT_DIG >= 64, "the fast path needs 19 exact decimal digits in a long double");
     const long long p = static_cast<long long>(scale) + exponent;
     if (significant <= 19 && p >= -27 && p <= 27) {
         static const long double kPow10[28] = {
