@@ -7,6 +7,7 @@
 #include "core/Errors.h"
 #include "core/NumberText.h"
 #include "core/TextFile.h"
+#include "data/GroupReader.h"
 
 namespace tess {
 
@@ -36,23 +37,6 @@ void forEachField(std::string_view line, int last, Fn fn) {
 }
 
 std::string quoted(const std::string& path) { return "\"" + path + "\""; }
-
-[[noreturn]] void groupLineError(const std::string& path, size_t line, const std::string& what) {
-    throw InOutError("Group file " + quoted(path) + ", line " + std::to_string(line) + ": " + what);
-}
-
-bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
-
-// An integer field at the start of `s`: optional sign and decimal digits, ending at a blank, a
-// TAB or the end of the text. Returns its length, or 0 when `s` does not start with one.
-size_t integerFieldLength(std::string_view s) {
-    size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    const size_t digits = i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-    if (i == digits) return 0;
-    return i;
-}
 
 }  // namespace
 
@@ -144,53 +128,29 @@ void Initialize1Click(Workspace& ws) {
 
 void LoadGroupFile(Workspace& ws, const std::string& name) {
     TForm3& f3 = ws.Form3;
-    const std::string path = JoinPath(ws.dirinfo0, name);
-    if (name.empty())
-        throw InOutError("Cannot open group file " + quoted(path) + ": no file name given");
+    const GroupFileRead read = ReadGroupFile(ws.dirinfo0, name, ws.nelem);
+    // A file that could not be read at all leaves the table as it was.
+    if (read.lineCount == 0) read.ThrowIfFailed();
 
-    const std::vector<std::string> lines = ReadLines(path);
-    if (lines.empty()) throw InOutError("Group file " + quoted(path) + " holds no fragments");
-    if (lines.size() > static_cast<size_t>(kMaxFragments))
-        throw TooLarge("Group file " + quoted(path) + " holds " + std::to_string(lines.size()) +
-                       " lines; at most " + std::to_string(kMaxFragments) + " fragments are read");
-    const int n = static_cast<int>(lines.size());
-    const int nelem = ws.nelem;
-
+    const int n = read.lineCount;
     f3.StringGrid2.SetRowCount(n);
-    f3.StringGrid2.SetColCount(nelem + 1);
+    f3.StringGrid2.SetColCount(ws.nelem + 1);
     f3.SpinEdit2.MaxValue = n;
 
-    for (int r = 0; r < n; ++r) {
-        const std::string_view line = lines[r];
-        const size_t lineNo = static_cast<size_t>(r) + 1;
-        size_t pos = 0;
-        // Each count is an integer after blanks and TABs; it ends at a blank, a TAB or the end
-        // of the line. A count is never taken from the next line.
-        for (int k = 1; k <= nelem; ++k) {
-            while (pos < line.size() && isBlankOrTab(line[pos])) ++pos;
-            if (pos == line.size())
-                groupLineError(path, lineNo,
-                               std::to_string(k - 1) + " counts where " + std::to_string(nelem) +
-                                   " are expected");
-            size_t end = pos;
-            while (end < line.size() && !isBlankOrTab(line[end])) ++end;
-            const std::string_view field = line.substr(pos, end - pos);
-            int value = 0;
-            if (!TryStrToInt(field, value))
-                groupLineError(path, lineNo,
-                               "invalid numeric input \"" + std::string(field) + "\"");
-            f3.StringGrid2.SetCell(k, r, IntToStr(value));
-            pos = end;
-        }
-        // The rest is the name, which may begin with a digit ("18-crown-6"); an integer followed
-        // by a TAB is one count too many (the file was written for a longer element table).
-        std::string_view rest = line.substr(pos);
-        size_t p = 0;
-        while (p < rest.size() && isBlankOrTab(rest[p])) ++p;
-        const size_t len = integerFieldLength(rest.substr(p));
-        if (len > 0 && p + len < rest.size() && rest[p + len] == '\t')
-            groupLineError(path, lineNo, "more than " + std::to_string(nelem) + " counts");
-        f3.StringGrid2.SetCell(0, r, Trim(rest));
+    // Rows read whole, then the counts that a malformed line gave before its fault: what the
+    // line-by-line fill of the table had written when it stopped.
+    const auto fillCounts = [&f3](int row, const std::vector<int>& counts) {
+        for (size_t k = 1; k <= counts.size(); ++k)
+            f3.StringGrid2.SetCell(static_cast<int>(k), row, IntToStr(counts[k - 1]));
+    };
+    const int whole = static_cast<int>(read.fragments.size());
+    for (int r = 0; r < whole; ++r) {
+        fillCounts(r, read.fragments[r].counts);
+        f3.StringGrid2.SetCell(form3::FragmentCol::Name, r, read.fragments[r].name);
+    }
+    if (!read.whole()) {
+        fillCounts(whole, read.partialCounts);
+        read.ThrowIfFailed();
     }
 }
 
