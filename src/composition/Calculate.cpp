@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/Workspace.h"
+#include "composition/CellPlaces.h"
 #include "composition/HandOff.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
@@ -43,9 +44,10 @@ void Calculate1Click(Workspace& ws) {
         for (int k = 1; k < counts.ColCount(); ++k) {
             const std::string& countText = counts.Cell(k, r);
             if (countText == "0") continue;
-            const long double current = StrToFloat(totals.Cell(k, 1));
-            const int n = StrToInt(countText);
-            const long double s = StrToFloat(formula.Cell(0, r));
+            const long double current =
+                FloatAt(totals.Cell(k, 1), [&] { return mainplace::Total(f, k); });
+            const int n = IntAt(countText, [&] { return mainplace::Count(f, r, k); });
+            const long double s = FloatAt(formula.Cell(0, r), [&] { return mainplace::Scale(r); });
             const double total = toDouble(s * n + current);
             totals.SetCell(k, 1, GeneralText(total));
         }
@@ -55,9 +57,10 @@ void Calculate1Click(Workspace& ws) {
     ws.fw = 0;
     int ncon = 0;
     for (int k = 1; k < counts.ColCount(); ++k) {
-        const long double t = StrToFloat(totals.Cell(k, 1));
+        const long double t = FloatAt(totals.Cell(k, 1), [&] { return mainplace::Total(f, k); });
         if (t > 0) {
-            const long double w = StrToFloat(elements.Cell(k, 2));
+            const long double w =
+                FloatAt(elements.Cell(k, 2), [&] { return mainplace::AtomicWeight(f, k); });
             ws.fw = toDouble(w * t + ws.fw);
             ++ncon;
         }
@@ -70,9 +73,10 @@ void Calculate1Click(Workspace& ws) {
     // (zero or negative atomic weights); that is a division by zero, never an infinite cell.
     for (int k = 1; k < counts.ColCount(); ++k) {
         double p = 0;
-        const long double t = StrToFloat(totals.Cell(k, 1));
+        const long double t = FloatAt(totals.Cell(k, 1), [&] { return mainplace::Total(f, k); });
         if (t > 0) {
-            const long double w = StrToFloat(elements.Cell(k, 2));
+            const long double w =
+                FloatAt(elements.Cell(k, 2), [&] { return mainplace::AtomicWeight(f, k); });
             if (ws.fw == 0) throw DivisionByZero();
             p = toDouble(w * 100 * t / ws.fw);
         }
@@ -88,11 +92,13 @@ void Calculate1Click(Workspace& ws) {
     // 8. One row per element present, in element order; the symbol untrimmed.
     ncon = 0;
     for (int k = 1; k < totals.ColCount(); ++k) {
-        if (StrToFloat(totals.Cell(k, 1)) > 0) {
+        if (FloatAt(totals.Cell(k, 1), [&] { return mainplace::Total(f, k); }) > 0) {
             ++ncon;
             results.SetCell(0, ncon, elements.Cell(k, 1));
             results.SetCell(1, ncon, totals.Cell(k, 1));
-            results.SetCell(2, ncon, TwoDecimalText(StrToFloat(totals.Cell(k, 2))));
+            results.SetCell(2, ncon, TwoDecimalText(FloatAt(totals.Cell(k, 2), [&] {
+                                return mainplace::Percentage(f, k);
+                            })));
         }
     }
 

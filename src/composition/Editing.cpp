@@ -2,6 +2,7 @@
 
 #include "app/Workspace.h"
 #include "composition/Calculate.h"
+#include "composition/CellPlaces.h"
 #include "core/NumberText.h"
 #include "data/Loader.h"
 #include "fragments/Library.h"
@@ -45,9 +46,11 @@ void StringGrid1Click(Workspace& ws) {
 
     if (!f1.StringGrid1.Cell(3, row).empty()) {
         // The library moves to the line's fragment, ready to replace it by another.
-        const int group = StrToInt(f1.StringGrid1.Cell(3, row));
+        const int group =
+            IntAt(f1.StringGrid1.Cell(3, row), [&] { return mainplace::GroupNumber(row); });
         if (group != f3.SpinEdit1.Value()) f3.SpinEdit1.SetValue(group);
-        const int fragment = StrToInt(f1.StringGrid1.Cell(4, row));
+        const int fragment =
+            IntAt(f1.StringGrid1.Cell(4, row), [&] { return mainplace::FragmentNumber(row); });
         if (fragment != f3.SpinEdit2.Value()) f3.SpinEdit2.SetValue(fragment);
         return;
     }

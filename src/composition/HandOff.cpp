@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/Workspace.h"
+#include "composition/CellPlaces.h"
 #include "core/NumberText.h"
 #include "isotopes/Pattern.h"
 
@@ -19,14 +20,15 @@ void Mass_SpecClick(Workspace& ws) {
             ws.platform.ShowMessage("Nothing is defined in the working grids!!");
             break;
         }
-        if (StrToFloat(total) > 0) ++howm;
+        if (FloatAt(total, [&] { return mainplace::Total(ws.Form1, k); }) > 0) ++howm;
     }
     if (howm <= 0) {
         ws.platform.ShowMessage("Define your formula first!!");
         return;
     }
     for (int k = 1; k < totals.ColCount(); ++k)
-        if (StrToFloat(totals.Cell(k, 1)) > 0) testformula += Trim(elems.Cell(k, 1)) + Trim(totals.Cell(k, 1));
+        if (FloatAt(totals.Cell(k, 1), [&] { return mainplace::Total(ws.Form1, k); }) > 0)
+            testformula += Trim(elems.Cell(k, 1)) + Trim(totals.Cell(k, 1));
     ws.Form11.Formula.Text = testformula;
     form11::CalculateClick(ws);
     ws.Form11.Window.Show();

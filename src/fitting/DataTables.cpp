@@ -4,6 +4,7 @@
 
 #include "app/Workspace.h"
 #include "composition/Calculate.h"
+#include "composition/CellPlaces.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
 #include "fitting/Fitting.h"
@@ -44,7 +45,10 @@ namespace form1 {
 
 void FoundMatching1Click(Workspace& ws) {
     const CellGrid& formula = ws.Form1.StringGrid1;
-    if (formula.Cell(1, 1).empty()) return;
+    if (formula.Cell(1, 1).empty()) {
+        ws.platform.ShowMessage(kEmptyFormulaMessage);
+        return;
+    }
 
     CellGrid& unit = ws.Form8.StringGrid1;
     unit.SetRowCount(formula.RowCount());
@@ -91,10 +95,13 @@ void CalcUnitW(Workspace& ws) {
         for (int j = 1; j <= f1.StringGrid3.ColCount() - 1; ++j) {
             // Most of a big element table is "0"; that text is known to be 0 without converting.
             const std::string& count = f1.StringGrid3.Cell(j, r);
-            const long double a = count == "0" ? 0 : StrToFloat(count);
+            const long double a =
+                count == "0" ? 0 : FloatAt(count, [&] { return mainplace::Count(f1, r, j); });
             if (a > 0) {
-                const long double scale = StrToFloat(f1.StringGrid1.Cell(0, r));
-                const long double weight = StrToFloat(f1.StringGrid2.Cell(j, 2));
+                const long double scale =
+                    FloatAt(f1.StringGrid1.Cell(0, r), [&] { return mainplace::Scale(r); });
+                const long double weight = FloatAt(f1.StringGrid2.Cell(j, 2),
+                                                   [&] { return mainplace::AtomicWeight(f1, j); });
                 const long double sum = uw + (scale * weight) * a;
                 // A Scale near the top of the double range can push the sum past it; stop
                 // before an infinity gets stored.
@@ -103,7 +110,8 @@ void CalcUnitW(Workspace& ws) {
             }
         }
         wunit[r] = uw;
-        const long double fwText = StrToFloat(f1.Weight.Text);
+        const long double fwText =
+            FloatAt(f1.Weight.Text, [] { return mainplace::FormulaWeight(); });
         if (fwText == 0) throw DivisionByZero();
         unit.SetCell(3, r, GeneralText(100.0L * uw / fwText));
     }

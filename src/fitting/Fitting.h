@@ -14,10 +14,25 @@ namespace tess {
 
 class Workspace;
 
+// What a command that stops before doing anything says, and why: one sentence each.
+inline constexpr const char* kNothingSelectedMessage =
+    "Nothing to optimize because no formula line is marked \"Selected\": double-click the Opt "
+    "cell of each line whose Scale should be fitted, then press Optimize again.";
+inline constexpr const char* kNothingFoundMessage =
+    "Nothing to optimize because no found value is entered: click a Found cell, enter the "
+    "percentage found by analysis, then press Optimize again.";
+inline constexpr const char* kEmptyFormulaMessage =
+    "Nothing to match because the formula is empty: place a fragment in the first formula line "
+    "(click it, or choose Add_Fragment), then choose Found_Matching again.";
+// Cancel in Optimize's progress dialog.
+inline constexpr const char* kCancelledMessage =
+    "Optimize was cancelled: the formula keeps the Scales reached so far (the line being fitted "
+    "its last trial value), and the deviation tables are not updated.";
+
 namespace form1 {
 // Menu Found_Matching: copies the formula and the results into the fitting window (recomputing
-// the unit percentages, not the composition) and shows it. Does nothing while the first formula
-// line is empty.
+// the unit percentages, not the composition) and shows it. While the first formula line is empty
+// it changes nothing and says how to start (kEmptyFormulaMessage).
 void FoundMatching1Click(Workspace& ws);
 // The optimiser's refresh: composition calculation, then the fitting window's calculated columns.
 void OptCalcClick(Workspace& ws);
@@ -44,7 +59,10 @@ void StringGrid2Click(Workspace& ws);  // opens Form10 on a found cell
 
 // Button "Optimize": fits the Scale of every "Selected" line, one line after the other, to all
 // found values of both tables (sum of squared relative deviations), then writes the deviation
-// tables and the final sum into Squares.
+// tables and the final sum into Squares. Without a marked line or a found value it changes nothing
+// and says what is missing. With Correlate_with_MS ticked the isotope hand-off runs once, after
+// the deviation tables, with the final formula. Reports progress after every trial; Cancel stops
+// the run there (Cancelled, kCancelledMessage).
 void OptimizeClick(Workspace& ws);
 
 // What a fit may cost and a window into it, for tests and benchmarks.

@@ -2,8 +2,12 @@
 #include <string>
 
 #include "app/Workspace.h"
+#include "composition/CellPlaces.h"
+#include "composition/HandOff.h"
+#include "core/CellNumber.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
+#include "core/Progress.h"
 #include "fitting/Fitting.h"
 
 namespace tess::form8 {
@@ -11,6 +15,17 @@ namespace tess::form8 {
 namespace {
 
 bool IsSelected(const CellGrid& unit, int row) { return unit.Cell(0, row) == "Selected"; }
+
+// The fitting window's cells as the user sees them: "Unit data line 2, Found1 (%)",
+// "Element data line 3 (C), Calcd (%)". The column is named by its header text.
+std::string UnitPlace(const CellGrid& unit, int c, int r) {
+    return CellPlace("Unit data", r, unit.Cell(c, 0));
+}
+std::string ElementPlace(const CellGrid& elem, int c, int r) {
+    const std::string symbol = Trim(elem.Cell(0, r));
+    return CellPlace("Element data", r, "") + (symbol.empty() ? "" : " (" + symbol + ")") + ", " +
+           elem.Cell(c, 0);
+}
 
 // The texts convert to at most the range of a double, but a found value can be as small as the
 // extended range allows (1E-4000), and its square divides: such a term overflows even the extended
@@ -36,19 +51,36 @@ long double Objective(const TForm8& f8) {
         for (int c = 4; c <= unit.ColCount() - 1; ++c) {
             const std::string& found = unit.Cell(c, r);
             if (found.empty()) continue;
-            const long double calcd = StrToFloat(unit.Cell(3, r));
-            vtemp = Finite(vtemp + Term(calcd, StrToFloat(found)));
+            const long double calcd =
+                FloatAt(unit.Cell(3, r), [&] { return UnitPlace(unit, 3, r); });
+            const long double f = FloatAt(found, [&] { return UnitPlace(unit, c, r); });
+            vtemp = Finite(vtemp + Term(calcd, f));
         }
     const CellGrid& elem = f8.StringGrid2;
     for (int r = 1; r <= elem.RowCount() - 1; ++r)
         for (int c = 3; c <= elem.ColCount() - 1; ++c) {
             const std::string& found = elem.Cell(c, r);
             if (found.empty()) continue;
-            const long double calcd = StrToFloat(elem.Cell(2, r));
-            vtemp = Finite(vtemp + Term(calcd, StrToFloat(found)));
+            const long double calcd =
+                FloatAt(elem.Cell(2, r), [&] { return ElementPlace(elem, 2, r); });
+            const long double f = FloatAt(found, [&] { return ElementPlace(elem, c, r); });
+            vtemp = Finite(vtemp + Term(calcd, f));
         }
     return vtemp;
 }
+
+// Turns the isotope hand-off off for the trials; the destructor puts the tick back however the run
+// ends.
+struct HandOffPaused {
+    explicit HandOffPaused(CheckBox& box) : box(box), wasChecked(box.Checked) {
+        box.Checked = false;
+    }
+    ~HandOffPaused() { box.Checked = wasChecked; }
+    HandOffPaused(const HandOffPaused&) = delete;
+    HandOffPaused& operator=(const HandOffPaused&) = delete;
+    CheckBox& box;
+    const bool wasChecked;
+};
 
 int CountFound(const CellGrid& grid, int firstCol) {
     int n = 0;
@@ -64,13 +96,16 @@ void SizeDeviations(const CellGrid& data, int firstFound, CellGrid& dev) {
 }
 
 // Calculated minus found for every found cell; cells without a found value keep what they held.
-void WriteDeviations(const CellGrid& data, int calcdCol, int firstFound, CellGrid& dev) {
+void WriteDeviations(const CellGrid& data, int calcdCol, int firstFound, CellGrid& dev,
+                     std::string (*place)(const CellGrid&, int, int)) {
     for (int r = 1; r <= data.RowCount() - 1; ++r)
         for (int c = firstFound; c <= data.ColCount() - 1; ++c) {
             const std::string& found = data.Cell(c, r);
             if (found.empty()) continue;
             dev.SetCell(c - firstFound, r,
-                        GeneralText(StrToFloat(data.Cell(calcdCol, r)) - StrToFloat(found)));
+                        GeneralText(FloatAt(data.Cell(calcdCol, r),
+                                            [&] { return place(data, calcdCol, r); }) -
+                                    FloatAt(found, [&] { return place(data, c, r); })));
         }
 }
 
@@ -86,11 +121,26 @@ void OptimizeClick(Workspace& ws, const OptimizeLimits& limits) {
     int nopt = 0;
     for (int r = 1; r <= unit.RowCount() - 1; ++r)
         if (IsSelected(unit, r)) ++nopt;
-    if (nopt <= 0) return;
+    if (nopt <= 0) {
+        ws.platform.ShowMessage(kNothingSelectedMessage);
+        return;
+    }
     const int nfound = CountFound(unit, 4) + CountFound(f8.StringGrid2, 3);
-    if (nfound <= 0) return;
+    if (nfound <= 0) {
+        ws.platform.ShowMessage(kNothingFoundMessage);
+        return;
+    }
+
+    // With Correlate_with_MS ticked every composition calculation ends with the isotope
+    // hand-off, which would compute a whole pattern for each of the thousands of trial Scales.
+    // The fit runs without it and hands the final formula over once at the end, which draws the
+    // same pattern the last trial would have.
+    CheckBox& correlate = ws.Form1.Correlate_with_MS;
+    const HandOffPaused paused(correlate);
+    Progress progress(ws.platform);
 
     const int lastRow = unit.RowCount() - 1;
+    int linesDone = 0;
     for (int kk = 1; kk <= lastRow; ++kk) {
         if (!IsSelected(unit, kk)) continue;
         form1::OptCalcClick(ws);
@@ -100,6 +150,8 @@ void OptimizeClick(Workspace& ws, const OptimizeLimits& limits) {
         long double fugo = 1;
         long double predev;
         std::int64_t steps = 0;
+        const std::string what = "Optimize: fitting the Scale of formula line " + IntToStr(kk) +
+                                 " (" + IntToStr(linesDone + 1) + " of " + IntToStr(nopt) + ")";
         // Every trial goes through the formula cell's text, so a step below the 15th significant
         // digit leaves the Scale and the objective unchanged and ends the loop.
         do {
@@ -109,7 +161,9 @@ void OptimizeClick(Workspace& ws, const OptimizeLimits& limits) {
                                " steps.");
             ++steps;
             predev = dev;
-            formula.SetCell(0, kk, GeneralText(StrToFloat(formula.Cell(0, kk)) + shift * fugo));
+            const long double scale =
+                FloatAt(formula.Cell(0, kk), [&] { return mainplace::Scale(kk); });
+            formula.SetCell(0, kk, GeneralText(scale + shift * fugo));
             form1::OptCalcClick(ws);
             dev = Objective(f8);
             f8.Squares.Text = GeneralText(dev);
@@ -119,8 +173,16 @@ void OptimizeClick(Workspace& ws, const OptimizeLimits& limits) {
                 shift = shift * 0.9L;
                 fugo = fugo * -1;
             }
+            // How many steps a line takes is not known in advance: the bar creeps towards the
+            // next line's share and jumps there when this line settles.
+            const double withinLine =
+                static_cast<double>(steps) / (static_cast<double>(steps) + 100);
+            progress.Step(what, (linesDone + withinLine) / nopt, kCancelledMessage);
         } while (!(std::fabs(predev - dev) < 1e-8L));
-        formula.SetCell(0, kk, GeneralText(StrToFloat(formula.Cell(0, kk)) - fugo * shift / 2));
+        const long double scale =
+            FloatAt(formula.Cell(0, kk), [&] { return mainplace::Scale(kk); });
+        formula.SetCell(0, kk, GeneralText(scale - fugo * shift / 2));
+        ++linesDone;
     }
 
     form1::OptCalcClick(ws);
@@ -129,8 +191,14 @@ void OptimizeClick(Workspace& ws, const OptimizeLimits& limits) {
 
     SizeDeviations(unit, 4, f8.StringGrid3);
     SizeDeviations(f8.StringGrid2, 3, f8.StringGrid4);
-    WriteDeviations(unit, 3, 4, f8.StringGrid3);
-    WriteDeviations(f8.StringGrid2, 2, 3, f8.StringGrid4);
+    WriteDeviations(unit, 3, 4, f8.StringGrid3, UnitPlace);
+    WriteDeviations(f8.StringGrid2, 2, 3, f8.StringGrid4, ElementPlace);
+
+    // The fit's results are all written; a pattern that fails or is cancelled now loses none.
+    if (paused.wasChecked) {
+        correlate.Checked = true;
+        form1::Mass_SpecClick(ws);
+    }
 }
 
 }  // namespace tess::form8

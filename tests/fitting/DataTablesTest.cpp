@@ -142,14 +142,15 @@ TEST(CalcUnitW, ZeroFormulaWeightFromTheCalculationIsADivisionByZero) {
     EXPECT_EQ(s.ws.Form8.StringGrid1.Cell(3, 1), "");
 }
 
-TEST(FoundMatching, EmptyFirstCompositionDoesNothing) {
+// Nothing changes, and one sentence says why and what to do.
+TEST(FoundMatching, EmptyFirstCompositionChangesNothingAndSaysWhy) {
     Session s;
     SetElements(s.ws, ExampleElements());
     s.ws.Form8.StringGrid1.SetCell(0, 0, "untouched");
     form1::FoundMatching1Click(s.ws);
     EXPECT_FALSE(s.ws.Form8.Window.Visible);
     EXPECT_EQ(s.ws.Form8.StringGrid1.Cell(0, 0), "untouched");
-    EXPECT_TRUE(s.platform.messages.empty());
+    EXPECT_EQ(s.platform.messages, std::vector<std::string>{kEmptyFormulaMessage});
 }
 
 // The description's case: the user deletes the second of three formula entries and runs

@@ -133,17 +133,19 @@ TEST(Optimize, ElementOnlyFitWhoseFirstStepMovesNoDisplayedPercentage) {
     EXPECT_EQ(f8.StringGrid4.Cell(0, 2), "");
 }
 
-TEST(Optimize, NothingSelectedOrNothingFoundDoesNothing) {
+// Nothing changes, and one sentence says what is missing.
+TEST(Optimize, NothingSelectedOrNothingFoundChangesNothingAndSaysWhy) {
     struct Case {
         const char* name;
         std::string mark;
         std::string found;
+        const char* message;
     };
     const std::vector<Case> cases = {
-        {"no found value", "Selected", ""},
-        {"no Selected mark", "", "10"},
-        {"mark in another case", "selected", "10"},
-        {"mark with a blank", "Selected ", "10"},
+        {"no found value", "Selected", "", kNothingFoundMessage},
+        {"no Selected mark", "", "10", kNothingSelectedMessage},
+        {"mark in another case", "selected", "10", kNothingSelectedMessage},
+        {"mark with a blank", "Selected ", "10", kNothingSelectedMessage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,7 +158,7 @@ TEST(Optimize, NothingSelectedOrNothingFoundDoesNothing) {
         EXPECT_EQ(s.ws.Form1.StringGrid1.Cell(0, 2), "0.5");
         EXPECT_EQ(f8.StringGrid1.Cell(3, 2), "stale");
         EXPECT_EQ(f8.Squares.Text, "Squares");
-        EXPECT_TRUE(s.platform.messages.empty());
+        EXPECT_EQ(s.platform.messages, std::vector<std::string>{c.message});
     }
 }
 

@@ -44,13 +44,39 @@ public:
     void Repaint(int formNumber) override { repaints.push_back(formNumber); }
     void Sleep(int milliseconds) override { sleeps.push_back(milliseconds); }
     Canvas& SpectrumCanvas() override { return canvas; }
+    // Notes the question and answers from askAnswers, in order; none left: closed (-1).
+    int Ask(const std::string& text, const std::vector<std::string>& buttons) override {
+        questions.push_back(text);
+        questionButtons.push_back(buttons);
+        if (askAnswers.empty()) return -1;
+        const int a = askAnswers.front();
+        askAnswers.pop_front();
+        return a;
+    }
+    // Counts the progress reports and answers Cancel at call number cancelAtCall (1-based; 0:
+    // never), as a user pressing Cancel at that moment would.
+    bool KeepGoing(const std::string& what, double fraction) override {
+        ++keepGoingCalls;
+        progressWhat = what;
+        progressFractions.push_back(fraction);
+        return cancelAtCall == 0 || keepGoingCalls < cancelAtCall;
+    }
+    void ProgressDone() override { ++progressDoneCalls; }
 
     std::vector<std::string> messages;
     std::vector<int> repaints;
     std::vector<int> sleeps;
     // Answers for the save dialog, in order; an empty optional is a cancel. None left: cancel.
     std::deque<std::optional<std::string>> saveAnswers;
+    std::vector<std::string> questions;
+    std::vector<std::vector<std::string>> questionButtons;
+    std::deque<int> askAnswers;
     int clipboardCopies = 0;
+    long long cancelAtCall = 0;
+    long long keepGoingCalls = 0;
+    std::string progressWhat;  // of the last report
+    std::vector<double> progressFractions;
+    int progressDoneCalls = 0;
     std::vector<CanvasCall> clipboardPicture;
     RecordingCanvas canvas;
 };
