@@ -1,14 +1,23 @@
 #include "Binding.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QProgressDialog>
+#include <QScreen>
+#include <QSettings>
+#include <QShortcut>
 #include <QThread>
+#include <algorithm>
 
 #include "QtCanvas.h"
+#include "Text.h"
 #include "core/Errors.h"
 
 namespace tess::ui {
@@ -20,8 +29,66 @@ void place(QWidget* w, int left, int top, int width, int height) {
 // ---------------------------------------------------------------------------------------------
 // Platform
 
-QtPlatform::QtPlatform(App& app) : app_(app), canvas_(std::make_unique<QtCanvas>(L(1116), L(585))) {}
+struct QtPlatform::ProgressState {
+    bool running = false;  // a command has reported since the last ProgressDone
+    bool cancelled = false;
+    QElapsedTimer started;
+    QElapsedTimer lastEvents;
+    std::unique_ptr<QProgressDialog> dialog;
+};
+
+QtPlatform::QtPlatform(App& app)
+    : app_(app),
+      canvas_(std::make_unique<QtCanvas>(L(1116), L(585))),
+      progress_(std::make_unique<ProgressState>()) {}
 QtPlatform::~QtPlatform() = default;
+
+bool QtPlatform::KeepGoing(const std::string& what, double fraction) {
+    ProgressState& p = *progress_;
+    if (!p.running) {
+        p.running = true;
+        p.cancelled = false;
+        p.started.start();
+        p.lastEvents.start();
+    }
+    if (p.cancelled) return false;
+    if (!p.dialog) {
+        if (p.started.elapsed() < progressDelayMs) return true;
+        QWidget* parent = QApplication::activeWindow();
+        if (!parent) parent = app_.mainWindow();
+        p.dialog = std::make_unique<QProgressDialog>(parent);
+        p.dialog->setWindowTitle(QStringLiteral("Tessaline"));
+        // Application-modal: while the command runs, a click elsewhere must not start another
+        // command that reads or writes the tables this one is in the middle of.
+        p.dialog->setWindowModality(Qt::ApplicationModal);
+        p.dialog->setAutoClose(false);
+        p.dialog->setAutoReset(false);
+        p.dialog->setMinimumDuration(0);
+        p.dialog->setRange(0, 1000);
+        p.dialog->setMinimumWidth(L(520));
+    } else if (p.lastEvents.elapsed() < progressIntervalMs) {
+        return true;
+    }
+    inProgressEvents_ = true;
+    p.dialog->setLabelText(QString::fromLocal8Bit(what.c_str()));
+    p.dialog->setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 1000));
+    if (!p.dialog->isVisible()) p.dialog->show();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    inProgressEvents_ = false;
+    p.lastEvents.restart();
+    if (p.dialog->wasCanceled()) p.cancelled = true;
+    return !p.cancelled;
+}
+
+void QtPlatform::ProgressDone() {
+    ProgressState& p = *progress_;
+    if (p.dialog) {
+        p.dialog->hide();
+        p.dialog.reset();
+    }
+    p.running = false;
+    p.cancelled = false;
+}
 
 void QtPlatform::ShowMessage(const std::string& text) {
     // The windows show the state as it is at this moment, as the original's did while the box is up.
@@ -32,8 +99,8 @@ void QtPlatform::ShowMessage(const std::string& text) {
     }
     QWidget* parent = QApplication::activeWindow();
     if (!parent) parent = app_.mainWindow();
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tessaline"), QString::fromLocal8Bit(text.c_str()),
-                    QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tessaline"), toQt(text), QMessageBox::Ok,
+                    parent);
     box.exec();
 }
 
@@ -71,18 +138,63 @@ Canvas& QtPlatform::SpectrumCanvas() { return *canvas_; }
 
 namespace {
 
+QRect& lastClicked() {
+    static QRect r;
+    return r;
+}
+
+// The screen area that windows may cover, on the screen of the given point.
+QRect available(QPoint at) {
+    QScreen* s = QGuiApplication::screenAt(at);
+    if (!s) s = QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// The outer size of a window, frame included; before its first showing the frame is guessed
+// from the main window's.
+QSize outerSize(QWidget* w, QWidget* main) {
+    if (w->isVisible() || w->testAttribute(Qt::WA_WState_Created)) {
+        const QSize frame = w->frameGeometry().size();
+        if (frame != w->size()) return frame;
+    }
+    QSize extra(0, 0);
+    if (main && main->isVisible()) extra = main->frameGeometry().size() - main->size();
+    return w->size() + extra;
+}
+
+// Moves a rectangle the least distance that puts it wholly on the screen area (its top-left
+// corner wins when it is larger than the area).
+QPoint onScreen(QPoint topLeft, QSize size, const QRect& area) {
+    int x = std::min(topLeft.x(), area.right() + 1 - size.width());
+    int y = std::min(topLeft.y(), area.bottom() + 1 - size.height());
+    return QPoint(std::max(x, area.left()), std::max(y, area.top()));
+}
+
+// Presses on buttons, for the dialogs a button opens ("New Group").
+class ClickNoter : public QObject {
+  public:
+    using QObject::QObject;
+    bool eventFilter(QObject* obj, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress)
+            if (auto* b = qobject_cast<QAbstractButton*>(obj))
+                noteClicked(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()));
+        return QObject::eventFilter(obj, e);
+    }
+};
+
 // Closing a secondary window only hides it; closing the main window ends the program.
 class WindowFilter : public QObject {
 public:
     WindowFilter(App& app, int n, QObject* parent) : QObject(parent), app_(app), n_(n) {}
     bool eventFilter(QObject* obj, QEvent* e) override {
         if (e->type() == QEvent::Close) {
-            if (n_ == 1) {
-                QApplication::quit();
-                return false;
-            }
+            // While the program ends every window closes for good.
+            if (app_.quitting()) return false;
             e->ignore();
-            app_.userClosed(n_);
+            if (n_ == 1)
+                app_.quit();
+            else
+                app_.userClosed(n_);
             return true;
         }
         if (e->type() == QEvent::Move) app_.userMoved(n_);
@@ -107,24 +219,53 @@ App::App(std::string startDir) : platform(*this), ws(platform, std::move(startDi
         w->installEventFilter(new WindowFilter(*this, n, w));
         placed_[n] = ws.Window(n).placed;
         shown_[n] = ws.Window(n).shown;
+        if (n > 1) {
+            // Esc closes a dialog or a secondary window as its close button does.
+            auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), w);
+            QObject::connect(esc, &QShortcut::activated, w, [this, n] { userClosed(n); });
+        }
     }
+    qApp->installEventFilter(new ClickNoter(window(1)));
     refreshAll();
 }
 
 App::~App() = default;
 
 void App::runCommand(const std::function<void()>& handler) {
-    ++depth_;
+    if (platform.busy()) {
+        // Another command is running and only lets events through for its progress dialog.
+        QApplication::beep();
+        return;
+    }
     try {
         handler();
-    } catch (const std::exception& e) {
+    } catch (const PlatformError& e) {
         platform.ShowMessage(e.what());
+    } catch (const std::exception& e) {
+        platform.ShowMessage(std::string("Internal error: ") + e.what() +
+                             "\nThis is a fault in Tessaline. The command was stopped; what it had "
+                             "already changed stays, and the program keeps running.");
     } catch (...) {
-        platform.ShowMessage("Unexpected error");
+        platform.ShowMessage(
+            "Internal error of an unknown kind.\nThis is a fault in Tessaline. The command was "
+            "stopped; what it had already changed stays, and the program keeps running.");
     }
-    --depth_;
     refreshAll();
-    if (ws.exitRequested) QApplication::quit();
+    if (ws.exitRequested) {
+        // A cancelled exit must not end the program after some later command.
+        ws.exitRequested = false;
+        quit();
+    }
+}
+
+void App::quit() {
+    if (quitting_) return;
+    if (canClose && !canClose()) return;
+    quitting_ = true;
+    saveWindows();
+    // exit(), not quit(): Qt's quit asks every window to close first, and a secondary window
+    // that only hides itself would refuse and keep the program alive.
+    QCoreApplication::exit(0);
 }
 
 void App::refreshAll() {
@@ -142,15 +283,99 @@ void App::syncWindow(int n) {
     WindowState& st = ws.Window(n);
     if (st.placed != placed_[n]) {
         placed_[n] = st.placed;
-        w->move(st.Left, st.Top);
+        placeAtClick(w, st.Left, st.Top);
+        everShown_[n] = true;
     }
-    if (st.Visible && !w->isVisible()) w->show();
+    if (st.Visible && !w->isVisible()) {
+        if (!everShown_[n] && n != 1) placeFirstTime(n, w);
+        everShown_[n] = true;
+        w->show();
+    }
     if (!st.Visible && w->isVisible()) w->hide();
     if (st.Visible && st.shown != shown_[n]) {
         w->raise();
         w->activateWindow();
     }
     shown_[n] = st.shown;
+}
+
+void noteClicked(const QRect& globalRect) { lastClicked() = globalRect; }
+
+void App::placeAtClick(QWidget* w, int left, int top) {
+    const QSize size = outerSize(w, mainWindow());
+    const QRect cell = lastClicked();
+    const QRect area = available(cell.isValid() ? cell.center() : QPoint(left, top));
+    if (!cell.isValid()) {
+        w->move(onScreen(QPoint(left, top), size, area));
+        return;
+    }
+    // Below the clicked cell, starting where the mouse was; above it when there is no room below.
+    QPoint at(std::clamp(left, cell.left(), cell.right()), cell.bottom() + 3);
+    if (at.y() + size.height() > area.bottom() + 1) at.setY(cell.top() - 3 - size.height());
+    w->move(onScreen(at, size, area));
+}
+
+void App::placeFirstTime(int n, QWidget* w) {
+    QWidget* main = mainWindow();
+    if (settings_) {
+        const QString key = QStringLiteral("windows/%1/").arg(n);
+        const QRect saved = settings_->value(key + QStringLiteral("geometry")).toRect();
+        if (saved.isValid()) {
+            const QSize minimum = w->minimumSize();
+            if (w->maximumSize() != minimum)
+                w->resize(std::max(saved.width(), minimum.width()),
+                          std::max(saved.height(), minimum.height()));
+            w->move(onScreen(saved.topLeft(), outerSize(w, main), available(saved.center())));
+            return;
+        }
+    }
+    // Beside the main window, not over its tables: right of it, left of it, below or above it,
+    // the first of these where the whole window fits on the screen; else where most of it does.
+    // The pick lists go beside the fragment library that opens them.
+    QWidget* opener = (n == 4 || n == 7) && window(3)->isVisible() ? window(3) : main;
+    const QRect m = opener->frameGeometry();
+    const QSize size = outerSize(w, main);
+    const QRect area = available(m.center());
+    const QPoint candidates[] = {{m.right() + 1, m.top()},
+                                 {m.left() - size.width(), m.top()},
+                                 {m.left(), m.bottom() + 1},
+                                 {m.left(), m.top() - size.height()}};
+    QPoint best = candidates[0];
+    long long bestOverlap = -1;
+    for (const QPoint& c : candidates) {
+        const QRect r(c, size);
+        if (area.contains(r)) {
+            w->move(c);
+            return;
+        }
+        const QRect placed(onScreen(c, size, area), size);
+        const QRect over = placed.intersected(m);
+        const long long overlap = over.isValid() ? 1LL * over.width() * over.height() : 0;
+        if (bestOverlap < 0 || overlap < bestOverlap) {
+            bestOverlap = overlap;
+            best = placed.topLeft();
+        }
+    }
+    w->move(best);
+}
+
+void App::rememberWindows(QSettings* settings) {
+    settings_ = settings;
+    if (!settings_) return;
+    const QByteArray main = settings_->value(QStringLiteral("windows/1/state")).toByteArray();
+    if (!main.isEmpty()) mainWindow()->restoreGeometry(main);
+}
+
+void App::saveWindows() {
+    if (!settings_) return;
+    settings_->setValue(QStringLiteral("windows/1/state"), mainWindow()->saveGeometry());
+    for (int n = 2; n <= 12; ++n) {
+        QWidget* w = window(n);
+        if (!w || !everShown_[n]) continue;
+        settings_->setValue(QStringLiteral("windows/%1/geometry").arg(n),
+                            QRect(w->frameGeometry().topLeft(), w->size()));
+    }
+    settings_->sync();
 }
 
 void App::userClosed(int n) {
@@ -172,12 +397,13 @@ void App::userMoved(int n) {
 EditView::EditView(EditBox& model, QWidget* parent, int left, int top, int width, int height)
     : QLineEdit(parent), model_(model) {
     place(this, left, top, width, height);
-    connect(this, &QLineEdit::textEdited, this, [this](const QString& t) { model_.Text = t.toLocal8Bit().toStdString(); });
+    connect(this, &QLineEdit::textEdited, this,
+            [this](const QString& t) { model_.Text = toBytes(t, model_.Text); });
     refresh();
 }
 
 void EditView::refresh() {
-    const QString t = QString::fromLocal8Bit(model_.Text.c_str());
+    const QString t = toQt(model_.Text);
     if (text() != t) setText(t);
     setVisible(model_.Visible);
 }
@@ -187,6 +413,17 @@ void EditView::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) emit clicked();
 }
 
+void EditView::keyPressEvent(QKeyEvent* e) {
+    // A read-only box that opens a list when clicked opens it from the keyboard too.
+    if (isReadOnly() && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ||
+                         e->key() == Qt::Key_Space)) {
+        noteClicked(QRect(mapToGlobal(QPoint(0, 0)), size()));
+        emit clicked();
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
 SpinEditView::SpinEditView(App& app, SpinEdit& model, QWidget* parent, int left, int top, int width, int height)
     : QSpinBox(parent), app_(app), model_(model) {
     place(this, left, top, width, height);
@@ -194,7 +431,7 @@ SpinEditView::SpinEditView(App& app, SpinEdit& model, QWidget* parent, int left,
     setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     setKeyboardTracking(true);
     connect(this, &QSpinBox::textChanged, this, [this](const QString& t) {
-        std::string text = t.trimmed().toStdString();
+        std::string text = toBytes(t.trimmed());
         app_.runCommand([this, text] { model_.SetText(text); });
     });
     refresh();
@@ -205,7 +442,7 @@ void SpinEditView::stepBy(int steps) {
 }
 
 void SpinEditView::refresh() {
-    const QString t = QString::fromStdString(model_.Text());
+    const QString t = toQt(model_.Text());
     if (text() == t) return;
     const QSignalBlocker block(this);
     int v;

@@ -4,6 +4,7 @@
 // box, and then refreshes every window from the models. No handler talks to a widget.
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QRect>
 #include <QSpinBox>
 #include <QWidget>
 #include <array>
@@ -14,6 +15,8 @@
 #include "app/Workspace.h"
 #include "core/Controls.h"
 
+class QSettings;
+
 namespace tess::ui {
 
 // Layout values are given at 120 pixels per inch; Qt lays out in logical pixels of 96 per inch and
@@ -22,6 +25,11 @@ inline int L(int layoutValue) { return (layoutValue * 96 + (layoutValue >= 0 ? 6
 
 class App;
 class QtCanvas;
+
+// What the user clicked last (a table cell, a button), in screen coordinates. The small dialogs
+// that the program places at the mouse open beside it, so that they never cover the cell they
+// edit.
+void noteClicked(const QRect& globalRect);
 
 // One window of the program.
 class Unit {
@@ -58,6 +66,17 @@ public:
     void Sleep(int milliseconds) override;
     Canvas& SpectrumCanvas() override;
     QtCanvas& spectrumCanvas() { return *canvas_; }
+    // A modal progress dialog with Cancel once a command has run for progressDelayMs; until it
+    // ends, the user can press Cancel and nothing else (no other command may start in the middle
+    // of this one).
+    bool KeepGoing(const std::string& what, double fraction) override;
+    void ProgressDone() override;
+    // True while a long command lets the event loop run for its progress dialog.
+    bool busy() const { return inProgressEvents_; }
+    // About a second in the program; binding tests set 0 to press Cancel without waiting. Events
+    // are let through at most every progressIntervalMs, so that reporting costs the command little.
+    int progressDelayMs = 1000;
+    int progressIntervalMs = 50;
 
     // Binding tests answer the modal dialogs themselves instead of waiting for a user.
     std::function<void(const std::string&)> messageHook;
@@ -68,6 +87,9 @@ public:
 private:
     App& app_;
     std::unique_ptr<QtCanvas> canvas_;
+    struct ProgressState;
+    std::unique_ptr<ProgressState> progress_;
+    bool inProgressEvents_ = false;
 };
 
 class App {
@@ -83,6 +105,17 @@ public:
 
     // Runs one user command. Never lets an exception escape into Qt.
     void runCommand(const std::function<void()>& handler);
+
+    // Asked first by File > Exit, Ctrl+Q and closing the main window; false keeps the program
+    // running (a worksheet with unsaved changes asks Save, Discard or Cancel here).
+    std::function<bool()> canClose;
+    // Ends the program at once, whatever windows are open, unless canClose says no.
+    void quit();
+    bool quitting() const { return quitting_; }
+
+    // Remembers the windows' places and sizes between runs in these settings; without them (the
+    // tests) every run starts from the default places.
+    void rememberWindows(QSettings* settings);
     // Makes every window show its model: visibility, position, texts, grids, spin edits.
     void refreshAll();
     void refreshWindow(int n);
@@ -98,12 +131,16 @@ public:
 
 private:
     void syncWindow(int n);
+    void placeFirstTime(int n, QWidget* w);
+    void placeAtClick(QWidget* w, int left, int top);
+    void saveWindows();
 
     std::array<std::unique_ptr<Unit>, 13> units_;
     std::array<unsigned, 13> placed_{};
     std::array<unsigned, 13> shown_{};
-    int depth_ = 0;
-    std::unique_ptr<QObject> filter_;
+    bool quitting_ = false;
+    std::array<bool, 13> everShown_{};
+    QSettings* settings_ = nullptr;
 };
 
 // Small views bound to the control models.
@@ -118,6 +155,7 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     EditBox& model_;

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 
 #include "Binding.h"
+#include "Text.h"
 
 namespace tess::ui {
 
@@ -21,17 +22,17 @@ int CellGridModel::columnCount(const QModelIndex& parent) const { return parent.
 QVariant CellGridModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_ || index.column() >= cols_)
         return {};
-    return QString::fromStdString(grid_.text(index.column() + fixedCols_, index.row() + fixedRows_));
+    return toQt(grid_.text(index.column() + fixedCols_, index.row() + fixedRows_));
 }
 
 QVariant CellGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole || section < 0) return {};
     if (orientation == Qt::Horizontal) {
         if (fixedRows_ == 0 || section >= cols_) return {};
-        return QString::fromStdString(grid_.text(section + fixedCols_, 0));
+        return toQt(grid_.text(section + fixedCols_, 0));
     }
     if (fixedCols_ == 0 || section >= rows_) return {};
-    return QString::fromStdString(grid_.text(0, section + fixedRows_));
+    return toQt(grid_.text(0, section + fixedRows_));
 }
 
 Qt::ItemFlags CellGridModel::flags(const QModelIndex& index) const {
@@ -68,6 +69,8 @@ GridView::GridView(const GridSource& grid, QWidget* parent, int fixedRows, int f
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setWordWrap(false);
+    // Tab leaves the table for the next control; the arrows move within it.
+    setTabKeyNavigation(false);
     horizontalHeader()->setVisible(fixedRows > 0);
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setHighlightSections(false);
@@ -99,7 +102,25 @@ void GridView::applyWidths() {
 void GridView::refresh() {
     model_->refresh();
     applyWidths();
+    fitWidths();
     showSelection();
+}
+
+void GridView::fitWidths() {
+    if (!fitContents_) return;
+    const int fixedCols = model_->fixedCols();
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        const size_t design = static_cast<size_t>(c + fixedCols);
+        const int base = L(design < widths_.size() ? widths_[design] : defaultWidth_);
+        const int need = std::max(sizeHintForColumn(c), horizontalHeader()->sectionSizeHint(c));
+        const int width = std::max(base, need);
+        if (columnWidth(c) != width) setColumnWidth(c, width);
+    }
+}
+
+void GridView::noteCell(const QModelIndex& idx) {
+    const QRect r = visualRect(idx);
+    if (r.isValid()) noteClicked(QRect(viewport()->mapToGlobal(r.topLeft()), r.size()));
 }
 
 void GridView::showSelection() {
@@ -121,6 +142,7 @@ void GridView::mousePressEvent(QMouseEvent* e) {
         return;
     }
     pressed_ = true;
+    noteCell(idx);
     selCol_ = idx.column() + model_->fixedCols();
     selRow_ = idx.row() + model_->fixedRows();
     showSelection();
@@ -152,13 +174,35 @@ void GridView::mouseDoubleClickEvent(QMouseEvent* e) {
     QTableView::mouseDoubleClickEvent(e);
 }
 
+void GridView::mouseMoveEvent(QMouseEvent* e) {
+    // Dragging would move the highlight away from the selected cell without a select event.
+    if (e->buttons() & Qt::LeftButton) return;
+    QTableView::mouseMoveEvent(e);
+}
+
 void GridView::keyPressEvent(QKeyEvent* e) {
+    // Enter does what a double click does, after the click of its first press.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+        const QModelIndex idx = currentIndex();
+        const int col = idx.column() + model_->fixedCols(), row = idx.row() + model_->fixedRows();
+        noteCell(idx);
+        if (col != selCol_ || row != selRow_) {
+            selCol_ = col;
+            selRow_ = row;
+            showSelection();
+            emit selectCell(col, row);
+        }
+        emit clicked();
+        emit doubleClicked();
+        return;
+    }
     const QModelIndex before = currentIndex();
     QTableView::keyPressEvent(e);
     const QModelIndex after = currentIndex();
     if (after.isValid() && after != before) {
         selCol_ = after.column() + model_->fixedCols();
         selRow_ = after.row() + model_->fixedRows();
+        noteCell(after);
         // Moving the selection with the keyboard counts as a click, as with the mouse.
         emit selectCell(selCol_, selRow_);
         emit clicked();

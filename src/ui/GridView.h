@@ -43,6 +43,9 @@ public:
 
     void refresh();
     CellGridModel* gridModel() const { return model_; }
+    // Widens columns whose texts do not fit (4.002602, a fitted Scale 6.027265); for the small
+    // tables only, since it reads every row.
+    void setFitContents(bool on) { fitContents_ = on; }
     // Shows (col, row), in grid coordinates, as the selected cell; for windows whose model holds
     // the selection and may move it (Add_Fragment selects the new line).
     void setSelected(int col, int row) {
@@ -62,11 +65,14 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void applyWidths();
+    void fitWidths();
     void showSelection();
+    void noteCell(const QModelIndex& idx);
 
     CellGridModel* model_;
     std::vector<int> widths_;
@@ -74,6 +80,7 @@ private:
     int selCol_ = -1, selRow_ = -1;  // grid coordinates of the selected cell
     bool pressed_ = false;
     int appliedCols_ = -1;
+    bool fitContents_ = false;
 };
 
 }  // namespace tess::ui

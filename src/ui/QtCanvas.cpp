@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Text.h"
+
 namespace tess::ui {
 
 namespace {
@@ -122,7 +124,7 @@ void QtCanvas::TextOut(int x, int y, const std::string& text) {
     // picture's width before its edge: in the usual sans-serif typeface "108.00" would be cut
     // there, so the labels are set condensed (the typeface itself is left to the platform).
     f.setStretch(QFont::Condensed);
-    const QString s = QString::fromLocal8Bit(text.c_str());
+    const QString s = toQt(text);
     const QFontMetrics fm(f, &image_);
     const long long w = fm.horizontalAdvance(s), h = fm.height();
     // Wholly outside the picture: nothing to paint.

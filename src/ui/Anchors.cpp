@@ -1,0 +1,62 @@
+#include "Anchors.h"
+
+#include <QWidget>
+#include <cmath>
+
+namespace tess::ui {
+
+AnchorLayout::AnchorLayout(QWidget* parent, QSize designSize) : QLayout(parent), design_(designSize) {
+    setContentsMargins(0, 0, 0, 0);
+    setSpacing(0);
+}
+
+AnchorLayout::~AnchorLayout() {
+    for (Entry& e : items_) delete e.item;
+}
+
+void AnchorLayout::add(QWidget* w, Grow grow) {
+    addChildWidget(w);
+    items_.push_back({new QWidgetItem(w), w->geometry(), grow});
+    invalidate();
+}
+
+void AnchorLayout::addItem(QLayoutItem* item) { items_.push_back({item, item->geometry(), kStay}); }
+
+QLayoutItem* AnchorLayout::itemAt(int index) const {
+    return index >= 0 && index < count() ? items_[static_cast<size_t>(index)].item : nullptr;
+}
+
+QLayoutItem* AnchorLayout::takeAt(int index) {
+    if (index < 0 || index >= count()) return nullptr;
+    QLayoutItem* item = items_[static_cast<size_t>(index)].item;
+    items_.erase(items_.begin() + index);
+    return item;
+}
+
+QSize AnchorLayout::minimumSize() const {
+    // A widget that grew beyond its place (a button widened to keep its caption whole) widens
+    // the smallest size with it.
+    QSize s = design_;
+    for (const Entry& e : items_) {
+        s.setWidth(std::max(s.width(), e.design.right() + 1));
+        s.setHeight(std::max(s.height(), e.design.bottom() + 1));
+    }
+    return s;
+}
+
+void AnchorLayout::setGeometry(const QRect& r) {
+    QLayout::setGeometry(r);
+    const QSize min = minimumSize();
+    const int dx = std::max(0, r.width() - min.width());
+    const int dy = std::max(0, r.height() - min.height());
+    const auto share = [](double f, int d) { return static_cast<int>(std::lround(f * d)); };
+    for (const Entry& e : items_) {
+        const QRect& d = e.design;
+        e.item->setGeometry(QRect(r.x() + d.x() + share(e.grow.moveX, dx),
+                                  r.y() + d.y() + share(e.grow.moveY, dy),
+                                  d.width() + share(e.grow.growX, dx),
+                                  d.height() + share(e.grow.growY, dy)));
+    }
+}
+
+}  // namespace tess::ui

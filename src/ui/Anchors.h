@@ -1,0 +1,50 @@
+#pragma once
+// The windows are laid out at fixed places, as described; this layout keeps those places as the
+// window's smallest size and shares out whatever the user adds by enlarging the window. Each
+// widget takes a fraction of the extra width and height as a move (it slides right or down) and
+// a fraction as growth (it stretches), so that tables and the plot fill a maximised window while
+// the buttons beside and below them keep their distance.
+#include <QLayout>
+#include <vector>
+
+namespace tess::ui {
+
+struct Grow {
+    double moveX = 0, growX = 0, moveY = 0, growY = 0;
+};
+
+// Common shares: stick to the right or bottom edge, or stretch to it.
+inline constexpr Grow kStay{};
+inline constexpr Grow kFill{0, 1, 0, 1};
+inline constexpr Grow kRight{1, 0, 0, 0};
+inline constexpr Grow kBottom{0, 0, 1, 0};
+inline constexpr Grow kBottomRight{1, 0, 1, 0};
+
+class AnchorLayout : public QLayout {
+  public:
+    // designSize: the client area as laid out, in logical pixels.
+    AnchorLayout(QWidget* parent, QSize designSize);
+    ~AnchorLayout() override;
+
+    // Takes the widget's present geometry (set by place()) as its place at the smallest size.
+    void add(QWidget* w, Grow grow);
+
+    void addItem(QLayoutItem* item) override;
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    int count() const override { return static_cast<int>(items_.size()); }
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSize() const override;
+    void setGeometry(const QRect& r) override;
+
+  private:
+    struct Entry {
+        QLayoutItem* item;
+        QRect design;
+        Grow grow;
+    };
+    std::vector<Entry> items_;
+    QSize design_;
+};
+
+}  // namespace tess::ui
