@@ -7,6 +7,7 @@
 #include "app/Form1.h"
 #include "composition/Form2.h"
 #include "core/Platform.h"
+#include "data/ElementIndex.h"
 #include "fitting/Forms.h"
 #include "fragments/Forms.h"
 #include "isotopes/Forms.h"
@@ -33,6 +34,8 @@ public:
     std::array<std::string, kMaxGroups + 1> groupf;  // slots 1..100
     int init_check = 0;
     double fw = 0;
+    // Symbol to element column, built when the element table loads.
+    ElementIndex elementColumns;
     int xmouse = 0;
     int ymouse = 0;
 

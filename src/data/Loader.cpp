@@ -91,6 +91,7 @@ void Initialize1Click(Workspace& ws) {
             f1.StringGrid2.SetCell(k, 1, std::string(field));
             f3.StringGrid1.SetCell(k, 1, std::string(field));
         });
+        ws.elementColumns.Build(f1.StringGrid2, n);
 
         // 7. Atomic weights. A weight that line 2 does not give is left empty rather than kept
         // from an earlier load of another table, so that using it stops with a conversion error
