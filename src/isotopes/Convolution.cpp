@@ -48,8 +48,46 @@ void ConvolveFullLoop(std::vector<double>& mc, int mz, int lz, int n1, IsotopeSl
     }
 }
 
+long long PassWork(PatternSupport& sup, long long bins, int mz, int lz, int n1, IsotopeSlots s,
+                   long long cap) {
+    const long long wlo = std::max(0LL, static_cast<long long>(mz) - lz);
+    const long long whi = std::min(bins - 1, static_cast<long long>(mz) + lz);
+    long long ns = 0, pmin = 0, pmax = 0;
+    bool any = false;
+    for (int k = 0; k < 10; ++k) {
+        if (s.x[k] == 0) continue;
+        const long long off = SlotOffset(s, k);
+        pmin = any ? std::min(pmin, off) : off;
+        pmax = any ? std::max(pmax, off) : off;
+        any = true;
+        ++ns;
+    }
+    long long work = 0;
+    for (int pass = 0; pass < n1 && sup.lo <= sup.hi; ++pass) {
+        const long long lo = std::max(wlo, sup.lo + pmin);
+        const long long hi = std::min(whi, sup.hi + pmax);
+        if (ns == 0 || lo > hi) {
+            sup = PatternSupport{};
+            break;
+        }
+        const long long len = hi - lo + 1;
+        if (lo == sup.lo && hi == sup.hi) {
+            // Clipped at both ends, or offsets that do not move them: every further pass alike.
+            const long long left = n1 - pass;
+            if (len * ns > (cap - work) / left + 1) return cap + 1;
+            work += left * len * ns;
+            break;
+        }
+        sup.lo = lo;
+        sup.hi = hi;
+        work += len * ns;
+        if (work > cap) return work;
+    }
+    return work;
+}
+
 PatternSupport Convolve(std::vector<double>& mc, int mz, int lz, int n1, IsotopeSlots s,
-                        std::vector<double>& scratch, long long* workLeft) {
+                        std::vector<double>& scratch, long long* workLeft, const PassProgress& progress) {
     const Window w = ClippedWindow(mc, mz, lz);
     PatternSupport sup;
     if (w.lo > w.hi) return sup;
@@ -81,7 +119,12 @@ PatternSupport Convolve(std::vector<double>& mc, int mz, int lz, int n1, Isotope
         sup = PatternSupport{};
     };
 
+    long long sinceProgress = 0;
     for (int pass = 0; pass < n1 && sup.lo <= sup.hi; ++pass) {
+        if (progress && sinceProgress >= kProgressWork) {
+            sinceProgress = 0;
+            progress(pass);
+        }
         const long long lo = std::max(w.lo, sup.lo + pmin);
         const long long hi = std::min(w.hi, sup.hi + pmax);
         if (ns == 0 || lo > hi) {
@@ -89,6 +132,7 @@ PatternSupport Convolve(std::vector<double>& mc, int mz, int lz, int n1, Isotope
             break;
         }
         const long long len = hi - lo + 1;
+        sinceProgress += len * ns;
         if (workLeft) {
             const long long work = len * ns;
             if (work > *workLeft)

@@ -6,6 +6,7 @@
 //
 // Contributions that would land outside the window, or outside the array 0 .. mc.size() - 1, are
 // dropped; window bins below 0 hold nothing.
+#include <functional>
 #include <vector>
 
 namespace tess {
@@ -36,7 +37,23 @@ void ConvolveFullLoop(std::vector<double>& mc, int mz, int lz, int n1, IsotopeSl
 // `workLeft`, when given, counts down the multiply-adds still allowed; a pass that would exceed
 // it throws TooLarge before it runs. Real abundances keep the support narrow, but a broken
 // abundance file can spread a large formula over millions of bins for millions of passes.
+// `progress`, when given, is called between passes, about every kProgressWork multiply-adds, with
+// the number of passes done so far in this call; it may throw (Cancelled) to stop, and mc then
+// holds the pattern of the last complete pass.
+inline constexpr long long kProgressWork = 1LL << 21;
+using PassProgress = std::function<void(int passesDone)>;
 PatternSupport Convolve(std::vector<double>& mc, int mz, int lz, int n1, IsotopeSlots slots,
-                        std::vector<double>& scratch, long long* workLeft = nullptr);
+                        std::vector<double>& scratch, long long* workLeft = nullptr,
+                        const PassProgress& progress = {});
+
+// The multiply-adds of n1 passes over an array of `bins` bins, known before any arithmetic: each
+// pass spans the bins that the previous support reaches through the offsets of the slots with an
+// abundance, clipped to the window mz - lz .. mz + lz and the array. `support` is the support
+// before the passes and becomes the one after them. This counts the work as if no tail ever
+// underflowed to 0, so it is never less than what Convolve does (which trims underflowed tails)
+// and equals it for distributions whose tails stay above the smallest double. The count stops
+// growing once it passes `cap` (the result is then some value above cap).
+long long PassWork(PatternSupport& support, long long bins, int mz, int lz, int n1, IsotopeSlots slots,
+                   long long cap);
 
 }  // namespace tess

@@ -59,6 +59,9 @@ struct TForm11 {
     int mz = 0;
     int lz = 0;
     std::vector<double> mc;
+    // Set when a calculation starts and cleared when it has built its whole pattern: a calculation
+    // that stopped part-way (an error, Cancel) leaves mc, wcal and span that belong to no pattern.
+    bool calculationStopped = false;
     int n1 = 0;
     long long workLeft = 0;  // multiply-adds the running calculation may still take
     int p[10] = {};     // p[1..9]; p[0] is offset 0

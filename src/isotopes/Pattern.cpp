@@ -6,9 +6,11 @@
 #include "app/Workspace.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
+#include "core/Platform.h"
 #include "isotopes/Abundance.h"
 #include "isotopes/Convolution.h"
 #include "isotopes/Plot.h"
+#include "isotopes/PlotLayout.h"
 
 namespace tess::form11 {
 
@@ -26,11 +28,66 @@ long long AddBins(long long a, long long b, const char* what) {
 // Bins of the window below 0 do not exist and hold nothing.
 long long WindowLow(const TForm11& f) { return std::max(0LL, static_cast<long long>(f.mz) - f.lz); }
 
+constexpr const char* kProgressText = "Calculating the isotope pattern";
+
+// However the calculation ends, a progress dialog it may have opened closes.
+struct ProgressDoneAtExit {
+    Platform& platform;
+    ~ProgressDoneAtExit() { platform.ProgressDone(); }
+};
+
+void KeepGoingOrStop(Workspace& ws, double fraction) {
+    if (!ws.platform.KeepGoing(kProgressText, std::min(1.0, std::max(0.0, fraction)))) throw Cancelled();
+}
+
+// Line `row` of abundances.txt belongs to element `row` of the element table; a file whose lines
+// are in another order would silently give another element's isotopes.
+void CheckAbundanceSymbol(const Workspace& ws, int row) {
+    const std::string file = Trim(ws.Form12.StringGrid1.Cell(20, row));
+    const std::string table = Trim(ws.Form1.StringGrid2.Cell(row, 1));
+    if (file != table)
+        throw InOutError("Line " + IntToStr(row) + " of " + kAbundanceFileName + " is for the element \"" + file +
+                         "\", but element " + IntToStr(row) + " of the element table is \"" + table +
+                         "\": the lines of " + kAbundanceFileName + " must follow the element table's order.");
+}
+
+// The offsets p1..p9 and abundances x0..x9 of abundance row `row`.
+void ReadSlots(const CellGrid& abund, int row, int p[10], double x[10]) {
+    p[0] = 0;
+    for (int k = 1; k <= 9; ++k) p[k] = StrToInt(abund.Cell(k, row));
+    for (int k = 0; k <= 9; ++k) x[k] = static_cast<double>(StrToFloat(abund.Cell(10 + k, row)));
+}
+
+// The multiply-adds the passes will take, from the data alone, before any arithmetic. The count
+// goes as far as the fields convert: an element whose fields do not stops the calculation there.
+long long PlannedWork(const Workspace& ws, long long bins) {
+    const TForm11& f = ws.Form11;
+    PatternSupport sup{f.mz, f.mz};
+    long long work = 0;
+    for (int i = 1; i <= f.nwelem; ++i) {
+        int p[10];
+        double x[10];
+        try {
+            ReadSlots(ws.Form12.StringGrid1, f.workelemnum[i], p, x);
+        } catch (const PlatformError&) {
+            break;
+        }
+        const int n1 = static_cast<int>(RoundEven(f.nworkelem[i]));
+        work += PassWork(sup, bins, f.mz, f.lz, n1, IsotopeSlots{p, x}, kMaxPatternWork - work);
+        if (work > kMaxPatternWork) break;
+    }
+    return work;
+}
+
 }  // namespace
 
 void CalculateClick(Workspace& ws) {
-    if (!LoadAbundanceTable(ws)) return;
     TForm11& f = ws.Form11;
+    // Whatever stops this calculation leaves no pattern to draw, copy or save; only its end
+    // clears this.
+    f.calculationStopped = true;
+    ProgressDoneAtExit progressDone{ws.platform};
+    if (!LoadAbundanceTable(ws)) return;
     const CellGrid& totals = ws.Form1.StringGrid4;
     const CellGrid& elems = ws.Form1.StringGrid2;
     const CellGrid& abund = ws.Form12.StringGrid1;
@@ -62,15 +119,17 @@ void CalculateClick(Workspace& ws) {
         f.StringGrid1.SetCell(5, i, IntToStr(c));
     }
 
+    // The FW box shows fw / |z|, an m/z: anions (negative charges) lie at positive m/z too.
     const int z = f.SpinEdit1.Value();
-    if (z == 0) throw DivisionByZero();
-    f.fw1.Text = GeneralText(ws.fw / z).substr(0, 8);
+    if (z == 0) throw DivisionByZero(kChargeZeroMessage);
+    f.fw1.Text = GeneralText(ws.fw / std::fabs(static_cast<double>(z))).substr(0, 8);
 
     long long mz = 0;
     for (int i = 1; i <= f.nwelem; ++i) mz = AddBins(mz, RoundEven(f.workelemw[i] * f.nworkelem[i]), "mz");
     f.mz = static_cast<int>(mz);
     long long lz = 0;
     for (int i = 1; i <= f.nwelem; ++i) {
+        CheckAbundanceSymbol(ws, f.workelemnum[i]);
         const int width = StrToInt(abund.Cell(0, f.workelemnum[i]));
         lz = AddBins(lz, RoundEven(width * f.nworkelem[i]), "lz");
     }
@@ -93,17 +152,33 @@ void CalculateClick(Workspace& ws) {
                        IntToStr(kMaxPatternBins) + " bins and " + IntToStr(kMaxPatternPasses) +
                        " atoms are possible.");
 
+    // The work is known before any arithmetic: a formula too large to finish within a few seconds
+    // is refused at once, for its size, instead of after the seconds it would take to find out.
+    const long long work = PlannedWork(ws, bins);
+    if (work > kMaxPatternWork)
+        throw TooLarge("The isotope pattern of this formula is too large to calculate: its " + IntToStr(passes) +
+                       " atoms over a window of " + IntToStr(2 * lz + 1) + " mass units would take more than " +
+                       IntToStr(kMaxPatternWork) + " multiply-adds, more than a few seconds.");
+
     f.workLeft = kMaxPatternWork;
     std::vector<double>(static_cast<size_t>(bins), 0.0).swap(f.mc);
     f.mc[static_cast<size_t>(mz)] = 300.0;
 
+    long long passesDone = 0;
     for (int i = 1; i <= f.nwelem; ++i) {
         const int row = f.workelemnum[i];
         f.n1 = static_cast<int>(RoundEven(f.nworkelem[i]));
-        f.p[0] = 0;
-        for (int k = 1; k <= 9; ++k) f.p[k] = StrToInt(abund.Cell(k, row));
-        for (int k = 0; k <= 9; ++k) f.x[k] = static_cast<double>(StrToFloat(abund.Cell(10 + k, row)));
-        Isotope1Click(ws);
+        ReadSlots(abund, row, f.p, f.x);
+        for (int k = 0; k <= 9; ++k)
+            if (f.x[k] < 0)
+                throw InOutError("Line " + IntToStr(row) + " of " + kAbundanceFileName + " (" + f.workelem[i] +
+                                 ") has a negative abundance, " + abund.Cell(10 + k, row) +
+                                 " %: abundances must be 0 or more.");
+        KeepGoingOrStop(ws, passes > 0 ? static_cast<double>(passesDone) / static_cast<double>(passes) : 0.0);
+        Isotope1Click(ws, [&](int done) {
+            KeepGoingOrStop(ws, static_cast<double>(passesDone + done) / static_cast<double>(passes));
+        });
+        passesDone += f.n1;
     }
 
     // Normalise the window to a largest value of 100.
@@ -119,9 +194,11 @@ void CalculateClick(Workspace& ws) {
         throw DivisionByZero();
     }
     for (long long ii = lo; ii <= hi; ++ii) {
-        const double v = f.mc[ii] * 100 / dymax;
-        // Only abundances far outside any real data (huge or negative) get here; the pattern keeps
-        // no infinity.
+        // The strongest bin is 100 exactly, and no bin exceeds it: x * 100 / max may round to
+        // 100.00000000000001 for x == max, and for an x just below it.
+        const double v = f.mc[ii] == dymax ? 100.0 : std::min(100.0, f.mc[ii] * 100 / dymax);
+        // Only abundances far outside any real data (huge) get here; the pattern keeps no
+        // infinity.
         if (!std::isfinite(v)) throw InvalidOperation("Floating point overflow");
         f.mc[ii] = v;
     }
@@ -142,17 +219,25 @@ void CalculateClick(Workspace& ws) {
     }
     f.wcal = wcal / popsum;
 
+    f.calculationStopped = false;
     Spectrum1Click(ws);
 }
 
-void Isotope1Click(Workspace& ws) {
+void Isotope1Click(Workspace& ws, const PassProgress& progress) {
     TForm11& f = ws.Form11;
     if (f.n1 > 0) {
         f.Edit5.Text = IntToStr(static_cast<long long>(f.mz) - 2LL * f.lz);
         f.Edit6.Text = IntToStr(static_cast<long long>(f.mz) + 2LL * f.lz);
     }
     std::vector<double> scratch;
-    const PatternSupport s = Convolve(f.mc, f.mz, f.lz, f.n1, IsotopeSlots{f.p, f.x}, scratch, &f.workLeft);
+    PatternSupport s;
+    try {
+        s = Convolve(f.mc, f.mz, f.lz, f.n1, IsotopeSlots{f.p, f.x}, scratch, &f.workLeft, progress);
+    } catch (const Cancelled&) {
+        // The raw table shows the pattern where the passes stopped, as after any failure.
+        f.StringGrid2.Assign(f.mc, 0, static_cast<long long>(f.mc.size()) - 1);
+        throw;
+    }
     f.StringGrid2.Assign(f.mc, s.lo, s.hi);
 }
 

@@ -2,6 +2,8 @@
 // The unit-mass isotope pattern of the main window's formula.
 #include <string>
 
+#include "isotopes/Convolution.h"
+
 namespace tess {
 
 class Workspace;
@@ -11,8 +13,9 @@ class Workspace;
 // 42 000 passes.
 inline constexpr long long kMaxPatternBins = 10'000'000;
 inline constexpr long long kMaxPatternPasses = 10'000'000;
-// Multiply-adds one calculation may take: a few seconds at worst. The 300 kDa protein
-// C13000H21000N3600O3900S100 needs about 1e8 with the shipped abundances.
+// Multiply-adds one calculation may take, counted before it starts as if no tail underflowed: a
+// few seconds at worst. The 300 kDa protein C13000H21000N3600O3900S100 counts about 1.9e9 with the
+// shipped abundances (and does some 1e8, its tails underflow); 71576 tin atoms count 3e11.
 inline constexpr long long kMaxPatternWork = 20'000'000'000;
 
 namespace form11 {
@@ -26,8 +29,9 @@ namespace form11 {
 void CalculateClick(Workspace& ws);
 
 // One working element: n1 passes with the slots p / x of Form11, then the raw-pattern table shows
-// the pattern as it stands. Called by CalculateClick only.
-void Isotope1Click(Workspace& ws);
+// the pattern as it stands. Called by CalculateClick only, which reports progress through
+// `progress` (see Convolve) and stops when the user cancels.
+void Isotope1Click(Workspace& ws, const PassProgress& progress = {});
 
 }  // namespace form11
 

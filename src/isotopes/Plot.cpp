@@ -34,7 +34,7 @@ double peakPosition(const Workspace& ws, int ii, int z) { return MassOfBin(ws, i
 }  // namespace
 
 bool PatternReady(const TForm11& f) {
-    return f.lz >= 0 && f.mz - f.lz >= 0 &&
+    return !f.calculationStopped && f.lz >= 0 && f.mz - f.lz >= 0 &&
            static_cast<long long>(f.mz) + f.lz < static_cast<long long>(f.mc.size());
 }
 

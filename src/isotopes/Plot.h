@@ -23,7 +23,8 @@ inline constexpr const char* kNoPatternMessage =
     "There is no isotope pattern yet: press Calculate first.";
 
 // True when mc holds the whole calculation window mz - lz .. mz + lz, that is once a calculation
-// has built its pattern. Before that a redraw does nothing at all.
+// has built its pattern, and the last calculation did not stop part-way (an error, Cancel). Before
+// that a redraw does nothing at all.
 bool PatternReady(const TForm11& f);
 
 // The intensity of bin ii; bins outside mc (only possible at the edges of a tiny pattern, e.g. a

@@ -12,6 +12,7 @@
 #include "isotopes/Convolution.h"
 #include "isotopes/MassOfBin.h"
 #include "isotopes/Pattern.h"
+#include "isotopes/Plot.h"
 
 namespace tess::testing {
 namespace {
@@ -338,15 +339,83 @@ TEST(PatternTest, OverflowingAbundancesStopWithoutInfinities) {
     }
 }
 
-// The abundance line is matched to the element by position; its symbol is not compared.
-TEST(PatternTest, AbundanceLineUsedByPositionWhateverItsSymbol) {
+// Lines of abundances.txt are matched to elements by position, and each line's symbol must be
+// the element's: a file in another order (O, C, H for C, H, O) would give ethanol an M+1 peak of
+// 6.81 % instead of 2.37 % without a word.
+TEST(PatternTest, AbundanceLineForAnotherElementIsRefused) {
+    struct Case {
+        std::string name;
+        std::string file;  // for the elements H, C, O (ethanol C2H6O)
+        std::string message;
+    };
+    const std::string h = AbundanceLine(1, {{0, "99.984426"}, {1, "0.015574"}}, "H");
+    const std::string c = AbundanceLine(1, {{0, "98.8922"}, {1, "1.1078"}}, "C");
+    const std::string o = AbundanceLine(2, {{0, "99.76206"}, {1, "0.0379"}, {2, "0.20004"}}, "O");
+    const std::string noSymbol = h.substr(0, h.rfind('\t'));
+    const std::vector<Case> cases{
+        {"lines in another order", o + "\n" + c + "\n" + h + "\n",
+         "Line 1 of abundances.txt is for the element \"O\", but element 1 of the element table is \"H\": the "
+         "lines of abundances.txt must follow the element table's order."},
+        {"a line without its symbol", noSymbol + "\n" + c + "\n" + o + "\n",
+         "Line 1 of abundances.txt is for the element \"\", but element 1 of the element table is \"H\": the "
+         "lines of abundances.txt must follow the element table's order."},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        PatternFixture t;
+        t.setElements({{"H", "1.008", 1, {{0, "99.984426"}, {1, "0.015574"}}, "6"},
+                       {"C", "12.011", 1, {{0, "98.8922"}, {1, "1.1078"}}, "2"},
+                       {"O", "15.999", 2, {{0, "99.76206"}, {1, "0.0379"}, {2, "0.20004"}}, "1"}},
+                      46.069);
+        form11::CalculateClick(t.ws);
+        ASSERT_NEAR(t.f.mc[t.f.mz + 1], 2.37, 0.01) << "M+1 of ethanol from a file in order";
+        const size_t drawn = t.platform.canvas.calls.size();
+        t.dir.write("abundances.txt", k.file);
+        try {
+            form11::CalculateClick(t.ws);
+            ADD_FAILURE() << "no error";
+        } catch (const InOutError& e) {
+            EXPECT_EQ(std::string(e.what()), k.message);
+        }
+        EXPECT_FALSE(form11::PatternReady(t.f));
+        EXPECT_EQ(t.platform.canvas.calls.size(), drawn) << "no redraw";
+    }
+}
+
+// A negative abundance moved ethanol's centroid by 44 u; it is refused, naming the line.
+TEST(PatternTest, NegativeAbundanceIsRefused) {
     PatternFixture t;
-    t.setElements({WorkedExampleElement()}, 71.0);
-    t.dir.write("abundances.txt", AbundanceLine(2, {{0, "75"}, {2, "25"}}, "Br") + "\n");
-    form11::CalculateClick(t.ws);
-    EXPECT_EQ(t.ws.Form12.StringGrid1.Cell(20, 1), "Br");
-    EXPECT_EQ(t.f.StringGrid1.Cell(2, 1), "Cl");
-    EXPECT_EQ(t.f.wcal, 72.0);
+    t.setElements({{"H", "1.008", 1, {{0, "99.984426"}, {1, "0.015574"}}, "6"},
+                   {"C", "12.011", 1, {{0, "98.8922"}, {1, "1.1078"}}, "2"},
+                   {"O", "15.999", 2, {{0, "99.76206"}, {1, "-0.0379"}, {2, "0.20004"}}, "1"}},
+                  46.069);
+    try {
+        form11::CalculateClick(t.ws);
+        ADD_FAILURE() << "no error";
+    } catch (const InOutError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Line 3 of abundances.txt (O) has a negative abundance, -0.0379 %: abundances must be 0 or more.");
+    }
+    EXPECT_FALSE(form11::PatternReady(t.f));
+    EXPECT_TRUE(t.platform.canvas.calls.empty());
+}
+
+// The strongest bin is exactly 100 and no bin is above it: x * 100 / max gives 100.00000000000001
+// or 99.99999999999999 for the strongest bin of three atoms of these two-isotope elements.
+TEST(PatternTest, StrongestBinIsExactly100) {
+    struct Case {
+        std::string x0, x1;
+    };
+    const std::vector<Case> cases{{"13.9", "86.1"}, {"14.05", "85.95"}, {"14.09", "85.91"}, {"75", "25"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x0 + " / " + c.x1);
+        PatternFixture t;
+        t.setElements({{"Xx", "10", 1, {{0, c.x0}, {1, c.x1}}, "3"}}, 30.0);
+        form11::CalculateClick(t.ws);
+        double top = 0;
+        for (double v : t.f.mc) top = std::max(top, v);
+        EXPECT_EQ(Bits(top), Bits(100.0)) << top;
+    }
 }
 
 // The Formula box is for display only: Calculate reads the main window's tables.

@@ -59,8 +59,23 @@ inline std::string AbundanceLine(int width, const std::vector<std::pair<int, std
     return line;
 }
 
+// Records the progress a long command reports, and answers Cancel from the `stopAt`-th report on
+// (counted from 1; 0: never).
+class ProgressPlatform : public RecordingPlatform {
+public:
+    bool KeepGoing(const std::string& what, double fraction) override {
+        progress.emplace_back(what, fraction);
+        return stopAt == 0 || static_cast<int>(progress.size()) < stopAt;
+    }
+    void ProgressDone() override { ++progressDone; }
+
+    std::vector<std::pair<std::string, double>> progress;
+    int progressDone = 0;
+    int stopAt = 0;
+};
+
 struct PatternFixture {
-    RecordingPlatform platform;
+    ProgressPlatform platform;
     TempDir dir;
     ScopedCurrentDir cwd{dir.path()};
     Workspace ws{platform, dir.path()};

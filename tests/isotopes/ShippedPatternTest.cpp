@@ -14,10 +14,12 @@
 #include <sstream>
 
 #include "PatternTestSupport.h"
+#include "core/Errors.h"
 #include "app/Workspace.h"
 #include "composition/Calculate.h"
 #include "composition/HandOff.h"
 #include "isotopes/MassOfBin.h"
+#include "isotopes/Pattern.h"
 
 namespace tess::testing {
 namespace {
@@ -84,6 +86,59 @@ TEST(ShippedPatternTest, RutheniumTrisBipyridineMatchesAnExactConvolution) {
     // the mean sits at the formula weight.
     EXPECT_NEAR(f.wcal - f.mz, ref.meanOffset, 1e-6);
     EXPECT_NEAR(MassOfBin(t.ws, f.mz + 1), t.ws.fw + 1 - ref.meanOffset, 1e-6);
+}
+
+// The shipped data set loaded as on first use, with `counts` as the one formula line, calculated.
+void LoadShippedFormula(PatternFixture& t, const std::map<std::string, std::string>& counts) {
+    for (const auto& entry : std::filesystem::directory_iterator(TESSALINE_DATAFILES_DIR))
+        std::filesystem::copy_file(entry.path(), t.dir.file(entry.path().filename().string()));
+    LazyLoadGuard(t.ws);
+    ASSERT_EQ(t.ws.init_check, 1);
+    TForm1& m = t.ws.Form1;
+    m.StringGrid1.SetCell(0, 1, "1");
+    size_t found = 0;
+    for (int k = 1; k < m.StringGrid2.ColCount(); ++k) {
+        const auto it = counts.find(m.StringGrid2.Cell(k, 1));
+        m.StringGrid3.SetCell(k, 1, it == counts.end() ? "0" : it->second);
+        found += it != counts.end();
+    }
+    ASSERT_EQ(found, counts.size());
+    form1::Calculate1Click(t.ws);
+}
+
+// Os3(CO)12: x * 100 / max gave 100.00000000000001 for its strongest bin, which a threshold of 100
+// then labelled.
+TEST(ShippedPatternTest, StrongestBinOfTriosmiumDodecacarbonylIsExactly100) {
+    PatternFixture t;
+    LoadShippedFormula(t, {{"Os", "3"}, {"C", "12"}, {"O", "12"}});
+    form11::CalculateClick(t.ws);
+    double top = 0;
+    int above = 0;
+    for (double v : t.ws.Form11.mc) {
+        top = std::max(top, v);
+        above += v > 100.0;
+    }
+    EXPECT_EQ(Bits(top), Bits(100.0)) << top;
+    EXPECT_EQ(above, 0);
+}
+
+// 71576 tin atoms (8.5 MDa of metal) would take minutes; the size of the formula is known before
+// any arithmetic, and the calculation is refused at once, for that reason, leaving the last
+// pattern untouched.
+TEST(ShippedPatternTest, TinFormulaTooLargeIsRefusedBeforeAnyPass) {
+    PatternFixture t;
+    LoadShippedFormula(t, {{"Sn", "71576"}});
+    try {
+        form11::CalculateClick(t.ws);
+        ADD_FAILURE() << "no error";
+    } catch (const TooLarge& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("too large to calculate"), std::string::npos) << what;
+        EXPECT_NE(what.find("71576 atoms"), std::string::npos) << what;
+        EXPECT_EQ(what.find("abundances.txt"), std::string::npos) << "the formula, not the file: " << what;
+    }
+    EXPECT_TRUE(t.ws.Form11.mc.empty()) << "refused before the pattern array was made";
+    EXPECT_TRUE(t.platform.progress.empty()) << "no pass ran";
 }
 
 }  // namespace
