@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "composition/TypedFormula.h"
 #include "core/CellGrid.h"
 #include "core/Controls.h"
 
@@ -45,6 +46,8 @@ struct TForm1 {
     // The selected cell of the formula table: SpinEdit1 the column, SpinEdit2 the row.
     SpinEdit SpinEdit1{0, 0, 0};
     SpinEdit SpinEdit2{0, 0, 0};
+    // The formula box with its Build button and read-outs (composition/TypedFormula.h).
+    TFormulaBar FormulaBar;
 };
 
 }  // namespace tess

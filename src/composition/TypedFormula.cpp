@@ -1,0 +1,96 @@
+#include "composition/TypedFormula.h"
+
+#include "app/Workspace.h"
+#include "composition/Calculate.h"
+#include "composition/Editing.h"
+#include "composition/FormulaParser.h"
+#include "composition/Hill.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
+#include "fragments/Library.h"
+
+namespace tess::form1 {
+
+namespace {
+
+void Remember(TFormulaBar& bar, const std::string& text) {
+    if (bar.history.empty() || bar.history.back() != text) bar.history.push_back(text);
+    bar.historyPos = bar.history.size();
+    bar.draft.clear();
+}
+
+// The lines go in as the library's OK writes one line: headers, Scale, counts, composition,
+// name, group and fragment numbers.
+void WriteLines(Workspace& ws, const std::vector<FormulaLine>& lines) {
+    TForm1& f1 = ws.Form1;
+    CellGrid& formula = f1.StringGrid1;
+    CellGrid& counts = f1.StringGrid3;
+    const int rows = static_cast<int>(lines.size()) + 1;
+
+    formula.SetCell(FormulaCol::Scale, kHeaderRow, "Scale");
+    formula.SetCell(FormulaCol::Composition, kHeaderRow, "Composition");
+    formula.SetCell(FormulaCol::Name, kHeaderRow, "Name of Fragment");
+    for (int k = 1; k < f1.StringGrid2.ColCount(); ++k)
+        counts.SetCell(k, kHeaderRow, f1.StringGrid2.Cell(k, ElementRow::Symbol));
+
+    formula.SetRowCount(rows);
+    counts.SetRowCount(rows);
+    for (int r = kFirstLine; r < rows; ++r) {
+        const FormulaLine& line = lines[r - 1];
+        for (int k = 1; k <= ws.nelem; ++k)
+            counts.SetCell(k, r, IntToStr(k <= static_cast<int>(line.counts.size()) ? line.counts[k - 1] : 0));
+        formula.SetCell(FormulaCol::Scale, r, GeneralText(line.scale));
+        formula.SetCell(FormulaCol::Composition, r, CompositionText(counts, r, f1.StringGrid2, ws.nelem));
+        formula.SetCell(FormulaCol::Name, r, line.name);
+        // A line that names no library fragment keeps these empty: a click on it opens the
+        // library on its current group, ready to put a library fragment in its place.
+        formula.SetCell(FormulaCol::Group, r, line.group > 0 ? IntToStr(line.group) : "");
+        formula.SetCell(FormulaCol::Fragment, r, line.fragment > 0 ? IntToStr(line.fragment) : "");
+    }
+
+    // The selection stays on the table.
+    if (f1.SpinEdit2.Value() >= rows) StringGrid1SelectCell(ws, f1.SpinEdit1.Value(), rows - 1);
+}
+
+}  // namespace
+
+void BuildFormulaClick(Workspace& ws, const std::string& text) {
+    if (Trim(text).empty()) return;
+    Remember(ws.Form1.FormulaBar, text);
+    LazyLoadGuard(ws);
+    const std::vector<FormulaLine> lines = ParseFormula(text, FormulaLibrary::Of(ws));
+    WriteLines(ws, lines);
+    Calculate1Click(ws);
+}
+
+void BuildClick(Workspace& ws) { BuildFormulaClick(ws, ws.Form1.FormulaBar.Formula.Text); }
+
+void FormulaHistoryUp(Workspace& ws) {
+    TFormulaBar& bar = ws.Form1.FormulaBar;
+    if (bar.historyPos == 0 || bar.history.empty()) return;
+    if (bar.historyPos >= bar.history.size()) {
+        bar.draft = bar.Formula.Text;
+        bar.historyPos = bar.history.size();
+    }
+    --bar.historyPos;
+    bar.Formula.Text = bar.history[bar.historyPos];
+}
+
+void FormulaHistoryDown(Workspace& ws) {
+    TFormulaBar& bar = ws.Form1.FormulaBar;
+    if (bar.historyPos >= bar.history.size()) return;
+    ++bar.historyPos;
+    bar.Formula.Text = bar.historyPos == bar.history.size() ? bar.draft : bar.history[bar.historyPos];
+}
+
+std::string HillText(const Workspace& ws) { return HillFormula(ws); }
+
+std::string FormulaWeightText(const Workspace& ws) {
+    try {
+        return TwoDecimalText(StrToFloat(ws.Form1.Weight.Text)) + " g/mol";
+    } catch (const ConversionError&) {
+        return "";
+    }
+}
+
+}  // namespace tess::form1
