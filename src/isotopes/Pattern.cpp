@@ -10,6 +10,7 @@
 #include "isotopes/Abundance.h"
 #include "isotopes/Convolution.h"
 #include "isotopes/Plot.h"
+#include "isotopes/PlotLayout.h"
 
 namespace tess::form11 {
 
@@ -118,9 +119,10 @@ void CalculateClick(Workspace& ws) {
         f.StringGrid1.SetCell(5, i, IntToStr(c));
     }
 
+    // The FW box shows fw / |z|, an m/z: anions (negative charges) lie at positive m/z too.
     const int z = f.SpinEdit1.Value();
-    if (z == 0) throw DivisionByZero();
-    f.fw1.Text = GeneralText(ws.fw / z).substr(0, 8);
+    if (z == 0) throw DivisionByZero(kChargeZeroMessage);
+    f.fw1.Text = GeneralText(ws.fw / std::fabs(static_cast<double>(z))).substr(0, 8);
 
     long long mz = 0;
     for (int i = 1; i <= f.nwelem; ++i) mz = AddBins(mz, RoundEven(f.workelemw[i] * f.nworkelem[i]), "mz");

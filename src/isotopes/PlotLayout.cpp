@@ -1,0 +1,174 @@
+#include "isotopes/PlotLayout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <climits>
+#include <cstdlib>
+
+#include "app/Workspace.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
+#include "isotopes/MassOfBin.h"
+#include "isotopes/Plot.h"
+#include "isotopes/PlotWorld.h"
+
+namespace tess::form11 {
+
+namespace {
+
+// Position of bin ii: its mass divided by the magnitude of the charge.
+double peakPosition(const Workspace& ws, int ii, int zAbs) { return MassOfBin(ws, ii) / zAbs; }
+
+}  // namespace
+
+PlotRange PlotRangeOf(const Workspace& ws, const RangeMode& mode) {
+    const TForm11& f = ws.Form11;
+    PlotRange r;
+    r.z = f.SpinEdit1.Value();
+    if (r.z == 0) throw DivisionByZero(kChargeZeroMessage);
+    // |INT_MIN| does not fit an int; no ion carries two billion charges anyway.
+    r.zAbs = r.z == INT_MIN ? INT_MAX : std::abs(r.z);
+    r.a = ws.fw / r.zAbs;
+
+    // Significant bins; their count is also the half-width of the plotting window.
+    r.ll = SignificantBins(f);
+    r.lo = f.mz - r.ll;
+    r.hi = f.mz + r.ll;
+
+    // Range: automatic, or as the caller left it, with either limit reset to automatic.
+    const double autoLower = static_cast<double>(f.mz - r.ll) / r.zAbs;
+    const double autoUpper = static_cast<double>(f.mz + r.ll) / r.zAbs;
+    r.dxmin = mode.keepRange ? f.dxmin : autoLower;
+    r.dxmax = mode.keepRange ? f.dxmax : autoUpper;
+    if (mode.resetLower) r.dxmin = autoLower;
+    if (mode.resetUpper) r.dxmax = autoUpper;
+
+    // Y range and the world window; the wide left and bottom margins hold the labels.
+    r.dymin = 0;
+    r.dymax = 120;
+    const double w = r.w();
+    r.gxmin = r.dxmin - 0.055 * w;
+    r.gxmax = r.dxmax + 0.015 * w;
+    r.gymin = r.dymin - 0.05 * (r.dymax - r.dymin);
+    r.gymax = r.dymax + 0.01 * (r.dymax - r.dymin);
+    return r;
+}
+
+PlotLayout LayoutSpectrum(const Workspace& ws, const PlotRange& r, int width, int height) {
+    const TForm11& f = ws.Form11;
+    const PlotWorld world{r.dxmin, r.dxmax, r.gxmin, r.gxmax, r.gymin, r.gymax, width, height};
+    auto at = [&](double x, double y) { return PlotPoint{world.fx(x), world.fy(y)}; };
+    const double w = r.w();
+    const double a = r.a;
+
+    PlotLayout l;
+    l.width = width;
+    l.height = height;
+
+    // Clear, a margin beyond the world window on every side. The margin of 10 data units points
+    // outward also when the x axis runs reversed (lower limit above the upper one), and grows
+    // with ranges wider than 10, where 10 units shrink below a pixel and the outline would show
+    // at the picture's edge.
+    const double margin = std::copysign(std::max(10.0, std::fabs(w)), w);
+    l.clear = {at(r.gxmin - margin, r.gymin - 10), at(r.gxmax + margin, r.gymax + 10)};
+
+    // Data frame.
+    l.frame = {at(r.dxmin, r.dymin), at(r.dxmin, r.dymax), at(r.dxmax, r.dymax),
+               at(r.dxmax, r.dymin), at(r.dxmin, r.dymin)};
+
+    // X ticks at the unshifted bin positions.
+    for (int ii = r.lo; ii <= r.hi; ++ii) {
+        const double x = static_cast<double>(ii) / r.zAbs;
+        l.xTicks.push_back({at(x, r.dymin), at(x, r.dymin - 1.5)});
+    }
+
+    // Y ticks every 10 %, labels every 20 %.
+    for (int i = 0; i <= 12; ++i) {
+        l.yTicks.push_back({at(r.dxmin, 10.0 * i), at(r.dxmin - 0.015 * w, 10.0 * i)});
+        if (i % 2 == 0)
+            l.yLabels.push_back(
+                {at(r.dxmin - 0.05 * w, 10.0 * i + 1.3), FixedText(10.0 * i), kBlack});
+    }
+
+    // Title: the charge with its sign, as typed.
+    l.title = {at(r.dxmin + 0.01 * w, r.dymax - 1),
+               f.Formula.Text + " (Charge:" + IntToStr(r.z) + ")", kBlack};
+
+    // X labels: both limits and the average.
+    const double labelY = r.dymin - 2;
+    l.xLabels = {PlotLabel{at(r.dxmin - 0.02 * w, labelY), FixedText(r.dxmin), kBlack},
+                 PlotLabel{at(a - 0.02 * w, labelY), FixedText(a), kBlack},
+                 PlotLabel{at(r.dxmax - 0.03 * w, labelY), FixedText(r.dxmax), kBlack}};
+
+    // Average line and its label.
+    l.average = {at(a, r.dymin), at(a, r.dymax)};
+    l.averageLabel = {at(a + 0.005 * w, r.dymax - 7), FixedText(a), kRed};
+
+    // Position labels above the threshold; left of the average they end near their peak.
+    if (f.CheckBox1.Checked) {
+        const int t = f.SpinEdit2.Value();
+        for (int ii = r.lo; ii <= r.hi; ++ii) {
+            const double v = BinIntensity(f, ii);
+            if (!(v > t)) continue;
+            const double p = peakPosition(ws, ii, r.zAbs);
+            l.positionLabels.push_back({at(p < a ? p - 0.05 * w : p, v + 3), FixedText(p), kBlue});
+        }
+    }
+
+    // Sticks from the base line up to each bin's intensity.
+    for (int ii = r.lo; ii <= r.hi; ++ii) {
+        const double p = peakPosition(ws, ii, r.zAbs);
+        l.sticks.push_back({at(p, r.dymin), at(p, BinIntensity(f, ii))});
+    }
+    return l;
+}
+
+PlotLayout LayoutAsDrawn(const Workspace& ws, int width, int height) {
+    return LayoutSpectrum(ws, PlotRangeOf(ws, RangeMode{.keepRange = true}), width, height);
+}
+
+void PaintSpectrum(const PlotLayout& l, Canvas& c) {
+    auto line = [&c](const PlotSegment& s) {
+        c.MoveTo(s.from.x, s.from.y);
+        c.LineTo(s.to.x, s.to.y);
+    };
+    auto text = [&c, &l](const PlotLabel& t) {
+        c.font.Size = l.fontSize;
+        c.font.Colour = t.colour;
+        c.TextOut(t.at.x, t.at.y, t.text);
+    };
+
+    c.pen.Width = 1;
+    c.pen.Colour = kBlack;
+    c.pen.Style = PenStyle::Solid;
+    c.brush.Colour = kWhite;
+    c.Rectangle(l.clear.from.x, l.clear.from.y, l.clear.to.x, l.clear.to.y);
+
+    c.MoveTo(l.frame[0].x, l.frame[0].y);
+    for (size_t k = 1; k < l.frame.size(); ++k) c.LineTo(l.frame[k].x, l.frame[k].y);
+
+    for (const PlotSegment& s : l.xTicks) line(s);
+    for (size_t i = 0; i < l.yTicks.size(); ++i) {
+        line(l.yTicks[i]);
+        if (i % 2 == 0 && i / 2 < l.yLabels.size()) text(l.yLabels[i / 2]);
+    }
+
+    text(l.title);
+    for (const PlotLabel& t : l.xLabels) text(t);
+
+    c.pen.Width = 1;
+    c.pen.Colour = kBlue;
+    c.pen.Style = PenStyle::Dot;
+    line(l.average);
+    text(l.averageLabel);
+
+    c.pen.Style = PenStyle::Solid;
+    c.pen.Width = 1;
+    c.pen.Colour = kBlack;
+
+    for (const PlotLabel& t : l.positionLabels) text(t);
+    // Sticks last, so that they cross the labels they meet.
+    for (const PlotSegment& s : l.sticks) line(s);
+}
+
+}  // namespace tess::form11
