@@ -4,6 +4,7 @@
 // the formula lines as they were; and the library route giving the same formula.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -18,6 +19,8 @@
 #include "composition/FormulaParser.h"
 #include "composition/Hill.h"
 #include "composition/TypedFormula.h"
+#include "composition/HandOff.h"
+#include "fitting/Fitting.h"
 #include "core/NumberText.h"
 #include "core/TextFile.h"
 #include "fragments/Library.h"
@@ -388,6 +391,53 @@ TEST_F(TypedFormula, History) {
     EXPECT_EQ(ws.Form1.StringGrid1.Cell(2, 2), "bpy");
     form1::FormulaHistoryUp(ws);
     EXPECT_EQ(bar.Formula.Text, "[Ru(bpy)3]Cl2");
+}
+
+// Every command of the described windows works on typed lines, also on a line that names no
+// library fragment (S of CuSO4): its Scale opens the amount dialog, a click on its other cells
+// opens the library on its current group, as on a line not yet filled, and the fitting window
+// fits the water line of a typed trihydrate to the water content of the pentahydrate.
+TEST_F(TypedFormula, CommandsWorkOnTypedLines) {
+    form1::BuildFormulaClick(ws, "CuSO4·5H2O");
+    form1::FoundMatching1Click(ws);
+    const std::string waterPercent = ws.Form8.StringGrid1.Cell(3, 4);
+    ASSERT_FALSE(waterPercent.empty());
+
+    form1::BuildFormulaClick(ws, "CuSO4·3H2O");
+    ASSERT_EQ(ws.Form1.StringGrid1.Cell(2, 2), "S");
+    ASSERT_EQ(ws.Form1.StringGrid1.Cell(3, 2), "");
+    form1::StringGrid1SelectCell(ws, 0, 2);
+    form1::StringGrid1Click(ws);
+    EXPECT_TRUE(ws.Form2.Window.Visible);
+    EXPECT_EQ(ws.Form2.Edit1.Text, "1");
+    form2::OK1Click(ws);
+    EXPECT_FALSE(ws.Form2.Window.Visible);
+
+    form1::StringGrid1SelectCell(ws, 2, 2);
+    form1::StringGrid1Click(ws);
+    EXPECT_TRUE(ws.Form3.Window.Visible);
+    EXPECT_EQ(ws.Form3.Fragment.Text, ws.Form3.StringGrid2.Cell(0, 0));
+    form3::CancelClick(ws);
+
+    form1::FoundMatching1Click(ws);
+    ASSERT_TRUE(ws.Form8.Window.Visible);
+    ASSERT_EQ(ws.Form8.StringGrid1.RowCount(), 5);
+    EXPECT_EQ(ws.Form8.StringGrid1.Cell(2, 4), "H2O");
+    ws.Form8.StringGrid1.SetCell(4, 4, waterPercent);
+    form8::StringGrid1SelectCell(ws, 0, 4);
+    form8::StringGrid1DblClick(ws);
+    form8::OptimizeClick(ws);
+    EXPECT_NEAR(static_cast<double>(StrToFloat(ws.Form1.StringGrid1.Cell(0, 4))), 5, 0.01);
+
+    // The isotope window reads the totals; the abundance file is opened in the current folder.
+    char saved[4096];
+    ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(::chdir(kData.c_str()), 0);
+    form1::Mass_SpecClick(ws);
+    ASSERT_EQ(::chdir(saved), 0);
+    EXPECT_TRUE(ws.Form11.Window.Visible);
+    EXPECT_THAT(ws.Form11.Formula.Text, HasSubstr("Cu1"));
+    EXPECT_TRUE(p.messages.empty()) << p.messages.front();
 }
 
 }  // namespace
