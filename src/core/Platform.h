@@ -18,6 +18,12 @@ public:
     virtual std::optional<std::string> AskSaveFileName() = 0;
     // Puts the picture on the clipboard as a bitmap.
     virtual void CopyToClipboard(const Canvas& picture) = 0;
+    // The picture and, in the same clipboard entry, the data it shows as tab-separated text: an
+    // image program pastes the picture, a spreadsheet the columns.
+    virtual void CopyPictureAndText(const Canvas& picture, const std::string& text) {
+        (void)text;
+        CopyToClipboard(picture);
+    }
     // Repaints window FormN (1..12) from the models now, in the middle of a command.
     virtual void Repaint(int formNumber) = 0;
     virtual void Sleep(int milliseconds) = 0;

@@ -8,6 +8,7 @@
 #include "core/Canvas.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
+#include "isotopes/Export.h"
 #include "isotopes/MassOfBin.h"
 #include "isotopes/PlotLayout.h"
 #include "isotopes/PlotWorld.h"
@@ -100,7 +101,9 @@ void Copy1Click(Workspace& ws) {
         return;
     }
     Spectrum1Click(ws);
-    ws.platform.CopyToClipboard(ws.platform.SpectrumCanvas());
+    // Beside the picture, the same bins as a table for a spreadsheet.
+    ws.platform.CopyPictureAndText(ws.platform.SpectrumCanvas(),
+                                   PatternTable(ws, TableRows::Plotted, {'\t', "\n"}));
 }
 
 void Exit1Click(Workspace& ws) { ws.Form11.Window.Hide(); }

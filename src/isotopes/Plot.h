@@ -54,7 +54,8 @@ void Button4Click(Workspace& ws);
 // Charge changed; threshold changed: redraw with the automatic range.
 void SpinEdit1Change(Workspace& ws);
 void SpinEdit2Change(Workspace& ws);
-// File > Copy: redraw with the automatic range, then the picture goes to the clipboard.
+// File > Copy: redraw with the automatic range, then the picture goes to the clipboard, and
+// beside it the plotted bins as tab-separated text (PatternTable).
 void Copy1Click(Workspace& ws);
 // File > Exit: hides the window; the picture and the plot state stay.
 void Exit1Click(Workspace& ws);

@@ -41,6 +41,10 @@ public:
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
     std::optional<std::string> AskSaveFileName() override;
     void CopyToClipboard(const Canvas& picture) override;
+    void CopyPictureAndText(const Canvas& picture, const std::string& text) override {
+        clipboardText = text;
+        CopyToClipboard(picture);
+    }
     void Repaint(int formNumber) override { repaints.push_back(formNumber); }
     void Sleep(int milliseconds) override { sleeps.push_back(milliseconds); }
     Canvas& SpectrumCanvas() override { return canvas; }
@@ -78,6 +82,7 @@ public:
     std::vector<double> progressFractions;
     int progressDoneCalls = 0;
     std::vector<CanvasCall> clipboardPicture;
+    std::string clipboardText;  // the text beside the picture, if any
     RecordingCanvas canvas;
 };
 

@@ -1,0 +1,75 @@
+#include "isotopes/Export.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+#include "app/Workspace.h"
+#include "core/Errors.h"
+#include "core/TextFile.h"
+#include "isotopes/MassOfBin.h"
+#include "isotopes/Plot.h"
+#include "isotopes/PlotLayout.h"
+
+namespace tess::form11 {
+
+namespace {
+
+// Numbers for other programs: the full stop whatever the locale, no thousands separator, no
+// negative zero.
+void appendNumber(std::string& out, double v, std::chars_format fmt, int precision) {
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v + 0.0, fmt, precision);
+    if (r.ec != std::errc()) throw InvalidOperation();
+    out.append(buf, r.ptr);
+}
+
+void appendRow(std::string& out, const Workspace& ws, int ii, int zAbs, const TableFormat& fmt) {
+    const double v = BinIntensity(ws.Form11, ii);
+    if (!(v > fmt.threshold)) return;
+    appendNumber(out, MassOfBin(ws, ii) / zAbs, std::chars_format::fixed, 4);
+    out += fmt.separator;
+    appendNumber(out, v, std::chars_format::general, 6);
+    out += fmt.separator;
+    out += std::to_string(ii);
+    out += fmt.lineEnd;
+}
+
+}  // namespace
+
+std::string PatternTable(const Workspace& ws, TableRows rows, const TableFormat& fmt) {
+    const TForm11& f = ws.Form11;
+    const int z = f.SpinEdit1.Value();
+    if (z == 0) throw DivisionByZero(kChargeZeroMessage);
+    const int zAbs = z == INT_MIN ? INT_MAX : std::abs(z);
+    std::string out = "m/z";
+    out += fmt.separator;
+    out += "intensity_percent";
+    out += fmt.separator;
+    out += "bin";
+    out += fmt.lineEnd;
+    if (rows == TableRows::Plotted) {
+        const int ll = SignificantBins(f);
+        for (int ii = f.mz - ll; ii <= f.mz + ll; ++ii) appendRow(out, ws, ii, zAbs, fmt);
+    } else {
+        for (int ii = f.mz - f.lz; ii <= f.mz + f.lz; ++ii)
+            if (BinIntensity(f, ii) > 0.001) appendRow(out, ws, ii, zAbs, fmt);
+    }
+    return out;
+}
+
+bool ExportReady(Workspace& ws) {
+    const TForm11& f = ws.Form11;
+    // A pattern whose drawing did not happen (a calculation that stopped) has no span of its own.
+    if (PatternReady(f) && f.span == SignificantBins(f)) return true;
+    ws.platform.ShowMessage(kNoPatternMessage);
+    return false;
+}
+
+void ExportTable(Workspace& ws, const std::string& path, TableRows rows) {
+    if (!ExportReady(ws)) return;
+    ReplaceFile(path, PatternTable(ws, rows));
+}
+
+}  // namespace tess::form11
