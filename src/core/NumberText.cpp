@@ -241,6 +241,9 @@ long double StrToFloat(std::string_view text) {
     for (size_t k = begin; k < n; ++k) norm += text[k] == sep ? '.' : text[k];
     const long double v = strtold_l(norm.c_str(), nullptr, cLocale());
     if (!std::isfinite(v) || std::fabs(v) > DBL_MAX) notFloat(text);
+    // Underflow, like overflow, is no number of a double: 1e-400 must not become 0 without a
+    // word. A written zero stays zero; the smallest doubles (4.9E-324) are still numbers.
+    if (significant > 0 && static_cast<double>(v) == 0.0) notFloat(text);
     return v;
 }
 

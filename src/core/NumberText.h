@@ -48,7 +48,8 @@ long long RoundEven(long double x);
 
 // Decimal text in the locale's notation to a real number (leading and trailing blanks allowed).
 // Throws ConversionError for empty text, inf, nan, hex, thousands separators, trailing garbage,
-// and values beyond the range of a double.
+// and values beyond the range of a double: too large (1e400), or so small that a double holds
+// only 0 (1e-400; a written zero is fine).
 long double StrToFloat(std::string_view text);
 
 // Plain decimal integer text (optional sign, leading blanks) in the 32-bit range; anything else

@@ -1,14 +1,15 @@
 #include "core/TextFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <random>
 
 #include "core/Errors.h"
 
@@ -16,60 +17,81 @@ namespace tess {
 
 namespace {
 
+constexpr const char* kTempPrefix = ".tess-";
+constexpr const char* kTempSuffix = ".tmp";
+constexpr size_t kTempNameLength = 16;  // ".tess-" + 6 + ".tmp": short enough beside any name
+constexpr size_t kWriteBlock = 1 << 20;
+
 FileFaultHook& faultHook() {
     static FileFaultHook hook;
     return hook;
 }
 
+std::string quoted(const std::string& path) { return "\"" + path + "\""; }
+
 [[noreturn]] void ioError(const std::string& what, const std::string& path, int err) {
-    std::string msg = what + " \"" + path + "\"";
-    if (err != 0) msg += ": " + std::string(std::strerror(err));
+    std::string msg = what + " " + quoted(path);
+    if (err == EFBIG)
+        msg += ": the file would grow beyond the largest file size this program may write "
+               "(the limit set by ulimit -f)";
+    else if (err != 0)
+        msg += ": " + std::string(std::strerror(err));
     throw InOutError(msg);
 }
 
-// The test seam: the hook sees the file actually operated on (a temporary one while replacing);
-// a failure it injects is reported like a real one, naming the file the user asked for.
-void fault(FileOp op, const std::string& path, const std::string& target) {
+// The test seam; a failure it injects is reported like a real one, naming the user's file.
+void fault(FileOp op, const std::string& path) {
     if (!faultHook()) return;
     try {
         faultHook()(op, path);
     } catch (...) {
-        ioError("Cannot write file", target, EIO);
+        ioError("Cannot write file", path, EIO);
     }
 }
 
-// Writes all of `content` to fd, through the fault seam.
-void writeAll(int fd, const std::string& content, const std::string& path, const std::string& target) {
-    fault(FileOp::Write, path, target);
-    size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ioError("Cannot write file", target, errno);
-        }
-        done += static_cast<size_t>(n);
-    }
-    fault(FileOp::Flush, path, target);
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) ioError("Cannot write file", target, errno);
+FileIdentity identityFromStat(const struct stat& st) {
+    FileIdentity id;
+    id.device = static_cast<unsigned long long>(st.st_dev);
+    id.inode = static_cast<unsigned long long>(st.st_ino);
+    id.size = static_cast<long long>(st.st_size);
+    id.modifiedNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return id;
 }
 
-// Closes fd through the fault seam; fd is closed in every case.
-void closeChecked(int fd, const std::string& path, const std::string& target) {
-    try {
-        fault(FileOp::Close, path, target);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    if (::close(fd) != 0) ioError("Cannot write file", target, errno);
+// Flushes a folder's entries (a rename or an unlink) to the disk. Best effort: the file itself
+// is already safe, and some file systems cannot flush a folder.
+void syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
-std::string tempNameFor(const std::string& path) {
-    static std::mt19937_64 rng{std::random_device{}()};
-    char buf[32];
-    std::snprintf(buf, sizeof buf, ".%012llx.tmp", static_cast<unsigned long long>(rng() & 0xffffffffffffULL));
-    return path + buf;
+mode_t currentUmask() {
+    const mode_t m = ::umask(022);
+    ::umask(m);
+    return m;
+}
+
+std::string notPlainMessage(const std::string& path) {
+    return quoted(path) +
+           " is not a plain file (it is a folder, a pipe or a device). Tessaline writes only plain "
+           "files; choose another name.";
+}
+
+std::string readOnlyMessage(const std::string& path) {
+    return "The file " + quoted(path) +
+           " is read-only, so Tessaline does not replace it. Make it writable first, or choose "
+           "another name.";
+}
+
+// The reason a write to an existing target is refused, from its status (links followed).
+std::string refusal(const std::string& path, const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) return notPlainMessage(path);
+    // The owner's write bit, not access(): root may write anything, but a file its owner made
+    // read-only is meant to stay as it is whoever runs the program.
+    if ((st.st_mode & S_IWUSR) == 0) return readOnlyMessage(path);
+    return {};
 }
 
 }  // namespace
@@ -82,88 +104,309 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
     return dir + "/" + name;
 }
 
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool FileExists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::vector<std::string> ReadLines(const std::string& path) {
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) ioError("Cannot open file", path, errno);
-    if (!S_ISREG(st.st_mode)) ioError("Cannot open file", path, EISDIR);
-    if (st.st_size > kMaxDataFileBytes)
-        throw TooLarge("File \"" + path + "\" is too large to be a data file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) ioError("Cannot open file", path, errno);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) ioError("Cannot read file", path, errno);
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return identityFromStat(st);
+}
+
+std::vector<std::string> ReadLines(const std::string& path, FileIdentity* identity) {
+    // Non-blocking, so that a FIFO put in place of a data file cannot hold the program.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) ioError("Cannot open file", path, errno);
+    std::string data;
+    try {
+        struct stat st;
+        if (::fstat(fd, &st) != 0) ioError("Cannot open file", path, errno);
+        if (!S_ISREG(st.st_mode)) ioError("Cannot open file", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        if (st.st_size > kMaxDataFileBytes)
+            throw TooLarge("File " + quoted(path) + " is too large to be a data file");
+        if (identity) *identity = identityFromStat(st);
+        data.resize(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        for (;;) {
+            if (done == data.size()) data.resize(done + 4096);  // the file grew meanwhile
+            const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                ioError("Cannot read file", path, errno);
+            }
+            if (n == 0) break;
+            done += static_cast<size_t>(n);
+            if (static_cast<long long>(done) > kMaxDataFileBytes)
+                throw TooLarge("File " + quoted(path) + " is too large to be a data file");
+        }
+        data.resize(done);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < data.size()) {
-        size_t end = data.find('\n', start);
+        size_t end = data.find_first_of("\r\n", start);
         if (end == std::string::npos) end = data.size();
-        size_t len = end - start;
-        if (len > 0 && data[start + len - 1] == '\r') --len;
-        lines.emplace_back(data, start, len);
+        lines.emplace_back(data, start, end - start);
+        if (end < data.size() && data[end] == '\r' && end + 1 < data.size() && data[end + 1] == '\n')
+            ++end;
         start = end + 1;
     }
     return lines;
 }
 
-void ReplaceFile(const std::string& path, const std::string& content) {
-    const std::string tmp = tempNameFor(path);
-    fault(FileOp::Open, tmp, path);
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) ioError("Cannot write file", path, errno);
-    try {
-        try {
-            writeAll(fd, content, tmp, path);
-        } catch (...) {
-            ::close(fd);
-            throw;
-        }
-        closeChecked(fd, tmp, path);
-        // Keep the permissions of the file being replaced.
+std::string WriteTarget(const std::string& path) {
+    std::string p = path;
+    for (int hops = 0; hops < 40; ++hops) {
         struct stat st;
-        if (::stat(path.c_str(), &st) == 0) ::chmod(tmp.c_str(), st.st_mode & 07777);
-        fault(FileOp::Rename, path, path);
-        if (::rename(tmp.c_str(), path.c_str()) != 0) ioError("Cannot write file", path, errno);
-    } catch (...) {
-        ::unlink(tmp.c_str());
-        throw;
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+        std::string link(4096, '\0');
+        const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<size_t>(n) >= link.size()) return p;
+        link.resize(static_cast<size_t>(n));
+        p = link[0] == '/' ? link : JoinPath(FolderOf(p), link);
     }
+    ioError("Cannot write file", path, ELOOP);
+}
+
+std::string WhyNotWritable(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return refusal(path, st);
+}
+
+// ---------------------------------------------------------------------------------------------
+// PendingFile
+
+PendingFile::PendingFile(const std::string& path) : path_(path), target_(WriteTarget(path)) {
+    struct stat existing;
+    if (::stat(target_.c_str(), &existing) == 0)
+        if (const std::string why = refusal(path_, existing); !why.empty()) throw InOutError(why);
+    const std::string folder = FolderOf(target_);
+    // Whatever a killed program left here goes now; live writers hold theirs.
+    RemoveStaleTemporaries(folder);
+
+    fault(FileOp::Open, path_);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::string tmpl = JoinPath(folder, std::string(kTempPrefix) + "XXXXXX" + kTempSuffix);
+        const int fd = ::mkostemps(tmpl.data(), 4, O_CLOEXEC);
+        if (fd < 0) ioError("Cannot write file", path_, errno);
+        // Held until the temporary is gone: that is how a cleaner tells it from a stale one.
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && st.st_nlink > 0) {
+            fd_ = fd;
+            tmp_ = tmpl;
+            break;
+        }
+        // A cleaner took it for a stale one between its creation and the lock: try another.
+        ::close(fd);
+    }
+    if (fd_ < 0) ioError("Cannot write file", path_, EAGAIN);
+    buffer_.reserve(kWriteBlock);
+}
+
+PendingFile::~PendingFile() {
+    if (fd_ < 0) return;
+    if (!tmp_.empty()) {
+        ::unlink(tmp_.c_str());
+        if (tmpLinked_) syncFolder(FolderOf(tmp_));
+    }
+    ::close(fd_);
+}
+
+void PendingFile::Write(std::string_view bytes) {
+    buffer_.append(bytes);
+    if (buffer_.size() >= kWriteBlock) flushBuffer();
+}
+
+void PendingFile::flushBuffer() {
+    if (buffer_.empty()) return;
+    fault(FileOp::Write, path_);
+    size_t done = 0;
+    while (done < buffer_.size()) {
+        const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ioError("Cannot write file", path_, errno);
+        }
+        done += static_cast<size_t>(n);
+    }
+    buffer_.clear();
+}
+
+void PendingFile::syncToDisk() {
+    if (buffer_.empty()) fault(FileOp::Write, path_);
+    flushBuffer();
+    fault(FileOp::Flush, path_);
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ioError("Cannot write file", path_, errno);
+    // The temporary's descriptor stays open (and locked) until it is renamed; a failing close
+    // is simulated here, before anything is put in place.
+    fault(FileOp::Close, path_);
+}
+
+FileIdentity PendingFile::Replace() {
+    syncToDisk();
+    // The new file keeps the permissions (and, for root, the owner) of the one it replaces;
+    // a new file gets what the user's umask allows.
+    struct stat old;
+    if (::stat(target_.c_str(), &old) == 0) {
+        if (const std::string why = refusal(path_, old); !why.empty()) throw InOutError(why);
+        ::fchmod(fd_, old.st_mode & 07777);
+        if (::geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0))
+            (void)::fchown(fd_, old.st_uid, old.st_gid);
+    } else {
+        ::fchmod(fd_, 0666 & ~currentUmask());
+    }
+    fault(FileOp::Rename, path_);
+    if (::rename(tmp_.c_str(), target_.c_str()) != 0) ioError("Cannot write file", path_, errno);
+    tmp_.clear();
+    syncFolder(FolderOf(target_));
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) ioError("Cannot write file", path_, errno);
+    ::close(fd_);
+    fd_ = -1;
+    return identityFromStat(st);
+}
+
+void PendingFile::PublishNew() {
+    syncToDisk();
+    ::fchmod(fd_, 0666 & ~currentUmask());
+    fault(FileOp::Rename, path_);
+    // link() never replaces anything: an existing name, even a dangling link, makes it fail.
+    if (::link(tmp_.c_str(), target_.c_str()) != 0)
+        ioError("Cannot create file", path_, errno);
+    tmpLinked_ = true;
+    syncFolder(FolderOf(target_));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+FileIdentity ReplaceFile(const std::string& path, const std::string& content) {
+    PendingFile out(path);
+    out.Write(content);
+    return out.Replace();
 }
 
 void CreateNewFile(const std::string& path, const std::string& content) {
-    fault(FileOp::Open, path, path);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) ioError("Cannot create file", path, errno);
-    try {
-        try {
-            writeAll(fd, content, path, path);
-        } catch (...) {
-            ::close(fd);
-            throw;
-        }
-        closeChecked(fd, path, path);
-    } catch (...) {
-        ::unlink(path.c_str());
-        throw;
-    }
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0) ioError("Cannot create file", path, EEXIST);
+    PendingFile out(path);
+    out.Write(content);
+    out.PublishNew();
 }
 
 void AppendLine(const std::string& path, const std::string& line) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) ioError("Cannot open file", path, errno);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) ioError("Cannot read file", path, errno);
-    in.close();
-    if (!data.empty() && data.back() != '\n') data += kLineEnd;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) ioError("Cannot open file", path, errno);
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            ioError("Cannot read file", path, err);
+        }
+        if (n == 0) break;
+        data.append(buf, static_cast<size_t>(n));
+        if (static_cast<long long>(data.size()) > kMaxDataFileBytes) {
+            ::close(fd);
+            throw TooLarge("File " + quoted(path) + " is too large to be a data file");
+        }
+    }
+    ::close(fd);
+    if (!data.empty() && data.back() != '\n' && data.back() != '\r') data += kLineEnd;
     data += line;
     data += kLineEnd;
     ReplaceFile(path, data);
 }
 
 void RemoveFileQuietly(const std::string& path) { ::unlink(path.c_str()); }
+
+bool IsTemporaryName(const std::string& name) {
+    return name.size() == kTempNameLength && name.compare(0, 6, kTempPrefix) == 0 &&
+           name.compare(kTempNameLength - 4, 4, kTempSuffix) == 0;
+}
+
+namespace {
+
+std::vector<std::string> folderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return names;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
+    return names;
+}
+
+}  // namespace
+
+void RemoveStaleTemporaries(const std::string& folder,
+                            const std::function<bool(const std::string& name)>& isRegistered) {
+    const std::vector<std::string> names = folderEntries(folder);
+    bool removed = false;
+    for (const std::string& name : names) {
+        if (!IsTemporaryName(name)) continue;
+        const std::string path = JoinPath(folder, name);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        // A live writer holds its temporary locked; only an unheld one is stale.
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        struct stat now;
+        if (::lstat(path.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
+            ::close(fd);
+            continue;
+        }
+        if (st.st_nlink > 1) {
+            if (!isRegistered) {
+                ::close(fd);
+                continue;
+            }
+            // The new file's other name: kept if its creation was completed, else undone.
+            for (const std::string& other : names) {
+                if (other == name || IsTemporaryName(other)) continue;
+                const std::string otherPath = JoinPath(folder, other);
+                struct stat os;
+                if (::lstat(otherPath.c_str(), &os) == 0 && os.st_ino == st.st_ino &&
+                    os.st_dev == st.st_dev && !isRegistered(other))
+                    ::unlink(otherPath.c_str());
+            }
+        }
+        ::unlink(path.c_str());
+        ::close(fd);
+        removed = true;
+    }
+    if (removed) syncFolder(folder);
+}
+
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace tess

@@ -1,9 +1,20 @@
 #pragma once
-// The data files are single-byte text. Reading accepts CR LF and LF; writing ends lines with CR LF.
-// Every write goes through this file, so that a failed write never destroys what was there and
-// tests can make any operation fail.
+// The data files are single-byte text. Reading accepts CR LF, LF and a lone CR as line ends;
+// writing ends lines with CR LF. Every write goes through this file, so that a failed or killed
+// write never destroys what was there and tests can make any operation fail.
+//
+// How a file is replaced: the new content goes into a temporary file ".tess-XXXXXX.tmp" in the
+// folder of the file finally written (a symbolic link is followed to its target, so the link
+// stays a link), which is flushed to the disk and renamed over the target; then the folder is
+// flushed too, so that a power loss keeps either the old or the new file. While a temporary
+// exists its writer holds an flock on it: a temporary that nobody holds was left by a killed
+// program and is removed by the next write into that folder (and by the next start for the
+// data folder). Only plain files are written; a file without its owner's write permission is
+// refused, also for root.
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tess {
@@ -16,18 +27,81 @@ inline constexpr long long kMaxDataFileBytes = 64LL * 1024 * 1024;
 // dir + separator + name. A name from a data file is always taken relative to dir.
 std::string JoinPath(const std::string& dir, const std::string& name);
 
+// The folder part of a path ("." for a bare name) and the last part.
+std::string FolderOf(const std::string& path);
+std::string BaseNameOf(const std::string& path);
+
+// A plain file is there (links followed).
 bool FileExists(const std::string& path);
 
-// All lines of a file without their line ends. The line end that closes the last line does not
-// start a further line; a last line without a line end counts. Throws InOutError naming the file.
-std::vector<std::string> ReadLines(const std::string& path);
+// Which file a path names on disk, and the state it had: a save that finds another identity
+// than the one it loaded knows that someone else has written the file in between.
+struct FileIdentity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    long long size = 0;
+    long long modifiedNs = 0;
+    bool SameFile(const FileIdentity& o) const { return device == o.device && inode == o.inode; }
+    bool operator==(const FileIdentity&) const = default;
+};
+// Links followed; nothing when no file is there.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
 
-// Replaces (or creates) the file with `content` through a temporary file in the same folder and a
-// rename, so that a failure at any point leaves the old content whole and no temporary behind.
-void ReplaceFile(const std::string& path, const std::string& content);
+// All lines of a file without their line ends (CR LF, LF or a lone CR; a file from an old Mac
+// editor reads line by line like any other). The line end that closes the last line does not
+// start a further line; a last line without a line end counts. `identity`, when given, receives
+// the identity of the file actually read. Throws InOutError naming the file.
+std::vector<std::string> ReadLines(const std::string& path, FileIdentity* identity = nullptr);
 
-// Creates a new file that must not exist yet (exclusive create). On a failure after the create the
-// new file is removed again. Throws InOutError; an existing file is never touched.
+// The file a write to `path` changes: symbolic links followed to their final target, which need
+// not exist yet. Throws InOutError for a loop of links.
+std::string WriteTarget(const std::string& path);
+
+// Why a write to `path` is refused, or "" when it may go ahead (also when nothing is there):
+// the target is not a plain file (a folder, a FIFO, a device), or it is read-only.
+std::string WhyNotWritable(const std::string& path);
+
+// A new content for a file, written under a temporary name beside the target and put in place
+// at the end. Destroyed without Replace or PublishNew, it removes the temporary and leaves the
+// target as it was. Throws InOutError naming `path`.
+class PendingFile {
+public:
+    explicit PendingFile(const std::string& path);
+    ~PendingFile();
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    // Appends bytes (buffered; the disk sees them in large blocks).
+    void Write(std::string_view bytes);
+    // Flushes the content to the disk and renames it over the target in one step; returns the
+    // identity of the file now in place.
+    FileIdentity Replace();
+    // Flushes the content and gives it the target's name only if nothing has that name (no
+    // overwrite, ever). The temporary name stays as a second name of the new file until this
+    // object is destroyed: a program killed before it registered the new file leaves a
+    // temporary with two names, from which RemoveStaleTemporaries can undo the creation.
+    void PublishNew();
+    // The file written: `path` with links followed.
+    const std::string& Target() const { return target_; }
+
+private:
+    void flushBuffer();
+    void syncToDisk();
+
+    std::string path_;    // as the user named it, for messages
+    std::string target_;  // links followed
+    std::string tmp_;
+    int fd_ = -1;
+    std::string buffer_;
+    bool tmpLinked_ = false;
+};
+
+// Replaces (or creates) the file with `content` as described at the top; a failure at any point
+// leaves the old content whole and no temporary behind. Returns the new file's identity.
+FileIdentity ReplaceFile(const std::string& path, const std::string& content);
+
+// Creates a new file that must not exist yet; an existing file (or link, or anything) is never
+// touched. On a failure nothing is left. Throws InOutError.
 void CreateNewFile(const std::string& path, const std::string& content);
 
 // Adds `line` and a line end at the end of the file, through ReplaceFile. When the file does not
@@ -37,7 +111,23 @@ void AppendLine(const std::string& path, const std::string& line);
 // Removes a file this program has just created; errors are ignored.
 void RemoveFileQuietly(const std::string& path);
 
-// The operations of a write. A test hook may throw from any of them to simulate a failing disk.
+// A name this program gives its temporaries (".tess-XXXXXX.tmp").
+bool IsTemporaryName(const std::string& name);
+
+// Removes the temporaries in `folder` that no process holds (left by a killed program). A
+// temporary that still has a second name in the folder is a new file whose creation was
+// interrupted (PendingFile::PublishNew): with `isRegistered` given, the second name is removed
+// too unless isRegistered(name) says the creation was completed; without it such temporaries
+// are left for a caller who can tell.
+void RemoveStaleTemporaries(const std::string& folder,
+                            const std::function<bool(const std::string& name)>& isRegistered = {});
+
+// A write beyond the file-size limit (ulimit -f) must fail with a message instead of killing the
+// process with SIGXFSZ; the program calls this once at start-up.
+void IgnoreFileSizeSignal();
+
+// The operations of a write. A test hook may throw from any of them to simulate a failing disk;
+// it is given the path of the file being written (the user's name for it, not the temporary).
 enum class FileOp { Open, Write, Flush, Close, Rename };
 using FileFaultHook = std::function<void(FileOp op, const std::string& path)>;
 void SetFileFaultHook(FileFaultHook hook);

@@ -6,7 +6,9 @@
 #include "app/Workspace.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
+#include "core/FolderLock.h"
 #include "core/TextFile.h"
+#include "data/DataFolder.h"
 #include "data/GroupReader.h"
 
 namespace tess {
@@ -46,6 +48,13 @@ void Initialize1Click(Workspace& ws) {
     TForm1& f1 = ws.Form1;
     TForm3& f3 = ws.Form3;
     const std::string configPath = JoinPath(ws.dirinfo0, kConfigName);
+
+    // What an instance killed while writing left behind goes first: temporaries, and a group
+    // whose creation did not reach Kestra.ini (so that its name is free again).
+    {
+        FolderLock lock(ws.dirinfo0);
+        RecoverDataFolder(ws.dirinfo0);
+    }
 
     if (!FileExists(configPath)) {
         ws.platform.ShowMessage("Kestra.ini doest not exit!");
@@ -129,6 +138,9 @@ void Initialize1Click(Workspace& ws) {
 
 void LoadGroupFile(Workspace& ws, const std::string& name) {
     TForm3& f3 = ws.Form3;
+    // Until the file has been read to its end the table holds no whole group to save.
+    f3.loadedGroup.clear();
+    const auto before = IdentityOf(JoinPath(ws.dirinfo0, name));
     const GroupFileRead read = ReadGroupFile(ws.dirinfo0, name, ws.nelem);
     // A file that could not be read at all leaves the table as it was.
     if (read.lineCount == 0) read.ThrowIfFailed();
@@ -153,6 +165,11 @@ void LoadGroupFile(Workspace& ws, const std::string& name) {
         fillCounts(whole, read.partialCounts);
         read.ThrowIfFailed();
     }
+    // The identity the file had while it was read; a file replaced during the read gets one
+    // that matches no file, so that a save asks before writing over the newer content.
+    const auto after = IdentityOf(JoinPath(ws.dirinfo0, name));
+    f3.loadedGroup = name;
+    f3.loadedIdentity = before && before == after ? *before : FileIdentity{};
 }
 
 }  // namespace tess

@@ -1,7 +1,11 @@
 #pragma once
 // The fragment library and the small windows that serve it.
+#include <optional>
+#include <string>
+
 #include "core/CellGrid.h"
 #include "core/Controls.h"
+#include "core/TextFile.h"
 
 namespace tess {
 
@@ -30,6 +34,12 @@ struct TForm3 {
     CellPos Sel2{0, 0};  // selected cell of the fragment table (SpinEdit5, SpinEdit6)
     int xmouse = 0;
     int ymouse = 0;
+
+    // The group file the fragment table was loaded from whole (the user's edits since are
+    // fine), and the identity it had then; empty while the table holds a part of a group.
+    // "SaveToFile" writes only such a table, and asks first when the file changed meanwhile.
+    std::string loadedGroup;
+    std::optional<FileIdentity> loadedIdentity;
 };
 
 // The fragment pick list.

@@ -1,12 +1,16 @@
 #include "fragments/Library.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 #include "app/Workspace.h"
 #include "composition/Calculate.h"
 #include "core/CellGrid.h"
 #include "core/NumberText.h"
+#include "core/FolderLock.h"
 #include "core/TextFile.h"
+#include "data/DataFolder.h"
 #include "data/Loader.h"
 
 namespace tess {
@@ -70,16 +74,22 @@ bool LineIsFilled(const CellGrid& formula, int row) {
 
 }  // namespace
 
+// Select group, steps 2 to 6: the group file named `name` into the table, fragment 1 shown.
+void LoadAndShowGroup(Workspace& ws, const std::string& name) {
+    TForm3& f3 = ws.Form3;
+    LoadGroupFile(ws, name);
+    ShowFragmentRow(ws, 0);
+    f3.SpinEdit2.SetValue(1);
+    ShowComposition(ws);
+}
+
 void SpinEdit1Change(Workspace& ws) {
     TForm3& f3 = ws.Form3;
     const int g = f3.SpinEdit1.Value();
     // A typed number that names no listed group selects nothing.
     if (g < 1 || g > ws.ngroup || g > kMaxGroups) return;
     f3.Group.Text = ws.groupf[g];
-    LoadGroupFile(ws, ws.groupf[g]);
-    ShowFragmentRow(ws, 0);
-    f3.SpinEdit2.SetValue(1);
-    ShowComposition(ws);
+    LoadAndShowGroup(ws, ws.groupf[g]);
 }
 
 void SpinEdit2Change(Workspace& ws) {
@@ -200,6 +210,14 @@ void NewClick(Workspace& ws) {
 
 void UpdateClick(Workspace& ws) {
     TForm3& f3 = ws.Form3;
+    // The group file holds one fragment per line and a TAB before the name: a name holding one
+    // of these (a line end pasted into the box) would no longer load.
+    if (f3.Fragment.Text.find_first_of(std::string_view("\t\r\n\0", 4)) != std::string::npos) {
+        ws.platform.ShowMessage(
+            "The fragment name must not contain tabs, line ends or NUL characters: the group "
+            "file could not be read again. The fragment was not updated.");
+        return;
+    }
     std::replace(f3.Fragment.Text.begin(), f3.Fragment.Text.end(), ' ', '_');
     // Writes to a fragment number beyond the table are dropped by the table itself.
     const int row = f3.SpinEdit2.Value() - 1;
@@ -227,7 +245,31 @@ void RemoveClick(Workspace& ws) {
 }
 
 void SaveClick(Workspace& ws) {
-    const CellGrid& table = ws.Form3.StringGrid2;
+    TForm3& f3 = ws.Form3;
+    const CellGrid& table = f3.StringGrid2;
+    const std::string name = f3.Group.Text;
+    const std::string quotedName = "\"" + name + "\"";
+    // Only a table loaded whole from the named file may replace it: after a load that stopped
+    // part-way the rows after the bad line would be lost.
+    if (f3.loadedGroup.empty() || f3.loadedGroup != name) {
+        ws.platform.ShowMessage("The fragment table does not hold the whole group " + quotedName +
+                                ": its file could not be read to the end. Choose the group "
+                                "again to load it. The group file was not saved.");
+        return;
+    }
+    if (!NameStaysInDataFolder(name)) {
+        ws.platform.ShowMessage("The group file " + quotedName +
+                                " lies outside the data folder; Tessaline reads it but never "
+                                "writes it. The group file was not saved.");
+        return;
+    }
+    // A file without lines is no group file: the loader would refuse it for ever after.
+    if (table.RowCount() == 0) {
+        ws.platform.ShowMessage("The group " + quotedName +
+                                " has no fragments left, and a group file needs at least one. "
+                                "Add a fragment with New first. The group file was not saved.");
+        return;
+    }
     // A count that is not a whole number (a typo stored with Update) would make the group file
     // unreadable from that line on; such a table is not saved.
     for (int r = 0; r < table.RowCount(); ++r) {
@@ -252,7 +294,33 @@ void SaveClick(Workspace& ws) {
         content += kLineEnd;
     }
     // Through a temporary file and a rename: a failed write leaves the old group file whole.
-    ReplaceFile(JoinPath(ws.dirinfo0, ws.Form3.Group.Text), content);
+    // Under the data folder's lock, and only over the file that was loaded: when another window
+    // or program wrote it meanwhile, the user decides (never while the lock is held).
+    const std::string path = JoinPath(ws.dirinfo0, name);
+    std::optional<FileIdentity> expected = f3.loadedIdentity;
+    for (;;) {
+        std::optional<FileIdentity> now;
+        {
+            FolderLock lock(ws.dirinfo0);
+            now = IdentityOf(path);
+            if (now == expected) {
+                f3.loadedIdentity = ReplaceFile(path, content);
+                return;
+            }
+        }
+        const int answer = ws.platform.Ask(
+            "The group file " + quotedName +
+                " has changed on disk since it was loaded (another Tessaline window or another "
+                "program wrote it).\nOverwrite it with this table, reload it from the disk "
+                "(the changes made here are lost), or cancel?",
+            {"Overwrite", "Reload", "Cancel"});
+        if (answer == 0) {
+            expected = now;  // asked again should it change once more before the write
+            continue;
+        }
+        if (answer == 1) LoadAndShowGroup(ws, name);
+        return;
+    }
 }
 
 void GroupClick(Workspace& ws) {

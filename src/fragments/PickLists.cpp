@@ -5,10 +5,14 @@
 #include <cctype>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "app/Workspace.h"
+#include "core/Errors.h"
+#include "core/FolderLock.h"
 #include "core/NumberText.h"
 #include "core/TextFile.h"
+#include "data/DataFolder.h"
 #include "fragments/Library.h"
 
 namespace tess {
@@ -93,22 +97,37 @@ void Button1Click(Workspace& ws) {
 
 namespace form6 {
 
-void OK1Click(Workspace& ws) {
-    TForm6& f6 = ws.Form6;
-    const std::string trimmed = Trim(f6.Edit1.Text);
+namespace {
 
+bool Duplicated(Workspace& ws, const std::vector<std::string>& groups, const std::string& trimmed) {
     bool duplicated = false;
-    for (int i = 1; i <= std::min(ws.ngroup, kMaxGroups); ++i) {
-        if (ws.groupf[i] == trimmed + ".txt") {
+    for (const std::string& g : groups) {
+        if (g == trimmed + ".txt") {
             ws.platform.ShowMessage("Error:  Duplicated Definitions!");
             duplicated = true;
         }
-        if (ws.groupf[i] == trimmed) {
+        if (g == trimmed) {
             ws.platform.ShowMessage("Error:  Duplicated Definitions!");
             duplicated = true;
         }
     }
-    if (duplicated) return;
+    return duplicated;
+}
+
+}  // namespace
+
+// A new group is created so that a kill at any moment leaves either no trace of it or the whole
+// group: under the data folder's lock, the file is written under a temporary name, linked to its
+// own name (never over anything), listed in Kestra.ini, and only then loses its temporary name.
+// A killed creation leaves a temporary with two names; the next start (or the next New Group)
+// finds it unheld, sees the group name unlisted and removes both, so the name is free again.
+void OK1Click(Workspace& ws) {
+    TForm6& f6 = ws.Form6;
+    const std::string trimmed = Trim(f6.Edit1.Text);
+
+    std::vector<std::string> known;
+    for (int i = 1; i <= std::min(ws.ngroup, kMaxGroups); ++i) known.push_back(ws.groupf[i]);
+    if (Duplicated(ws, known, trimmed)) return;
 
     std::string name = trimmed;
     if (Upper(name.size() > 3 ? name.substr(name.size() - 3) : name) != "TXT") name += ".txt";
@@ -118,42 +137,62 @@ void OK1Click(Workspace& ws) {
         ws.platform.ShowMessage(reason);
         return;
     }
+
+    const std::string configPath = JoinPath(ws.dirinfo0, kConfigFileName);
     const std::string path = JoinPath(ws.dirinfo0, name);
-    if (SomethingExists(path)) {
-        ws.platform.ShowMessage(
-            FileExists(path) ? "The file \"" + name +
-                                   "\" already exists in the data folder and is kept as "
-                                   "it is. Choose another group name."
-                             : "\"" + name +
-                                   "\" is a folder or a device in the data folder. Choose another "
-                                   "group name.");
-        return;
-    }
-    if (ws.ngroup >= kMaxGroups) {
-        ws.platform.ShowMessage("Kestra.ini already lists " + IntToStr(kMaxGroups) +
-                                " groups, the most the program can hold. No group was created.");
-        return;
-    }
+    std::vector<std::string> lines;
+    {
+        FolderLock lock(ws.dirinfo0);
+        RecoverDataFolder(ws.dirinfo0);
 
-    // One fragment "NewFragment" with a zero count for every column of the loaded group.
-    std::string content;
-    for (int k = 1; k < ws.Form3.StringGrid2.ColCount(); ++k) content += "0\t";
-    content += "NewFragment";
-    content += kLineEnd;
+        // The list as it is on the disk now: another window may have added groups.
+        lines = ReadLines(configPath);
+        if (lines.empty())
+            throw InOutError("Configuration list \"" + configPath +
+                             "\" names no element table in its first line");
+        const std::vector<std::string> listed(lines.begin() + (lines.empty() ? 0 : 1), lines.end());
+        if (listed != known && Duplicated(ws, listed, trimmed)) return;
+        if (SomethingExists(path)) {
+            ws.platform.ShowMessage(
+                FileExists(path) ? "The file \"" + name +
+                                       "\" already exists in the data folder and is kept as "
+                                       "it is. Choose another group name."
+                                 : "\"" + name +
+                                       "\" is a folder or a device in the data folder. Choose "
+                                       "another group name.");
+            return;
+        }
+        if (static_cast<int>(listed.size()) >= kMaxGroups) {
+            ws.platform.ShowMessage("Kestra.ini already lists " + IntToStr(kMaxGroups) +
+                                    " groups, the most the program can hold. No group was "
+                                    "created.");
+            return;
+        }
 
-    // The file first (exclusive, so nothing is overwritten), then its line in the list; a group
-    // is counted only once both are on disk.
-    CreateNewFile(path, content);
-    try {
-        AppendLine(JoinPath(ws.dirinfo0, "Kestra.ini"), name);
-    } catch (...) {
-        RemoveFileQuietly(path);
-        throw;
-    }
-    ws.ngroup += 1;
-    ws.groupf[ws.ngroup] = name;
+        // One fragment "NewFragment" with a zero count for every column of the loaded group.
+        std::string content;
+        for (int k = 1; k < ws.Form3.StringGrid2.ColCount(); ++k) content += "0\t";
+        content += "NewFragment";
+        content += kLineEnd;
 
-    ws.Form3.SpinEdit1.MaxValue += 1;
+        PendingFile file(path);
+        file.Write(content);
+        file.PublishNew();
+        try {
+            AppendLine(configPath, name);
+        } catch (...) {
+            RemoveFileQuietly(path);
+            throw;
+        }
+        lines.push_back(name);
+    }  // the temporary name goes here: the group is whole and listed
+
+    // The list as it now stands on the disk, this group last.
+    ws.Form1.Memo1 = lines;
+    ws.ngroup = static_cast<int>(lines.size()) - 1;
+    for (int i = 1; i <= ws.ngroup; ++i) ws.groupf[i] = lines[static_cast<size_t>(i)];
+
+    ws.Form3.SpinEdit1.MaxValue = ws.ngroup;
     ws.Form3.SpinEdit1.SetValue(ws.ngroup);
     f6.Window.Hide();
 }

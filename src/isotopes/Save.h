@@ -18,8 +18,19 @@ std::string SaveNormalText(const Workspace& ws);
 // k + 1 tabs, intensity. A plotting program reading each column as a series draws one stick each.
 std::string SaveSpecialText(const Workspace& ws);
 
-// The two commands: save dialog, "The file already exists!!!!" when the name is taken, then the
-// whole file is replaced at once, so a failed write leaves an existing file as it was.
+// The largest pattern file the save commands write. Save Special puts every bin in a column of
+// its own, so its size grows with the square of the bins: 2,000 bins make 4 MB, 10,000 bins
+// 100 MB (already more columns than a spreadsheet shows), 100,000 bins 10 GB.
+inline constexpr long long kMaxPatternFileBytes = 200LL * 1000 * 1000;
+
+// The exact size of the file a save would write now (beyond the limit, a lower bound).
+long long PatternFileBytes(const Workspace& ws, bool special);
+
+// The two commands: a file larger than kMaxPatternFileBytes is refused before the dialog; the
+// dialog; a file Tessaline reads itself (IsOwnDataFile) is refused; an existing file is
+// replaced only when the user answers "Replace" to "The file already exists!!!!"; then the
+// file is written line by line under a temporary name and put in place at once, so that a
+// failed (or cancelled) write leaves an existing file as it was.
 void SaveNormal1Click(Workspace& ws);
 void Save1Click(Workspace& ws);
 

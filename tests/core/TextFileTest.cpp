@@ -43,7 +43,11 @@ TEST(ReadLines, LineEnds) {
         {"one empty line", "\r\n", {""}},
         {"blank line inside and at the end", "a\r\n\r\nb\r\n\r\n", {"a", "", "b", ""}},
         {"TABs and blanks kept", " a\t\r\n", {" a\t"}},
-        {"a CR not before LF stays", "a\rb\n", {"a\rb"}},
+        // A lone CR ends a line too (files from old Mac editors): read as one line, a group file
+        // became one fragment whose name held all the others.
+        {"CR only", "a\rb c\r", {"a", "b c"}},
+        {"CR before CR LF", "a\r\r\nb", {"a", "", "b"}},
+        {"lone CR inside", "a\rb\n", {"a", "b"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -282,7 +282,10 @@ TEST(GroupFileEdition, SaveWritesTheTableInTheGroupFileFormat) {
     d.Load();
     d.ws.Form3.SpinEdit1.SetValue(1);
     d.dir.write("solvents.txt", "garbage that the save replaces");
+    // The file changed on disk since it was loaded: the save asks, and Overwrite writes.
+    d.platform.askAnswers.push_back(0);
     form3::SaveClick(d.ws);
+    EXPECT_EQ(d.platform.questions.size(), 1u);
     EXPECT_EQ(d.dir.read("solvents.txt"), FixtureBytes("solvents.txt"));
 }
 

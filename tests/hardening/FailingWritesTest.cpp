@@ -144,6 +144,7 @@ TEST(FailingWrites, PatternSavesLeaveAnExistingFileWhole) {
             t.dir.write("pattern.txt", "an earlier pattern\r\n");
             const auto before = snapshot(t.dir);
             t.platform.saveAnswers.push_back(t.dir.file("pattern.txt"));
+            t.platform.askAnswers.push_back(0);  // "The file already exists!!!!": Replace
             std::string message;
             {
                 FailAt fail(op);

@@ -2,6 +2,7 @@
 // failing disk leaves behind.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,13 +126,30 @@ TEST(SaveFiles, FormulaWithoutAtomsWritesBinsOutsideMcAsZero) {
               "   -1.00\t  0.000\r\n    0.00\t100.000\r\n    1.00\t  0.000\r\n");
 }
 
-TEST(SaveCommands, SecondSaveToTheSameNameWarnsAndReplaces) {
-    SaveFixture t;
-    t.saveAs(form11::SaveNormal1Click, "p.txt");
-    EXPECT_TRUE(t.platform.messages.empty());
-    EXPECT_EQ(t.saveAs(form11::Save1Click, "p.txt"), kWorkedSpecial);
-    EXPECT_EQ(t.platform.messages, std::vector<std::string>{"The file already exists!!!!"});
-    EXPECT_EQ(t.dir.list(), std::vector<std::string>{"p.txt"});
+// Mend: the described notice with only OK replaced the file whatever the user wanted. The text
+// now heads a question, and only Replace replaces.
+TEST(SaveCommands, SecondSaveToTheSameNameAsksAndReplacesOnlyOnReplace) {
+    struct Case {
+        const char* name;
+        std::optional<int> answer;  // none: the dialog is closed with Esc
+        bool replaced;
+    };
+    const std::vector<Case> cases = {
+        {"Replace", 0, true}, {"Cancel", 1, false}, {"closed", std::nullopt, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveFixture t;
+        t.saveAs(form11::SaveNormal1Click, "p.txt");
+        EXPECT_TRUE(t.platform.questions.empty());
+        if (c.answer) t.platform.askAnswers.push_back(*c.answer);
+        EXPECT_EQ(t.saveAs(form11::Save1Click, "p.txt"), c.replaced ? kWorkedSpecial : kWorkedNormal);
+        ASSERT_EQ(t.platform.questions.size(), 1u);
+        EXPECT_EQ(t.platform.questions[0].substr(0, t.platform.questions[0].find('\n')),
+                  "The file already exists!!!!");
+        EXPECT_EQ(t.platform.questionButtons[0], (std::vector<std::string>{"Replace", "Cancel"}));
+        EXPECT_TRUE(t.platform.messages.empty());
+        EXPECT_EQ(t.dir.list(), std::vector<std::string>{"p.txt"});
+    }
 }
 
 TEST(SaveCommands, CancelWritesNothing) {
@@ -179,12 +197,13 @@ TEST(SaveCommands, FailedWriteLeavesTheOldFileWhole) {
         SaveFixture t;
         t.dir.write("p.txt", "old content\r\n");
         t.platform.saveAnswers.push_back(t.dir.file("p.txt"));
+        t.platform.askAnswers.push_back(0);  // Replace
         SetFileFaultHook([op](FileOp at, const std::string& path) {
             if (at == op) throw InOutError("disk failed at " + path);
         });
         EXPECT_THROW(form11::SaveNormal1Click(t.ws), InOutError);
         SetFileFaultHook(nullptr);
-        EXPECT_EQ(t.platform.messages, std::vector<std::string>{"The file already exists!!!!"});
+        EXPECT_EQ(t.platform.questions.size(), 1u);
         EXPECT_EQ(t.dir.read("p.txt"), "old content\r\n");
         EXPECT_EQ(t.dir.list(), std::vector<std::string>{"p.txt"}) << "no temporary file left";
     }

@@ -1,0 +1,28 @@
+#pragma once
+// The data folder as a whole: which files in it are Tessaline's own, which names from Kestra.ini
+// may be written, and the clean-up after an instance that was killed while writing.
+#include <string>
+
+namespace tess {
+
+class Workspace;
+
+inline constexpr const char* kConfigFileName = "Kestra.ini";
+
+// True when writing to `path` would write over a file Tessaline itself reads: Kestra.ini, the
+// element table, any group file Kestra.ini lists (read afresh from the disk, so that groups added
+// by another window count too) or abundances.txt. Files are compared by identity (device and
+// inode, links followed), so another spelling of the path or a link to the file is caught; a
+// path where nothing is yet is compared by folder identity and name.
+bool IsOwnDataFile(const Workspace& ws, const std::string& path);
+
+// True when a file name from Kestra.ini stays inside the data folder: not absolute and no ".."
+// part. Other names are read, never written ("../elsewhere/notes.txt", "/etc/x").
+bool NameStaysInDataFolder(const std::string& name);
+
+// Removes what a killed instance left in the data folder `dir`: temporaries nobody holds, and a
+// new group file whose creation was interrupted before Kestra.ini listed it. The caller holds
+// the folder's lock (FolderLock), so that no live instance is creating a group meanwhile.
+void RecoverDataFolder(const std::string& dir);
+
+}  // namespace tess
