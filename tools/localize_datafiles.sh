@@ -3,6 +3,8 @@
 #
 #   tools/localize_datafiles.sh SRC_DIR DST_DIR SEP
 #
+# A SEP of more than one byte (U+066B in some locales) gives '.', as the program then reads '.'.
+#
 # The program reads atomic weights and abundances in the notation of the user's locale, so a
 # data set written with '.' cannot be read under a locale that writes 12,011. Only the decimal
 # fields change: the weights (line 2, fields 1..N of the element table that line 1 of
@@ -25,6 +27,8 @@ sep=$3
 
 [ -d "$src" ] || { echo "$0: $src is not a directory" >&2; exit 1; }
 [ -n "$sep" ] || { echo "$0: empty decimal separator" >&2; exit 1; }
+# The program reads a one-byte separator only and uses '.' otherwise; so do the files.
+if [ "$(printf %s "$sep" | wc -c)" -ne 1 ]; then sep=.; fi
 # A TAB or line end would break the fields apart; digits, signs and exponent letters would
 # change the numbers themselves.
 case $sep in
