@@ -1,0 +1,637 @@
+#include "cli/Cli.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <istream>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <sstream>
+
+#include "app/Workspace.h"
+#include "cli/CliPlatform.h"
+#include "composition/FormulaParser.h"
+#include "composition/HandOff.h"
+#include "composition/Hill.h"
+#include "composition/TypedFormula.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
+#include "core/TextFile.h"
+#include "fitting/Fitting.h"
+#include "isotopes/Export.h"
+
+#ifndef TESSALINE_SOURCE_DATAFILES
+#define TESSALINE_SOURCE_DATAFILES ""
+#endif
+
+namespace tess::cli {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The command line
+
+struct UsageError {
+    std::string message;
+};
+
+struct Options {
+    std::string command;
+    std::vector<std::string> formulas;
+    bool fromStdin = false;
+    bool json = false;
+    bool help = false;
+    std::string data;
+    // pattern
+    int charge = 1;
+    double threshold = -1;  // rows above it only; -1 keeps every row
+    bool all = false;
+    // fit
+    std::vector<std::pair<std::string, double>> found;  // element symbol, percent
+    std::vector<std::string> fit;                       // names of formula lines to fit
+};
+
+// A number as written on a command line: '.' decimals, whatever the locale.
+std::optional<double> ParseNumber(const std::string& s) {
+    double v = 0;
+    const char* end = s.data() + s.size();
+    const auto r = std::from_chars(s.data(), end, v);
+    if (s.empty() || r.ec != std::errc() || r.ptr != end || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::vector<std::string> SplitList(const std::string& s) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char ch : s) {
+        if (ch == ',') {
+            parts.push_back(Trim(cur));
+            cur.clear();
+        } else {
+            cur += ch;
+        }
+    }
+    parts.push_back(Trim(cur));
+    return parts;
+}
+
+Options ParseArgs(const std::vector<std::string>& args) {
+    Options o;
+    size_t i = 0;
+    auto value = [&](const std::string& name, const std::string& inlineValue,
+                     bool hasInline) -> std::string {
+        if (hasInline) return inlineValue;
+        if (i + 1 >= args.size()) throw UsageError{name + " needs a value"};
+        return args[++i];
+    };
+    bool sawCharge = false, sawThreshold = false, sawAll = false;
+    bool onlyFormulas = false;
+    for (; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (onlyFormulas || a == "-" || a.size() < 2 || a[0] != '-' || a[1] != '-') {
+            if (a == "-h" && !onlyFormulas) {
+                o.help = true;
+                continue;
+            }
+            if (o.command.empty() && !onlyFormulas) {
+                o.command = a;
+                continue;
+            }
+            if (a == "-" && !onlyFormulas)
+                o.fromStdin = true;
+            else
+                o.formulas.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            onlyFormulas = true;
+            continue;
+        }
+        const size_t eq = a.find('=');
+        const std::string name = a.substr(0, eq);
+        const bool hasInline = eq != std::string::npos;
+        const std::string inlineValue = hasInline ? a.substr(eq + 1) : "";
+        if (name == "--help") {
+            o.help = true;
+        } else if (name == "--json") {
+            o.json = true;
+        } else if (name == "--all") {
+            o.all = sawAll = true;
+        } else if (name == "--data") {
+            o.data = value(name, inlineValue, hasInline);
+            if (o.data.empty()) throw UsageError{"--data needs a folder"};
+        } else if (name == "--charge") {
+            const std::string v = value(name, inlineValue, hasInline);
+            int z = 0;
+            if (!TryStrToInt(v, z) || Trim(v) != v)
+                throw UsageError{"--charge needs a whole number, not '" + v + "'"};
+            if (z == 0)
+                throw UsageError{"--charge must not be 0: give the number of charges of the ion "
+                                 "(for example 2, or -2 for an anion)"};
+            o.charge = z;
+            sawCharge = true;
+        } else if (name == "--threshold") {
+            const std::string v = value(name, inlineValue, hasInline);
+            const auto t = ParseNumber(v);
+            if (!t || *t < 0 || *t > 100)
+                throw UsageError{"--threshold needs a percentage from 0 to 100, not '" + v + "'"};
+            o.threshold = *t;
+            sawThreshold = true;
+        } else if (name == "--found") {
+            for (const std::string& item : SplitList(value(name, inlineValue, hasInline))) {
+                const size_t at = item.find('=');
+                const auto v = at == std::string::npos ? std::nullopt
+                                                       : ParseNumber(Trim(item.substr(at + 1)));
+                const std::string symbol = at == std::string::npos ? "" : Trim(item.substr(0, at));
+                if (symbol.empty() || !v || *v < 0 || *v > 100)
+                    throw UsageError{"--found needs ELEMENT=PERCENT items separated by commas "
+                                     "(C=48.10,H=4.88), not '" +
+                                     item + "'"};
+                o.found.emplace_back(symbol, *v);
+            }
+        } else if (name == "--fit") {
+            for (const std::string& n : SplitList(value(name, inlineValue, hasInline))) {
+                if (n.empty()) throw UsageError{"--fit needs the names of formula lines"};
+                o.fit.push_back(n);
+            }
+        } else {
+            throw UsageError{"unknown option " + name};
+        }
+    }
+    if (o.help) return o;
+    if (o.command.empty()) throw UsageError{"no command given"};
+    if (o.command != "composition" && o.command != "pattern" && o.command != "fit")
+        throw UsageError{"unknown command '" + o.command + "'"};
+    if (o.command != "pattern" && (sawCharge || sawThreshold || sawAll))
+        throw UsageError{"--charge, --threshold and --all belong to the pattern command"};
+    if (o.command != "fit" && (!o.found.empty() || !o.fit.empty()))
+        throw UsageError{"--found and --fit belong to the fit command"};
+    if (o.command == "fit" && (o.found.empty() || o.fit.empty()))
+        throw UsageError{"fit needs --found ELEMENT=PERCENT,... and --fit LINE"};
+    if (o.formulas.empty() && !o.fromStdin) throw UsageError{"no formula given"};
+    return o;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output
+
+// Numbers for other programs: the full stop and the shortest text that reads back exactly.
+std::string Num(double v) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v + 0.0);
+    return std::string(buf, r.ptr);
+}
+
+std::string Fixed(double v, int decimals) {
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v + 0.0, std::chars_format::fixed, decimals);
+    return std::string(buf, r.ptr);
+}
+
+std::string JsonString(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char ch : s) {
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += static_cast<char>(ch);
+        } else if (ch < 0x20) {
+            static const char* hex = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[ch >> 4];
+            out += hex[ch & 15];
+        } else {
+            out += static_cast<char>(ch);
+        }
+    }
+    return out + "\"";
+}
+
+std::string CsvField(const std::string& s) {
+    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+    std::string out = "\"";
+    for (char ch : s) {
+        if (ch == '"') out += '"';
+        out += ch;
+    }
+    return out + "\"";
+}
+
+// The cells hold numbers in the data folder's notation.
+double CellValue(const std::string& text) { return static_cast<double>(StrToFloat(text)); }
+
+// Element columns present in the formula, in Hill order: C, H, then the others alphabetically;
+// without carbon all alphabetically.
+struct ElementShare {
+    std::string symbol;
+    double atoms = 0;
+    double percent = 0;
+};
+
+std::vector<ElementShare> Shares(const Workspace& ws) {
+    const CellGrid& totals = ws.Form1.StringGrid4;
+    const CellGrid& elems = ws.Form1.StringGrid2;
+    std::vector<ElementShare> out;
+    bool carbon = false;
+    for (int k = 1; k < totals.ColCount(); ++k) {
+        const std::string& t = totals.Cell(k, form1::TotalsRow::Total);
+        if (Trim(t).empty()) continue;
+        const double atoms = CellValue(t);
+        if (!(atoms > 0)) continue;
+        ElementShare s;
+        s.symbol = Trim(elems.Cell(k, form1::ElementRow::Symbol));
+        s.atoms = atoms;
+        s.percent = CellValue(totals.Cell(k, form1::TotalsRow::Percent));
+        carbon = carbon || s.symbol == "C";
+        out.push_back(s);
+    }
+    auto rank = [carbon](const std::string& s) {
+        if (carbon && s == "C") return 0;
+        if (carbon && s == "H") return 1;
+        return 2;
+    };
+    std::stable_sort(out.begin(), out.end(), [&](const ElementShare& a, const ElementShare& b) {
+        if (rank(a.symbol) != rank(b.symbol)) return rank(a.symbol) < rank(b.symbol);
+        return a.symbol < b.symbol;
+    });
+    return out;
+}
+
+std::string AtomsText(double atoms) {
+    ScopedDecimalSeparator dot('.');
+    return GeneralText(atoms);
+}
+
+std::string TwoDecimals(double v) {
+    ScopedDecimalSeparator dot('.');
+    return TwoDecimalText(v);
+}
+
+// ---------------------------------------------------------------------------------------------
+// One run
+
+// A formula that did not go through: what the core said, on standard error.
+struct FormulaFailure {
+    std::string message;
+};
+
+// The process's current folder for the run: the abundance file is read from it, as the program
+// reads it from the folder it was started in.
+class ScopedFolder {
+public:
+    explicit ScopedFolder(const std::string& dir) : saved_(::open(".", O_RDONLY | O_DIRECTORY)) {
+        if (::chdir(dir.c_str()) != 0) throw InOutError("Cannot open the data folder " + dir);
+    }
+    ~ScopedFolder() {
+        if (saved_ >= 0) {
+            if (::fchdir(saved_) != 0) {
+            }
+            ::close(saved_);
+        }
+    }
+    ScopedFolder(const ScopedFolder&) = delete;
+    ScopedFolder& operator=(const ScopedFolder&) = delete;
+
+private:
+    int saved_;
+};
+
+class Session {
+public:
+    Session(const Options& o, std::ostream& out, std::ostream& err, const std::string& folder)
+        : o_(o), out_(out), err_(err), platform_(err), ws_(platform_, folder) {}
+
+    // Loads the data files; false (and the reason on standard error) when they do not load.
+    bool Load(const std::string& folder) {
+        try {
+            LazyLoadGuard(ws_);
+        } catch (const std::exception& e) {
+            for (const std::string& m : platform_.messages)
+                err_ << "tessaline-cli: data folder " << folder << ": " << m << "\n";
+            err_ << "tessaline-cli: data folder " << folder << ": " << e.what() << "\n";
+            return false;
+        }
+        return true;
+    }
+
+    // One formula; false when it failed (reported on standard error).
+    bool Formula(const std::string& text, const std::string& where, bool several) {
+        platform_.messages.clear();
+        try {
+            if (Trim(text).empty()) throw FormulaFailure{"the formula is empty"};
+            form1::BuildFormulaClick(ws_, text);
+            CheckMessages();
+            if (o_.command == "composition")
+                Composition(text);
+            else if (o_.command == "pattern")
+                Pattern(text, several);
+            else
+                Fit(text);
+            ++done_;
+            return true;
+        } catch (const FormulaFailure& f) {
+            err_ << "tessaline-cli: " << where << ": " << f.message << "\n";
+        } catch (const std::exception& e) {
+            err_ << "tessaline-cli: " << where << ": " << e.what() << "\n";
+        }
+        return false;
+    }
+
+private:
+    void CheckMessages() {
+        if (platform_.messages.empty()) return;
+        std::string all;
+        for (const std::string& m : platform_.messages) all += (all.empty() ? "" : " ") + m;
+        throw FormulaFailure{all};
+    }
+
+    void Composition(const std::string& text) {
+        const std::string hill = HillFormula(ws_);
+        const std::vector<ElementShare> shares = Shares(ws_);
+        if (o_.json) {
+            out_ << "{\"formula\":" << JsonString(text) << ",\"hill\":" << JsonString(hill)
+                 << ",\"weight\":" << Num(ws_.fw) << ",\"elements\":[";
+            for (size_t i = 0; i < shares.size(); ++i)
+                out_ << (i ? "," : "") << "{\"symbol\":" << JsonString(shares[i].symbol)
+                     << ",\"atoms\":" << Num(shares[i].atoms)
+                     << ",\"percent\":" << Num(shares[i].percent) << "}";
+            out_ << "]}\n";
+            return;
+        }
+        if (done_ > 0) out_ << "\n";
+        out_ << text << "\n";
+        out_ << "Hill formula: " << hill << "\n";
+        out_ << "Formula weight: " << Fixed(ws_.fw, 4) << "\n";
+        out_ << "Element  Atoms  Weight %\n";
+        for (const ElementShare& s : shares) {
+            std::string sym = s.symbol, atoms = AtomsText(s.atoms);
+            sym.resize(std::max<size_t>(sym.size(), 8), ' ');
+            atoms.resize(std::max<size_t>(atoms.size(), 6), ' ');
+            out_ << sym << ' ' << atoms << ' ' << TwoDecimals(s.percent) << "\n";
+        }
+    }
+
+    void Pattern(const std::string& text, bool several) {
+        ws_.Form11.SpinEdit1.SetText(IntToStr(o_.charge));
+        ws_.Form11.SpinEdit2.SetText("0");
+        form1::Mass_SpecClick(ws_);
+        CheckMessages();
+        if (!ws_.Form11.Window.Visible || ws_.Form11.calculationStopped)
+            throw FormulaFailure{"no isotope pattern was calculated"};
+        const auto rows = o_.all ? form11::TableRows::Significant : form11::TableRows::Plotted;
+        const std::string csv = form11::PatternTable(ws_, rows, {',', "\n", o_.threshold});
+        // Header line, then rows "m/z,intensity,bin".
+        std::vector<std::string> lines;
+        std::istringstream in(csv);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        if (o_.json) {
+            out_ << "{\"formula\":" << JsonString(text)
+                 << ",\"hill\":" << JsonString(HillFormula(ws_)) << ",\"charge\":" << o_.charge
+                 << ",\"rows\":[";
+            for (size_t i = 1; i < lines.size(); ++i) {
+                const std::vector<std::string> f = SplitList(lines[i]);
+                out_ << (i > 1 ? "," : "") << "{\"mz\":" << f[0]
+                     << ",\"intensity_percent\":" << f[1] << ",\"bin\":" << f[2] << "}";
+            }
+            out_ << "]}\n";
+            return;
+        }
+        // Several formulas share one table with the formula in a first column.
+        if (!headerWritten_) {
+            out_ << (several ? "formula," : "") << lines[0] << "\n";
+            headerWritten_ = true;
+        }
+        for (size_t i = 1; i < lines.size(); ++i)
+            out_ << (several ? CsvField(text) + "," : "") << lines[i] << "\n";
+    }
+
+    void Fit(const std::string& text) {
+        form1::FoundMatching1Click(ws_);
+        CheckMessages();
+        CellGrid& units = ws_.Form8.StringGrid1;
+        CellGrid& elems = ws_.Form8.StringGrid2;
+        const CellGrid& formula = ws_.Form1.StringGrid1;
+        using form8::ElementCol;
+        using form8::UnitCol;
+        for (const auto& [symbol, percent] : o_.found) {
+            int row = -1;
+            for (int r = form8::kFirstRow; r < elems.RowCount(); ++r)
+                if (Trim(elems.Cell(ElementCol::Elem, r)) == symbol) row = r;
+            if (row < 0) throw FormulaFailure{"--found names " + symbol + ", which the formula does not contain"};
+            elems.SetCell(ElementCol::FirstFound, row, GeneralText(percent));
+        }
+        auto lower = [](std::string s) {
+            for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            return s;
+        };
+        std::vector<int> fitted;
+        for (const std::string& name : o_.fit) {
+            int row = -1;
+            std::string names;
+            for (int r = form1::kFirstLine; r < formula.RowCount(); ++r) {
+                const std::string n = Trim(formula.Cell(form1::FormulaCol::Name, r));
+                names += (names.empty() ? "" : ", ") + n;
+                if (row < 0 && lower(n) == lower(name)) row = r;
+            }
+            if (row < 0)
+                throw FormulaFailure{"--fit names '" + name + "', which is no line of the formula (its lines: " +
+                                     names + ")"};
+            units.SetCell(UnitCol::Opt, row, "Selected");
+            fitted.push_back(row);
+        }
+        form8::OptimizeClick(ws_);
+        CheckMessages();
+
+        const double squares = CellValue(ws_.Form8.Squares.Text);
+        if (o_.json) {
+            out_ << "{\"formula\":" << JsonString(text) << ",\"hill\":" << JsonString(HillFormula(ws_))
+                 << ",\"weight\":" << Num(ws_.fw) << ",\"lines\":[";
+            for (int r = form1::kFirstLine; r < formula.RowCount(); ++r)
+                out_ << (r > form1::kFirstLine ? "," : "") << "{\"name\":"
+                     << JsonString(Trim(formula.Cell(form1::FormulaCol::Name, r)))
+                     << ",\"scale\":" << Num(CellValue(formula.Cell(form1::FormulaCol::Scale, r)))
+                     << ",\"fitted\":"
+                     << (std::find(fitted.begin(), fitted.end(), r) != fitted.end() ? "true" : "false")
+                     << "}";
+            out_ << "],\"elements\":[";
+            bool first = true;
+            for (int r = form8::kFirstRow; r < elems.RowCount(); ++r) {
+                const std::string found = Trim(elems.Cell(ElementCol::FirstFound, r));
+                if (found.empty()) continue;
+                const double f = CellValue(found), c = CellValue(elems.Cell(ElementCol::Calcd, r));
+                out_ << (first ? "" : ",") << "{\"symbol\":"
+                     << JsonString(Trim(elems.Cell(ElementCol::Elem, r))) << ",\"found\":" << Num(f)
+                     << ",\"calcd\":" << Num(c) << "}";
+                first = false;
+            }
+            out_ << "],\"squares\":" << Num(squares) << "}\n";
+            return;
+        }
+        if (done_ > 0) out_ << "\n";
+        out_ << text << "\n";
+        out_ << "Line      Scale\n";
+        for (int r = form1::kFirstLine; r < formula.RowCount(); ++r) {
+            std::string n = Trim(formula.Cell(form1::FormulaCol::Name, r));
+            n.resize(std::max<size_t>(n.size(), 9), ' ');
+            const double scale = CellValue(formula.Cell(form1::FormulaCol::Scale, r));
+            const bool isFitted = std::find(fitted.begin(), fitted.end(), r) != fitted.end();
+            out_ << n << ' ' << (isFitted ? Fixed(scale, 4) + "  (fitted)" : AtomsText(scale))
+                 << "\n";
+        }
+        out_ << "Hill formula: " << HillFormula(ws_) << "\n";
+        out_ << "Formula weight: " << Fixed(ws_.fw, 4) << "\n";
+        out_ << "Element  Found    Calcd    Calcd-Found\n";
+        for (int r = form8::kFirstRow; r < elems.RowCount(); ++r) {
+            const std::string found = Trim(elems.Cell(ElementCol::FirstFound, r));
+            if (found.empty()) continue;
+            const double f = CellValue(found), c = CellValue(elems.Cell(ElementCol::Calcd, r));
+            std::string sym = Trim(elems.Cell(ElementCol::Elem, r));
+            sym.resize(std::max<size_t>(sym.size(), 8), ' ');
+            std::string fs = Fixed(f, 2), cs = Fixed(c, 2);
+            fs.resize(std::max<size_t>(fs.size(), 8), ' ');
+            cs.resize(std::max<size_t>(cs.size(), 8), ' ');
+            out_ << sym << ' ' << fs << ' ' << cs << ' ' << Fixed(c - f, 2) << "\n";
+        }
+        out_ << "Sum of squared relative deviations: " << Num(squares) << "\n";
+    }
+
+    const Options& o_;
+    std::ostream& out_;
+    std::ostream& err_;
+    CliPlatform platform_;
+    Workspace ws_;
+    int done_ = 0;
+    bool headerWritten_ = false;
+};
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::string UsageText() {
+    return "usage: tessaline-cli composition FORMULA... [--json] [--data DIR]\n"
+           "       tessaline-cli pattern FORMULA... [--charge Z] [--threshold T] [--all] [--json] "
+           "[--data DIR]\n"
+           "       tessaline-cli fit FORMULA... --found C=48.10,H=4.88,N=11.20 --fit LINE[,LINE...] "
+           "[--json] [--data DIR]\n"
+           "FORMULA as typed in the main window's formula box, e.g. \"[Ru(bpy)3]Cl2·6H2O\"; - reads\n"
+           "one formula per line from standard input.\n"
+           "  composition  Hill formula, formula weight and weight % per element\n"
+           "  pattern      isotope pattern as CSV: m/z (charge applied), intensity_percent, bin;\n"
+           "               the plotted bins, or with --all every bin above 0.001 %; with\n"
+           "               --threshold only bins above T %\n"
+           "  fit          fits the Scale of the named formula lines to the found percentages\n"
+           "  --json       one JSON object per formula and line\n"
+           "  --data DIR   the data folder (default: the per-user folder, else the shipped set)\n"
+           "Exit status: 0 success, 1 a formula or data file that cannot be read, 2 bad usage.\n";
+}
+
+Environment ProcessEnvironment() {
+    Environment env;
+    if (const char* x = std::getenv("XDG_DATA_HOME")) env.xdgDataHome = x;
+    if (const char* h = std::getenv("HOME")) env.home = h;
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0) env.programPath.assign(buf, static_cast<size_t>(n));
+    return env;
+}
+
+std::string DefaultDataFolder(const Environment& env) {
+    // The per-user folder, as ./run and the installed launcher make it (a relative
+    // XDG_DATA_HOME is ignored, as the XDG rules say).
+    std::string base;
+    if (!env.xdgDataHome.empty() && env.xdgDataHome[0] == '/')
+        base = env.xdgDataHome;
+    else if (!env.home.empty())
+        base = env.home + "/.local/share";
+    if (!base.empty() && IsFolder(base + "/tessaline")) return base + "/tessaline";
+    // The shipped set: installed as PREFIX/share/tessaline beside PREFIX/bin/tessaline-cli ...
+    if (!env.programPath.empty()) {
+        const std::string bin = FolderOf(env.programPath);
+        const std::string prefix = FolderOf(bin);
+        for (const std::string& dir :
+             {prefix + "/share/tessaline/datafiles", prefix + "/share/tessaline"})
+            if (FileExists(dir + "/Kestra.ini")) return dir;
+    }
+    // ... or, for the program in its build folder, the source tree's.
+    return TESSALINE_SOURCE_DATAFILES;
+}
+
+char DataDecimalSeparator(const std::string& dataFolder) {
+    // The weights line of the element table that Kestra.ini names: "Weight<TAB>12.011<TAB>...".
+    try {
+        const std::vector<std::string> ini = ReadLines(JoinPath(dataFolder, "Kestra.ini"));
+        if (ini.empty()) return '.';
+        const std::vector<std::string> table = ReadLines(JoinPath(dataFolder, Trim(ini[0])));
+        if (table.size() < 2) return '.';
+        const std::string& weights = table[1];
+        const size_t tab = weights.find('\t');
+        const std::string fields = tab == std::string::npos ? "" : weights.substr(tab);
+        if (fields.find('.') != std::string::npos) return '.';
+        if (fields.find(',') != std::string::npos) return ',';
+    } catch (const PlatformError&) {
+        // The load reports an unreadable folder with its own words.
+    }
+    return '.';
+}
+
+int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+        std::ostream& err, const Environment& env) {
+    Options o;
+    try {
+        o = ParseArgs(args);
+    } catch (const UsageError& u) {
+        err << "tessaline-cli: " << u.message << "\n" << UsageText();
+        return kExitUsage;
+    }
+    if (o.help) {
+        out << UsageText();
+        return kExitOk;
+    }
+
+    const std::string folder = o.data.empty() ? DefaultDataFolder(env) : o.data;
+    if (!IsFolder(folder)) {
+        err << "tessaline-cli: the data folder " << (folder.empty() ? "(none)" : folder)
+            << " does not exist" << (o.data.empty() ? "; give one with --data DIR" : "") << "\n";
+        return kExitBadInput;
+    }
+    ScopedDecimalSeparator sep(DataDecimalSeparator(folder));
+    std::optional<ScopedFolder> cwd;
+    try {
+        cwd.emplace(folder);
+    } catch (const PlatformError& e) {
+        err << "tessaline-cli: " << e.what() << "\n";
+        return kExitBadInput;
+    }
+
+    Session session(o, out, err, folder);
+    if (!session.Load(folder)) return kExitBadInput;
+
+    bool ok = true;
+    const bool several = o.formulas.size() + (o.fromStdin ? 2 : 0) > 1;
+    for (size_t i = 0; i < o.formulas.size(); ++i)
+        ok = session.Formula(o.formulas[i], "formula \"" + o.formulas[i] + "\"", several) && ok;
+    if (o.fromStdin) {
+        int lineNo = 0;
+        for (std::string line; std::getline(in, line);) {
+            ++lineNo;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (Trim(line).empty()) continue;  // blank lines separate nothing
+            ok = session.Formula(line, "standard input line " + std::to_string(lineNo), several) &&
+                 ok;
+        }
+    }
+    out.flush();
+    return ok ? kExitOk : kExitBadInput;
+}
+
+}  // namespace tess::cli

@@ -1,0 +1,260 @@
+// tessaline-cli, run in-process on a copy of the shipped data set: exit status and messages for
+// bad usage, bad formulas and bad data folders; a formula gives the same Hill formula, weight and
+// pattern as through the windows' models; the default data folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Recording.h"
+#include "app/Workspace.h"
+#include "cli/Cli.h"
+#include "composition/HandOff.h"
+#include "composition/Hill.h"
+#include "composition/TypedFormula.h"
+#include "core/NumberText.h"
+#include "isotopes/Export.h"
+
+namespace tess::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch copy of the shipped data set, so that no test reads or changes a real data folder.
+struct DataCopy {
+    TempDir dir;
+    DataCopy() {
+        for (const auto& e : fs::directory_iterator(TESSALINE_DATAFILES_DIR))
+            fs::copy_file(e.path(), fs::path(dir.path()) / e.path().filename());
+    }
+    const std::string& path() const { return dir.path(); }
+};
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+Result RunCli(std::vector<std::string> args, const std::string& input = "",
+              const cli::Environment& env = {"", "/nonexistent-home", ""}) {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int status = cli::Run(args, in, out, err, env);
+    return {status, out.str(), err.str()};
+}
+
+struct ExitCase {
+    const char* name;
+    std::vector<std::string> args;  // "DATA" stands for --data and the data copy
+    const char* input;
+    int status;
+    const char* err;  // a part of what standard error says
+};
+
+TEST(Cli, ExitStatusAndMessages) {
+    DataCopy data;
+    TempDir noConfig;
+    noConfig.write("elems.txt", "Symbol\tC\r\nWeight\t12.011\r\n");
+    const std::vector<ExitCase> cases = {
+        {"no command", {}, "", 2, "no command given"},
+        {"unknown command", {"frobnicate", "C6H6"}, "", 2, "unknown command 'frobnicate'"},
+        {"no formula", {"composition", "DATA"}, "", 2, "no formula given"},
+        {"unknown option", {"composition", "C6H6", "--bogus"}, "", 2, "unknown option --bogus"},
+        {"option without value", {"composition", "C6H6", "--data"}, "", 2, "--data needs a value"},
+        {"charge outside pattern", {"composition", "C6H6", "--charge", "2"}, "", 2,
+         "belong to the pattern command"},
+        {"charge 0", {"pattern", "C6H6", "--charge", "0"}, "", 2, "--charge must not be 0"},
+        {"charge no number", {"pattern", "C6H6", "--charge", "two"}, "", 2,
+         "--charge needs a whole number, not 'two'"},
+        {"threshold too high", {"pattern", "C6H6", "--threshold", "120"}, "", 2,
+         "--threshold needs a percentage"},
+        {"fit without found", {"fit", "C6H6", "--fit", "water"}, "", 2, "fit needs --found"},
+        {"found without value", {"fit", "C6H6", "--found", "C48.1", "--fit", "x"}, "", 2,
+         "not 'C48.1'"},
+        {"unknown element", {"composition", "Xy2", "DATA"}, "", 1,
+         "formula \"Xy2\": Unknown element or fragment 'Xy'"},
+        {"unbalanced bracket", {"pattern", "[Ru(bpy)3Cl2", "DATA"}, "", 1, "[Ru(bpy)3Cl2"},
+        {"bad line on standard input", {"composition", "-", "DATA"}, "C6H6\n\nQq\n", 1,
+         "standard input line 3: "},
+        {"fit of a line the formula lacks",
+         {"fit", "C6H6", "--found", "C=92", "--fit", "water", "DATA"}, "", 1,
+         "--fit names 'water', which is no line of the formula"},
+        {"found for an element the formula lacks",
+         {"fit", "C6H6", "--found", "N=2", "--fit", "C", "DATA"}, "", 1,
+         "--found names N, which the formula does not contain"},
+        {"missing data folder", {"composition", "C6H6", "--data", "/nonexistent/tessaline"}, "", 1,
+         "the data folder /nonexistent/tessaline does not exist"},
+        {"data folder without Kestra.ini", {"composition", "C6H6", "--data", noConfig.path()}, "",
+         1, "Kestra.ini doest not exit!"},
+        {"help", {"--help"}, "", 0, ""},
+        {"good formula", {"composition", "C6H6", "DATA"}, "", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args;
+        for (const std::string& a : c.args) {
+            if (a == "DATA") {
+                args.push_back("--data");
+                args.push_back(data.path());
+            } else {
+                args.push_back(a);
+            }
+        }
+        const Result r = RunCli(args, c.input);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        if (c.status == 0) {
+            EXPECT_EQ(r.err, "");
+        }
+        if (c.status == 2) {
+            EXPECT_NE(r.err.find("usage: tessaline-cli"), std::string::npos);
+        }
+    }
+}
+
+// The windows' road for the same formula: typed into the formula box, then Mass_Spec at the
+// charge.
+struct WindowResult {
+    std::string hill, weight, csv;
+};
+WindowResult ThroughTheWindows(const std::string& folder, const std::string& formula, int z) {
+    RecordingPlatform platform;
+    Workspace ws(platform, folder);
+    const fs::path saved = fs::current_path();
+    fs::current_path(folder);  // the abundance file is read from the current folder
+    form1::BuildFormulaClick(ws, formula);
+    ws.Form11.SpinEdit1.SetText(IntToStr(z));
+    form1::Mass_SpecClick(ws);
+    fs::current_path(saved);
+    EXPECT_TRUE(platform.messages.empty());
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17g", ws.fw);
+    return {HillFormula(ws), buf, form11::PatternTable(ws, form11::TableRows::Plotted, {',', "\n"})};
+}
+
+TEST(Cli, SameNumbersAsTheWindows) {
+    DataCopy data;
+    for (const std::string formula : {"[Ru(bpy)3]Cl2", "C6H6", "[Ru(bpy)3]Cl2·6H2O", "CuSO4·5H2O"}) {
+        SCOPED_TRACE(formula);
+        const WindowResult w = ThroughTheWindows(data.path(), formula, 2);
+        const Result comp = RunCli({"composition", formula, "--json", "--data", data.path()});
+        ASSERT_EQ(comp.status, 0) << comp.err;
+        EXPECT_NE(comp.out.find("\"hill\":\"" + w.hill + "\""), std::string::npos) << comp.out;
+        // The weight as the shortest text that reads back to the same double.
+        const size_t at = comp.out.find("\"weight\":");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(std::strtod(comp.out.c_str() + at + 9, nullptr), std::strtod(w.weight.c_str(), nullptr));
+
+        const Result pat = RunCli({"pattern", formula, "--charge", "2", "--data", data.path()});
+        ASSERT_EQ(pat.status, 0) << pat.err;
+        EXPECT_EQ(pat.out, w.csv);
+    }
+}
+
+TEST(Cli, RutheniumPatternAtCharge2) {
+    DataCopy data;
+    const Result r = RunCli({"pattern", "[Ru(bpy)3]Cl2", "--charge", "2", "--data", data.path()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "m/z,intensity_percent,bin");
+    // C30H24Cl2N6Ru, fw 640.5: the strongest peaks lie near m/z 320 at charge 2.
+    EXPECT_NE(r.out.find(",100,"), std::string::npos) << r.out;
+    std::istringstream lines(r.out);
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        const double mz = std::strtod(line.c_str(), nullptr);
+        EXPECT_GT(mz, 310.0) << line;
+        EXPECT_LT(mz, 330.0) << line;
+    }
+    // An anion of the same size lies at the same m/z.
+    const Result anion = RunCli({"pattern", "[Ru(bpy)3]Cl2", "--charge=-2", "--data", data.path()});
+    EXPECT_EQ(anion.out, r.out);
+}
+
+TEST(Cli, SeveralFormulasShareOneTable) {
+    DataCopy data;
+    const Result r = RunCli({"pattern", "C6H6", "-", "--all", "--threshold", "1", "--data", data.path()},
+                            "H2O\n\nNaCl\r\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "formula,m/z,intensity_percent,bin");
+    std::vector<std::string> names;
+    while (std::getline(lines, line)) {
+        const std::string name = line.substr(0, line.find(','));
+        if (names.empty() || names.back() != name) names.push_back(name);
+        // Above the threshold only.
+        EXPECT_GT(std::strtod(line.c_str() + line.rfind(',', line.rfind(',') - 1) + 1, nullptr), 1.0)
+            << line;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"C6H6", "H2O", "NaCl"}));
+
+    const Result json = RunCli({"composition", "C6H6", "H2O", "--json", "--data", data.path()});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 2) << "one object per line";
+    EXPECT_EQ(json.out.rfind("{\"formula\":\"C6H6\",\"hill\":\"C6H6\",", 0), 0u) << json.out;
+}
+
+TEST(Cli, FitOfTheWaterOfCrystallisation) {
+    // The hydrate of the described road: [Ru(bpy)3]Cl2 with 6 waters fits near 6.
+    DataCopy data;
+    const Result r = RunCli({"fit", "[Ru(bpy)3]Cl2·6H2O", "--found", "C=48.10,H=4.88,N=11.20",
+                             "--fit", "water", "--json", "--data", data.path()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const size_t at = r.out.find("{\"name\":\"water\",\"scale\":");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const double water = std::strtod(r.out.c_str() + at + 24, nullptr);
+    EXPECT_NEAR(water, 6.0, 0.2) << r.out;
+    EXPECT_NE(r.out.find("\"fitted\":true"), std::string::npos);
+    const Result text = RunCli({"fit", "[Ru(bpy)3]Cl2·6H2O", "--found", "C=48.10,H=4.88,N=11.20",
+                                "--fit", "water", "--data", data.path()});
+    EXPECT_NE(text.out.find("(fitted)"), std::string::npos) << text.out;
+}
+
+TEST(Cli, CommaDataFolderGivesTheSameOutput) {
+    // A per-user folder made under a locale that writes 12,011.
+    DataCopy data;
+    TempDir comma;
+    const std::string cmd = std::string("sh '") + TESSALINE_DATAFILES_DIR +
+                            "/../tools/localize_datafiles.sh' '" + data.path() + "' '" +
+                            comma.path() + "/d' ,";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(cli::DataDecimalSeparator(comma.path() + "/d"), ',');
+    EXPECT_EQ(cli::DataDecimalSeparator(data.path()), '.');
+    for (const char* command : {"composition", "pattern"}) {
+        SCOPED_TRACE(command);
+        const Result dot = RunCli({command, "[Ru(bpy)3]Cl2", "--data", data.path()});
+        const Result com = RunCli({command, "[Ru(bpy)3]Cl2", "--data", comma.path() + "/d"});
+        EXPECT_EQ(com.status, 0) << com.err;
+        EXPECT_EQ(com.out, dot.out);
+    }
+}
+
+TEST(Cli, DefaultDataFolder) {
+    TempDir home, xdg, prefix;
+    fs::create_directories(fs::path(prefix.path()) / "bin");
+    fs::create_directories(fs::path(prefix.path()) / "share/tessaline");
+    prefix.write("share/tessaline/Kestra.ini", "elems.txt\r\n");
+    const std::string installed = prefix.path() + "/bin/tessaline-cli";
+
+    // No per-user folder: the installed set beside bin/, else the source tree's.
+    EXPECT_EQ(cli::DefaultDataFolder({"", home.path(), installed}), prefix.path() + "/share/tessaline");
+    EXPECT_EQ(cli::DefaultDataFolder({"", home.path(), "/nonexistent/bin/tessaline-cli"}),
+              std::string(TESSALINE_DATAFILES_DIR));
+    // The per-user folder where it exists: $XDG_DATA_HOME/tessaline, else ~/.local/share/tessaline.
+    fs::create_directories(fs::path(home.path()) / ".local/share/tessaline");
+    EXPECT_EQ(cli::DefaultDataFolder({"", home.path(), installed}),
+              home.path() + "/.local/share/tessaline");
+    fs::create_directories(fs::path(xdg.path()) / "tessaline");
+    EXPECT_EQ(cli::DefaultDataFolder({xdg.path(), home.path(), installed}), xdg.path() + "/tessaline");
+    // A relative XDG_DATA_HOME does not count.
+    EXPECT_EQ(cli::DefaultDataFolder({"relative", home.path(), installed}),
+              home.path() + "/.local/share/tessaline");
+}
+
+}  // namespace
+}  // namespace tess::testing
