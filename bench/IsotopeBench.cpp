@@ -1,16 +1,26 @@
 // The isotope pattern: CalculateClick on formulas from benzene to a 300 kDa protein, with and
 // without making every text of the raw-pattern table; the convolution passes alone, fast and as
-// the plain full loop that defines them; and, for scale, a published fine-structure library at
-// 99.99 % coverage binned to whole mass units. All from the shipped data set.
+// the plain full loop that defines them. All from the shipped data set.
+//
+// The peer is a published isotope library's binned unit-mass mode (IsoSpecBinned) at 99.99 %
+// coverage, the way a unit-mass pattern is computed with it; bench/isotope_table.py prints the
+// whole click beside it, with the ratio. Its total-probability fine-structure mode, summed into
+// whole mass units afterwards, is kept only as a note for the three small formulas
+// (IsoSpecTotalProbNote): it enumerates every configuration, 1.5 million at 70 kDa and some 8 GB
+// at 300 kDa, which is not how anyone computes a unit-mass pattern.
+//
+// Counters: arrayLength is the length of the pattern array (3 lz + mz + 1 bins), nonzeroBins the
+// bins of the normalised pattern that are not 0.
 //
 // Cases named ...Large or ...FullLoop are too slow for the quick CTest run under sanitizers. The
 // figures come from a Release build:
 //     tessaline_bench --benchmark_filter='Isotope|IsoSpec'
-// Mind IsoSpecTotalProb/Large300kDa: 260 million configurations, about 8 GB and several minutes;
-// IsotopeConvolveFullLoop/Large300kDa takes about a minute.
+// IsotopeConvolveFullLoop/Large300kDa takes about a minute. TESSALINE_VECTOR_WIDTH=512, 256 or
+// 128 forces the convolution's vector width.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -90,8 +100,13 @@ struct LoadedFormula {
     Workspace ws{platform, dir.path()};
 
     explicit LoadedFormula(const IsotopeFormula& f) {
-        for (const auto& entry : std::filesystem::directory_iterator(TESSALINE_DATAFILES_DIR))
-            std::filesystem::copy_file(entry.path(), dir.file(entry.path().filename().string()));
+        // Copied with their times, as a data folder made some time ago: a file written within the
+        // last second is read again at every click (its stamp could hide a second write).
+        for (const auto& entry : std::filesystem::directory_iterator(TESSALINE_DATAFILES_DIR)) {
+            const std::string to = dir.file(entry.path().filename().string());
+            std::filesystem::copy_file(entry.path(), to);
+            std::filesystem::last_write_time(to, std::filesystem::last_write_time(entry.path()));
+        }
         ScopedDir cwd(dir.path());
         LazyLoadGuard(ws);
         TForm1& m = ws.Form1;
@@ -147,7 +162,9 @@ void CalculateClickBench(benchmark::State& state, const IsotopeFormula& f, bool 
         }
         benchmark::DoNotOptimize(t.ws.Form11.wcal);
     }
-    state.counters["bins"] = static_cast<double>(t.ws.Form11.mc.size());
+    const std::vector<double>& mc = t.ws.Form11.mc;
+    state.counters["arrayLength"] = static_cast<double>(mc.size());
+    state.counters["nonzeroBins"] = static_cast<double>(mc.size() - std::count(mc.begin(), mc.end(), 0.0));
 }
 
 void ConvolveBench(benchmark::State& state, const IsotopeFormula& f, bool fullLoop) {
@@ -166,8 +183,33 @@ void ConvolveBench(benchmark::State& state, const IsotopeFormula& f, bool fullLo
     }
 }
 
+// The worst case of the work budget: an element split evenly between two neighbouring offsets
+// never underflows, so every pass spans the whole support and the work counted before the passes
+// is the work done. The counter gives the time per multiply-add, from which the budget
+// (kMaxPatternWork) is set to a few seconds.
+void ConvolveEvenSplitBench(benchmark::State& state) {
+    const int n1 = 4000, mz = 5000, lz = 4000;
+    const int p[10] = {0, 1};
+    const double x[10] = {50, 50};
+    std::vector<double> mc, scratch;
+    long long work = 0;
+    for (auto _ : state) {
+        mc.assign(3 * lz + mz + 1, 0.0);
+        mc[mz] = 300.0;
+        PatternSupport planned{mz, mz};
+        work = PassWork(planned, static_cast<long long>(mc.size()), mz, lz, n1, IsotopeSlots{p, x}, 1LL << 60);
+        Convolve(mc, mz, lz, n1, IsotopeSlots{p, x}, scratch);
+        benchmark::DoNotOptimize(mc.data());
+    }
+    state.counters["multiplyAdds"] = static_cast<double>(work);
+    state.counters["nsPerMultiplyAdd"] = benchmark::Counter(
+        static_cast<double>(work) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(ConvolveEvenSplitBench)->Name("IsotopeConvolveEvenSplitLarge")->Unit(benchmark::kMillisecond);
+
 #ifdef TESSALINE_HAVE_ISOSPEC
-// All isotopologues up to 99.99 % of the probability, then summed into whole mass units.
+// A note only: all isotopologues up to 99.99 % of the probability, then summed into whole mass
+// units.
 void IsoSpecTotalProbBench(benchmark::State& state, const IsotopeFormula& f) {
     size_t bins = 0, confs = 0;
     for (auto _ : state) {
@@ -179,10 +221,10 @@ void IsoSpecTotalProbBench(benchmark::State& state, const IsotopeFormula& f) {
         benchmark::DoNotOptimize(binned.probs());
     }
     state.counters["configurations"] = static_cast<double>(confs);
-    state.counters["bins"] = static_cast<double>(bins);
+    state.counters["nonzeroBins"] = static_cast<double>(bins);
 }
 
-// The library's own binned mode at the same coverage.
+// The peer: the library's own binned unit-mass mode at 99.99 % coverage.
 void IsoSpecBinnedBench(benchmark::State& state, const IsotopeFormula& f) {
     size_t bins = 0;
     for (auto _ : state) {
@@ -190,7 +232,7 @@ void IsoSpecBinnedBench(benchmark::State& state, const IsotopeFormula& f) {
         bins = binned.confs_no();
         benchmark::DoNotOptimize(binned.probs());
     }
-    state.counters["bins"] = static_cast<double>(bins);
+    state.counters["nonzeroBins"] = static_cast<double>(bins);
 }
 #endif
 
@@ -214,9 +256,10 @@ void IsoSpecBinnedBench(benchmark::State& state, const IsotopeFormula& f) {
         // One pass of the 300 kDa full loop takes about a minute.
         if (n == "Large300kDa") full->Iterations(1);
 #ifdef TESSALINE_HAVE_ISOSPEC
-        benchmark::RegisterBenchmark(("IsoSpecTotalProb/" + n).c_str(),
-                                     [&f](benchmark::State& s) { IsoSpecTotalProbBench(s, f); })
-            ->Unit(unit);
+        if (!large)
+            benchmark::RegisterBenchmark(("IsoSpecTotalProbNote/" + n).c_str(),
+                                         [&f](benchmark::State& s) { IsoSpecTotalProbBench(s, f); })
+                ->Unit(unit);
         benchmark::RegisterBenchmark(("IsoSpecBinned/" + n).c_str(),
                                      [&f](benchmark::State& s) { IsoSpecBinnedBench(s, f); })
             ->Unit(unit);

@@ -1,6 +1,9 @@
 #include "isotopes/Abundance.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 #include "app/Workspace.h"
@@ -30,9 +33,35 @@ std::vector<std::string> SplitFields(const std::string& line) {
     return fields;
 }
 
+constexpr long long kNsPerSecond = 1'000'000'000;
+
+// The stamp of the file as it is now; not valid when it cannot be taken, or when the file changed
+// so recently that a further change could still leave the same stamp.
+AbundanceFileStamp CurrentStamp(long long nelem) {
+    AbundanceFileStamp s;
+    struct stat st;
+    if (::stat(kAbundanceFileName, &st) != 0 || !S_ISREG(st.st_mode)) return s;
+    s.device = static_cast<unsigned long long>(st.st_dev);
+    s.inode = static_cast<unsigned long long>(st.st_ino);
+    s.size = static_cast<long long>(st.st_size);
+    s.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * kNsPerSecond + st.st_mtim.tv_nsec;
+    s.nelem = nelem;
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const long long nowNs = static_cast<long long>(now.tv_sec) * kNsPerSecond + now.tv_nsec;
+    s.valid = nowNs - s.mtimeNs > kNsPerSecond;
+    return s;
+}
+
 }  // namespace
 
 bool LoadAbundanceTable(Workspace& ws) {
+    // The table already holds this very file: the same file, unchanged since it was read whole.
+    // Taken before reading, so that a change during the read shows at the next calculation.
+    const AbundanceFileStamp stamp = CurrentStamp(ws.nelem);
+    if (stamp.valid && stamp == ws.Form12.loaded) return true;
+    ws.Form12.loaded = AbundanceFileStamp{};
+
     // The file is named bare, so it is found in the current directory of the process, which need
     // not be the directory the element table came from.
     const std::vector<std::string> lines = ReadLines(kAbundanceFileName);
@@ -57,6 +86,7 @@ bool LoadAbundanceTable(Workspace& ws) {
     }
     if (!lines.empty())
         for (int j = 0; j < 21; ++j) table.SetCell(j, 0, kHeaders[j]);
+    ws.Form12.loaded = stamp;
     return true;
 }
 

@@ -21,7 +21,9 @@ inline constexpr int kMaxAbundanceFields = 100;
 // Reads "abundances.txt" from the process's current directory into Form12.StringGrid1: row r
 // holds the trimmed fields of line r, row 0 the header texts. Returns false after showing the
 // line-count message when the file has not exactly nelem lines (the table is then unchanged);
-// throws InOutError when the file cannot be read (the table is unchanged too).
+// throws InOutError when the file cannot be read (the table is unchanged too). A file that has not
+// changed since the last complete read (same device, inode, size and modification time, and the
+// same nelem) is not read again: the table holds it already.
 bool LoadAbundanceTable(Workspace& ws);
 
 namespace form11 {

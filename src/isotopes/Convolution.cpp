@@ -1,10 +1,10 @@
 #include "isotopes/Convolution.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 #include "core/Errors.h"
+#include "isotopes/ConvolutionKernels.h"
 
 namespace tess {
 
@@ -22,12 +22,6 @@ Window ClippedWindow(const std::vector<double>& mc, int mz, int lz) {
 }
 
 long long SlotOffset(IsotopeSlots s, int k) { return k == 0 ? 0 : s.p[k]; }
-
-// acc[i] += src[i] * x / 100 for i < n. Kept apart so that the compiler sees two arrays that do
-// not overlap and vectorises across bins; the order of additions into each acc[i] is the caller's.
-void AddScaled(double* __restrict acc, const double* __restrict src, long long n, double x) {
-    for (long long i = 0; i < n; ++i) acc[i] += src[i] * x / 100.0;
-}
 
 }  // namespace
 
@@ -87,12 +81,16 @@ long long PassWork(PatternSupport& sup, long long bins, int mz, int lz, int n1, 
 }
 
 PatternSupport Convolve(std::vector<double>& mc, int mz, int lz, int n1, IsotopeSlots s,
-                        std::vector<double>& scratch, long long* workLeft, const PassProgress& progress) {
+                        std::vector<double>& scratch, long long* workLeft, const PassProgress& progress,
+                        PatternSupport* known) {
     const Window w = ClippedWindow(mc, mz, lz);
     PatternSupport sup;
-    if (w.lo > w.hi) return sup;
-    sup.lo = w.lo;
-    sup.hi = w.hi;
+    if (w.lo > w.hi) {
+        if (known) *known = sup;
+        return sup;
+    }
+    sup.lo = known ? std::max(w.lo, known->lo) : w.lo;
+    sup.hi = known ? std::min(w.hi, known->hi) : w.hi;
     while (sup.lo <= sup.hi && mc[sup.lo] == 0) ++sup.lo;
     while (sup.hi >= sup.lo && mc[sup.hi] == 0) --sup.hi;
 
@@ -114,11 +112,19 @@ PatternSupport Convolve(std::vector<double>& mc, int mz, int lz, int n1, Isotope
         pmax = slots[0].off;
     }
 
-    auto clearSupport = [&] {
-        if (sup.lo <= sup.hi) std::fill(mc.begin() + sup.lo, mc.begin() + sup.hi + 1, 0.0);
-        sup = PatternSupport{};
-    };
+    // No value of a pass exceeds the largest magnitude before it times the sum of the magnitudes
+    // of the abundances (as fractions), give or take a few roundings per value. While that bound
+    // stays far below the largest double, as it does for any real data (whose sums are 100 %), no
+    // pass can overflow and none is checked.
+    double growth = 0;
+    for (int k = 0; k < ns; ++k) growth += std::fabs(slots[k].x) / 100.0;
+    growth *= 1 + 1e-12;
+    constexpr double kSafe = 1e300;
+    double bound = 0;
+    for (long long i = sup.lo; i <= sup.hi; ++i) bound = std::max(bound, std::fabs(mc[i]));
 
+    const ConvolutionKernels& kernels = ActiveConvolutionKernels();
+    double* const m = mc.data();
     long long sinceProgress = 0;
     for (int pass = 0; pass < n1 && sup.lo <= sup.hi; ++pass) {
         if (progress && sinceProgress >= kProgressWork) {
@@ -128,7 +134,8 @@ PatternSupport Convolve(std::vector<double>& mc, int mz, int lz, int n1, Isotope
         const long long lo = std::max(w.lo, sup.lo + pmin);
         const long long hi = std::min(w.hi, sup.hi + pmax);
         if (ns == 0 || lo > hi) {
-            clearSupport();
+            std::fill(m + sup.lo, m + sup.hi + 1, 0.0);
+            sup = PatternSupport{};
             break;
         }
         const long long len = hi - lo + 1;
@@ -142,28 +149,50 @@ PatternSupport Convolve(std::vector<double>& mc, int mz, int lz, int n1, Isotope
                     "in abundances.txt.");
             *workLeft -= work;
         }
-        scratch.assign(static_cast<size_t>(len), 0.0);
-        for (int k = 0; k < ns; ++k) {
+        if (scratch.size() < static_cast<size_t>(len)) scratch.resize(static_cast<size_t>(len));
+        double* const acc = scratch.data();
+
+        // The first slot writes its bins instead of adding to zeros (0 + y, as the full loop
+        // computes it); the few bins of the pass that it does not reach start at 0.
+        const long long tlo0 = std::max(lo, sup.lo + slots[0].off);
+        const long long thi0 = std::min(hi, sup.hi + slots[0].off);
+        if (tlo0 > thi0) {
+            std::fill(acc, acc + len, 0.0);
+        } else {
+            std::fill(acc, acc + (tlo0 - lo), 0.0);
+            kernels.first(acc + (tlo0 - lo), m + (tlo0 - slots[0].off), thi0 - tlo0 + 1, slots[0].x);
+            std::fill(acc + (thi0 - lo) + 1, acc + len, 0.0);
+        }
+        for (int k = 1; k < ns; ++k) {
             const long long tlo = std::max(lo, sup.lo + slots[k].off);
             const long long thi = std::min(hi, sup.hi + slots[k].off);
             if (tlo > thi) continue;
-            AddScaled(scratch.data() + (tlo - lo), mc.data() + (tlo - slots[k].off), thi - tlo + 1,
-                      slots[k].x);
+            kernels.add(acc + (tlo - lo), m + (tlo - slots[k].off), thi - tlo + 1, slots[k].x);
         }
         // A pass that overflowed is not stored: no infinity or NaN reaches the pattern.
-        bool finite = true;
-        for (long long i = 0; i < len; ++i) finite &= std::fabs(scratch[i]) <= DBL_MAX;
-        if (!finite) throw InvalidOperation("Floating point overflow");
-        long long first = 0, last = len - 1;
-        while (first <= last && scratch[first] == 0) ++first;
-        while (last >= first && scratch[last] == 0) --last;
-        clearSupport();
-        if (first <= last) {
-            std::copy(scratch.begin() + first, scratch.begin() + last + 1, mc.begin() + lo + first);
-            sup.lo = lo + first;
-            sup.hi = lo + last;
+        bound *= growth;
+        if (!(bound <= kSafe)) {
+            if (!kernels.finite(acc, len)) throw InvalidOperation("Floating point overflow");
+            bound = 0;
+            for (long long i = 0; i < len; ++i) bound = std::max(bound, std::fabs(acc[i]));
         }
+        long long first = 0, last = len - 1;
+        while (first <= last && acc[first] == 0) ++first;
+        while (last >= first && acc[last] == 0) --last;
+        // Only the bins that leave the support are cleared; the rest are overwritten.
+        const long long nlo = lo + first, nhi = lo + last;
+        if (first > last) {
+            std::fill(m + sup.lo, m + sup.hi + 1, 0.0);
+            sup = PatternSupport{};
+            break;
+        }
+        if (sup.lo < nlo) std::fill(m + sup.lo, m + std::min(nlo, sup.hi + 1), 0.0);
+        if (sup.hi > nhi) std::fill(m + std::max(nhi + 1, sup.lo), m + sup.hi + 1, 0.0);
+        std::copy(acc + first, acc + last + 1, m + nlo);
+        sup.lo = nlo;
+        sup.hi = nhi;
     }
+    if (known) *known = sup;
     return sup;
 }
 

@@ -32,7 +32,8 @@ void ConvolveFullLoop(std::vector<double>& mc, int mz, int lz, int n1, IsotopeSl
 // sums the same contributions in the same order (ascending source bin, then slot), and only
 // contributions that are exactly zero (a source bin of 0, a slot of abundance 0) are left out,
 // which never changes a sum. The support grows from the start peak by the element's offsets and
-// is trimmed where the tails have underflowed to 0. `scratch` is reused across passes and calls.
+// is trimmed where the tails have underflowed to 0. `scratch` is reused across passes and calls,
+// and only grows.
 // Throws InvalidOperation when a value overflows, before the pass that overflowed is stored.
 // `workLeft`, when given, counts down the multiply-adds still allowed; a pass that would exceed
 // it throws TooLarge before it runs. Real abundances keep the support narrow, but a broken
@@ -42,9 +43,13 @@ void ConvolveFullLoop(std::vector<double>& mc, int mz, int lz, int n1, IsotopeSl
 // holds the pattern of the last complete pass.
 inline constexpr long long kProgressWork = 1LL << 21;
 using PassProgress = std::function<void(int passesDone)>;
+// `known`, when given, bounds the bins of the window that may be non-zero on entry (mc is 0
+// elsewhere in it), so that they need not be searched for, and receives the support on exit.
+// The inner loops run at the widest vector width of the machine (ConvolutionKernels.h); every
+// width gives the same bits.
 PatternSupport Convolve(std::vector<double>& mc, int mz, int lz, int n1, IsotopeSlots slots,
                         std::vector<double>& scratch, long long* workLeft = nullptr,
-                        const PassProgress& progress = {});
+                        const PassProgress& progress = {}, PatternSupport* known = nullptr);
 
 // The multiply-adds of n1 passes over an array of `bins` bins, known before any arithmetic: each
 // pass spans the bins that the previous support reaches through the offsets of the slots with an

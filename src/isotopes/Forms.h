@@ -64,6 +64,8 @@ struct TForm11 {
     bool calculationStopped = false;
     int n1 = 0;
     long long workLeft = 0;  // multiply-adds the running calculation may still take
+    long long mcLo = 1, mcHi = 0;  // during a calculation: the bins of mc that may be non-zero
+    std::vector<double> mn;        // the passes' scratch, kept between calculations
     int p[10] = {};     // p[1..9]; p[0] is offset 0
     double x[10] = {};  // x[0..9]
     double dymax = 0;   // scratch of the calculation, then the plot's y range
@@ -77,10 +79,24 @@ struct TForm11 {
     int gwidth = 0, gheight = 0;
 };
 
+// Which abundance file the table of TForm12 was read from: the table is read again only when one
+// of these differs (or the last read failed), so that an unchanged file is not re-read and re-split
+// on every click while an edited one is seen at the next. A file modified within the last second
+// is read again anyway: a second write within the file system's timestamp granularity would leave
+// the same stamp.
+struct AbundanceFileStamp {
+    bool valid = false;  // the table holds this file, read whole and found to have nelem lines
+    unsigned long long device = 0, inode = 0;
+    long long size = 0, mtimeNs = 0;
+    long long nelem = 0;  // the element count it was checked against
+    bool operator==(const AbundanceFileStamp&) const = default;
+};
+
 // "Numerical Values for the Isotpic Abundances Installed".
 struct TForm12 {
     WindowState Window;
     CellGrid StringGrid1{21, 113};
+    AbundanceFileStamp loaded;
 };
 
 }  // namespace tess

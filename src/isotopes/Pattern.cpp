@@ -161,8 +161,10 @@ void CalculateClick(Workspace& ws) {
                        IntToStr(kMaxPatternWork) + " multiply-adds, more than a few seconds.");
 
     f.workLeft = kMaxPatternWork;
-    std::vector<double>(static_cast<size_t>(bins), 0.0).swap(f.mc);
+    // The array keeps its memory from one calculation to the next.
+    f.mc.assign(static_cast<size_t>(bins), 0.0);
     f.mc[static_cast<size_t>(mz)] = 300.0;
+    f.mcLo = f.mcHi = mz;
 
     long long passesDone = 0;
     for (int i = 1; i <= f.nwelem; ++i) {
@@ -183,8 +185,11 @@ void CalculateClick(Workspace& ws) {
 
     // Normalise the window to a largest value of 100.
     const long long lo = WindowLow(f), hi = static_cast<long long>(mz) + lz;
+    // The bins of the window outside the passes' support are 0: they change neither the largest
+    // value, nor (normalised to 0) the sums of the centroid, so the loops skip them.
+    const long long slo = std::max(lo, f.mcLo), shi = std::min(hi, f.mcHi);
     double dymax = f.mc[lo];
-    for (long long ii = lo; ii <= hi; ++ii)
+    for (long long ii = slo; ii <= shi; ++ii)
         if (f.mc[ii] > dymax) dymax = f.mc[ii];
     f.dymax = dymax;
     if (dymax == 0) {
@@ -193,7 +198,7 @@ void CalculateClick(Workspace& ws) {
         if (f.mc[lo] == 0) throw InvalidOperation();
         throw DivisionByZero();
     }
-    for (long long ii = lo; ii <= hi; ++ii) {
+    for (long long ii = slo; ii <= shi; ++ii) {
         // The strongest bin is 100 exactly, and no bin exceeds it: x * 100 / max may round to
         // 100.00000000000001 for x == max, and for an x just below it.
         const double v = f.mc[ii] == dymax ? 100.0 : std::min(100.0, f.mc[ii] * 100 / dymax);
@@ -205,7 +210,7 @@ void CalculateClick(Workspace& ws) {
 
     // Centroid.
     double popsum = 0, wcal = 0;
-    for (long long ii = lo; ii <= hi; ++ii) {
+    for (long long ii = slo; ii <= shi; ++ii) {
         popsum = popsum + f.mc[ii];
         wcal = wcal + static_cast<double>(ii) * f.mc[ii];
     }
@@ -229,10 +234,12 @@ void Isotope1Click(Workspace& ws, const PassProgress& progress) {
         f.Edit5.Text = IntToStr(static_cast<long long>(f.mz) - 2LL * f.lz);
         f.Edit6.Text = IntToStr(static_cast<long long>(f.mz) + 2LL * f.lz);
     }
-    std::vector<double> scratch;
     PatternSupport s;
     try {
-        s = Convolve(f.mc, f.mz, f.lz, f.n1, IsotopeSlots{f.p, f.x}, scratch, &f.workLeft, progress);
+        PatternSupport known{f.mcLo, f.mcHi};
+        s = Convolve(f.mc, f.mz, f.lz, f.n1, IsotopeSlots{f.p, f.x}, f.mn, &f.workLeft, progress, &known);
+        f.mcLo = s.lo;
+        f.mcHi = s.hi;
     } catch (const Cancelled&) {
         // The raw table shows the pattern where the passes stopped, as after any failure.
         f.StringGrid2.Assign(f.mc, 0, static_cast<long long>(f.mc.size()) - 1);

@@ -67,18 +67,21 @@ TEST(ConvolutionBudget, WorkIsKnownBeforeThePasses) {
         long long left = 1LL << 60;
         const PatternSupport done = Convolve(mc, c.mz, c.lz, c.n1, IsotopeSlots{c.p, c.x}, scratch, &left);
         const long long did = (1LL << 60) - left;
-        if (c.exact)
+        if (c.exact) {
             EXPECT_EQ(work, did);
-        else
+        } else {
             EXPECT_GT(work, did);
+        }
         if (done.lo <= done.hi) {
             EXPECT_LE(planned.lo, done.lo);
             EXPECT_GE(planned.hi, done.hi);
         }
         // Past the cap the count stops early, above the cap.
         PatternSupport again{c.mz, c.mz};
-        if (work > 10) EXPECT_GT(PassWork(again, static_cast<long long>(mc.size()), c.mz, c.lz, c.n1,
-                                          IsotopeSlots{c.p, c.x}, 10), 10);
+        if (work > 10) {
+            EXPECT_GT(PassWork(again, static_cast<long long>(mc.size()), c.mz, c.lz, c.n1, IsotopeSlots{c.p, c.x}, 10),
+                      10);
+        }
     }
 }
 

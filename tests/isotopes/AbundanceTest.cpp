@@ -1,5 +1,9 @@
 // Loading "abundances.txt" into the abundance window's table, and that window's visibility.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ctime>
 
 #include "PatternTestSupport.h"
 #include "core/Errors.h"
@@ -116,6 +120,63 @@ TEST(AbundanceTest, ColumnCountFollowsTheFieldsOfTheLines) {
     EXPECT_EQ(g.Cell(20, 2), "A");
     EXPECT_EQ(g.Cell(99, 3), "99");
     EXPECT_EQ(g.Cell(20, 0), "Elem");
+}
+
+// Sets the file's modification time to `seconds` after the epoch, long past.
+void SetModified(const TempDir& dir, long long seconds) {
+    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.file("abundances.txt").c_str(), times, 0), 0);
+}
+
+// The file is read again only when it may have changed: the table keeps the last complete read
+// while the file's device, inode, size and modification time stay the same, and an edit shows at
+// the next calculation.
+TEST(AbundanceTest, FileIsReadAgainOnlyWhenItChanged) {
+    PatternFixture t;
+    t.setElements({WorkedExampleElement()}, 71.0);
+    SetModified(t.dir, 1'600'000'000);
+    form11::CalculateClick(t.ws);
+    EXPECT_EQ(t.f.mc[73], 200.0 / 3);
+
+    // Same size, new content (25 % and 75 % swapped), and a new modification time: read again.
+    t.dir.write("abundances.txt", AbundanceLine(2, {{0, "25"}, {2, "75"}}, "Cl") + "\r\n");
+    SetModified(t.dir, 1'600'000'100);
+    form11::CalculateClick(t.ws);
+    EXPECT_EQ(t.ws.Form12.StringGrid1.Cell(10, 1), "25");
+    EXPECT_EQ(t.f.mc[75], 100.0) << "the new pattern";
+
+    // Content changed behind the same stamp (same inode, size and time): the table is kept.
+    t.dir.write("abundances.txt", AbundanceLine(2, {{0, "35"}, {2, "65"}}, "Cl") + "\r\n");
+    SetModified(t.dir, 1'600'000'100);
+    form11::CalculateClick(t.ws);
+    EXPECT_EQ(t.ws.Form12.StringGrid1.Cell(10, 1), "25") << "not read again";
+
+    // Another element count is checked against the file again.
+    t.ws.nelem = 2;
+    form11::CalculateClick(t.ws);
+    EXPECT_EQ(t.platform.messages.size(), 1u);
+    t.ws.nelem = 1;
+    form11::CalculateClick(t.ws);
+    EXPECT_EQ(t.ws.Form12.StringGrid1.Cell(10, 1), "35") << "read again after the failed read";
+}
+
+// A bad file gives its message at every calculation, and a recently written file is read every
+// time (two writes within the file system's timestamp granularity leave the same stamp).
+TEST(AbundanceTest, BadOrFreshFileIsReadEveryTime) {
+    PatternFixture t;
+    t.setElements({WorkedExampleElement()}, 71.0);
+    t.dir.write("abundances.txt", AbundanceLine(2, {{0, "75"}, {2, "25"}}, "Cl") + "\r\n\r\n");
+    SetModified(t.dir, 1'600'000'000);
+    for (int i = 1; i <= 3; ++i) {
+        form11::CalculateClick(t.ws);
+        EXPECT_EQ(t.platform.messages.size(), static_cast<size_t>(i));
+    }
+    t.dir.write("abundances.txt", AbundanceLine(2, {{0, "75"}, {2, "25"}}, "Cl") + "\r\n");
+    form11::CalculateClick(t.ws);
+    EXPECT_EQ(t.f.mc[71], 100.0);
+    t.dir.write("abundances.txt", AbundanceLine(2, {{0, "25"}, {2, "75"}}, "Cl") + "\r\n");
+    form11::CalculateClick(t.ws);
+    EXPECT_EQ(t.f.mc[75], 100.0) << "written just now: not taken from the last read";
 }
 
 TEST(AbundanceTest, ShowIsotopesTogglesAndCloseHides) {

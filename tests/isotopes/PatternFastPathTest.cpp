@@ -4,12 +4,15 @@
 // and on fixed-seed random distributions.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 
 #include "PatternTestSupport.h"
+#include "core/Errors.h"
 #include "core/NumberText.h"
 #include "isotopes/Convolution.h"
+#include "isotopes/ConvolutionKernels.h"
 
 namespace tess::testing {
 namespace {
@@ -26,21 +29,30 @@ struct Case {
     std::vector<Element> elements;
 };
 
-// Runs both from the start peak and compares every bin's bits after each element.
-void ExpectSameBits(const Case& c) {
-    SCOPED_TRACE(c.name);
+// Runs both from the start peak and compares every bin's bits after each element: the fast path
+// finding the support itself, and carrying it from one element to the next as the calculation
+// does, with a scratch array left over from other work.
+void ExpectSameBitsAtThisWidth(const Case& c) {
     const size_t bins = static_cast<size_t>(3 * c.lz + c.mz + 1);
-    std::vector<double> full(bins, 0.0), fast(bins, 0.0), scratch;
-    full[c.mz] = fast[c.mz] = 300.0;
+    std::vector<double> full(bins, 0.0), fast(bins, 0.0), carried(bins, 0.0), scratch,
+        scratch2(7, 12345.0);
+    full[c.mz] = fast[c.mz] = carried[c.mz] = 300.0;
+    PatternSupport known{c.mz, c.mz};
     for (size_t e = 0; e < c.elements.size(); ++e) {
         const Element& el = c.elements[e];
         ConvolveFullLoop(full, c.mz, c.lz, el.n1, IsotopeSlots{el.p, el.x});
         const PatternSupport s = Convolve(fast, c.mz, c.lz, el.n1, IsotopeSlots{el.p, el.x}, scratch);
+        Convolve(carried, c.mz, c.lz, el.n1, IsotopeSlots{el.p, el.x}, scratch2, nullptr, {}, &known);
+        EXPECT_EQ(known.lo > known.hi, s.lo > s.hi);
+        if (s.lo <= s.hi) {
+            EXPECT_EQ(known.lo, s.lo);
+            EXPECT_EQ(known.hi, s.hi);
+        }
         size_t mismatches = 0;
         for (size_t ii = 0; ii < bins; ++ii) {
-            if (Bits(full[ii]) != Bits(fast[ii]) && mismatches++ < 5)
+            if ((Bits(full[ii]) != Bits(fast[ii]) || Bits(full[ii]) != Bits(carried[ii])) && mismatches++ < 5)
                 ADD_FAILURE() << "element " << e << " bin " << ii << ": full loop " << full[ii]
-                              << ", fast " << fast[ii];
+                              << ", fast " << fast[ii] << ", support carried " << carried[ii];
             if (fast[ii] != 0) {
                 EXPECT_GE(static_cast<long long>(ii), s.lo);
                 EXPECT_LE(static_cast<long long>(ii), s.hi);
@@ -48,6 +60,42 @@ void ExpectSameBits(const Case& c) {
         }
         EXPECT_EQ(mismatches, 0u) << "element " << e;
     }
+}
+
+// The same at every vector width this machine has, each forced in turn.
+class EveryVectorWidth {
+public:
+    EveryVectorWidth() : widths_(ConvolutionVectorWidths()) {}
+    ~EveryVectorWidth() { UseConvolutionVectorWidth(widths_.front()); }
+    template <typename F>
+    void run(F f) const {
+        for (int bits : widths_) {
+            SCOPED_TRACE(std::to_string(bits) + "-bit vectors");
+            ASSERT_TRUE(UseConvolutionVectorWidth(bits));
+            ASSERT_EQ(ActiveConvolutionKernels().bits, bits);
+            f();
+        }
+    }
+
+private:
+    std::vector<int> widths_;
+};
+
+void ExpectSameBits(const Case& c) {
+    SCOPED_TRACE(c.name);
+    EveryVectorWidth().run([&] { ExpectSameBitsAtThisWidth(c); });
+}
+
+TEST(PatternFastPathTest, VectorWidthsOfThisMachine) {
+    const std::vector<int> widths = ConvolutionVectorWidths();
+    ASSERT_FALSE(widths.empty());
+    EXPECT_EQ(widths.back(), 128) << "every x86-64 has 128-bit vectors";
+    EXPECT_FALSE(UseConvolutionVectorWidth(64));
+    EXPECT_FALSE(UseConvolutionVectorWidth(1024));
+    std::string list;
+    for (int bits : widths) list += " " + std::to_string(bits);
+    RecordProperty("vector_widths", list);
+    std::printf("convolution vector widths on this machine:%s\n", list.c_str());
 }
 
 Element El(int n1, std::vector<std::pair<int, double>> slots) {
@@ -84,8 +132,31 @@ TEST(PatternFastPathTest, SameBitsAsTheFullLoop) {
         {"underflow tails trimmed", 420, 400, {El(400, {{0, 99.999}, {1, 0.001}}), El(300, {{0, 99.9}, {-1, 0.1}})}},
         {"cancelling abundances", 50, 20, {El(12, {{0, 50}, {1, -50}}), El(5, {{0, 70}, {2, -20}, {1, 50}})}},
         {"subnormal values", 80, 60, {El(60, {{0, 1e-6}, {1, 1e-6}})}},
+        // Long runs, so that every vector width does whole vectors and a tail.
+        {"wide even split", 400, 300, {El(250, {{0, 50}, {1, 50}}), El(37, {{0, 30}, {-1, 35}, {2, 35}})}},
+        {"insulin", 5807, 800, {El(254, {{0, 98.8922}, {1, 1.1078}}), El(377, {{0, 99.984426}, {1, 0.015574}}),
+                                El(65, {{0, 99.6337}, {1, 0.3663}}),
+                                El(75, {{0, 99.76206}, {1, 0.0379}, {2, 0.20004}}), S}},
+        {"huge values: the overflow check runs", 40, 30,
+         {El(3, {{0, 1e100}, {1, 3e100}}), El(2, {{0, 1e-250}, {1, 1e-250}})}},
     };
     for (const Case& c : cases) ExpectSameBits(c);
+}
+
+// A pass that overflows stops before it is stored, at every width, wherever in the pass the
+// infinity falls (a whole vector or the scalar tail).
+TEST(PatternFastPathTest, OverflowStopsAtEveryWidth) {
+    for (int spread : {1, 8, 13}) {
+        SCOPED_TRACE("support of " + std::to_string(spread) + " bins");
+        EveryVectorWidth().run([&] {
+            const int mz = 100, lz = 60;
+            std::vector<double> mc(3 * lz + mz + 1, 0.0), scratch;
+            for (int i = 0; i < spread; ++i) mc[mz + i] = 1e300;
+            const Element e = El(3, {{0, 1e10}, {1, 1e10}});
+            EXPECT_THROW(Convolve(mc, mz, lz, e.n1, IsotopeSlots{e.p, e.x}, scratch), InvalidOperation);
+            for (double v : mc) EXPECT_TRUE(std::isfinite(v));
+        });
+    }
 }
 
 TEST(PatternFastPathTest, SameBitsOnRandomDistributions) {

@@ -75,7 +75,9 @@ TEST(PatternStopTest, StoppedCalculationLeavesNoPatternToUse) {
         t.platform.stopAt = c.stopAt;
         c.expectThrow(t);
         EXPECT_EQ(t.platform.progressDone, 2) << "the progress dialog closes however the command ends";
-        if (c.stopAt > 0) EXPECT_EQ(static_cast<int>(t.platform.progress.size()), c.stopAt);
+        if (c.stopAt > 0) {
+            EXPECT_EQ(static_cast<int>(t.platform.progress.size()), c.stopAt);
+        }
         ExpectNoPatternToUse(t);
 
         // The next calculation that finishes gives a pattern again.
