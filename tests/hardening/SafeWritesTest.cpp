@@ -26,6 +26,7 @@
 #include "core/Errors.h"
 #include "core/FolderLock.h"
 #include "core/NumberText.h"
+#include "core/SaveFolder.h"
 #include "core/TextFile.h"
 #include "data/DataFolder.h"
 #include "data/Loader.h"
@@ -782,6 +783,40 @@ TEST(KilledWrites, NewGroupKilledAtAnyMomentLeavesNoTraceOrTheWholeGroup) {
         EXPECT_TRUE(p.messages.empty()) << p.messages[0];
         EXPECT_EQ(ws.ngroup, 2 + m + 1);
         if (::testing::Test::HasFailure()) break;
+    }
+}
+
+}  // namespace
+}  // namespace tess
+
+namespace tess {
+namespace {
+
+TEST(PatternSaveDialog, OpensInTheLastFolderOrDocumentsNeverInTheDataFolder) {
+    TempDir root;
+    for (const char* sub : {"data", "data/sub", "docs", "last"})
+        ASSERT_EQ(::mkdir(root.file(sub).c_str(), 0755), 0);
+    ASSERT_EQ(::symlink(root.file("data").c_str(), root.file("datalink").c_str()), 0);
+    const std::string data = root.file("data");
+    struct Case {
+        const char* name;
+        std::vector<std::string> candidates;  // last used, documents, home
+        std::string opens;
+    };
+    const std::vector<Case> cases = {
+        {"first time: documents", {"", root.file("docs"), root.path()}, root.file("docs")},
+        {"the folder last saved to", {root.file("last"), root.file("docs"), root.path()}, root.file("last")},
+        {"last saved in the data folder: documents",
+         {data, root.file("docs"), root.path()}, root.file("docs")},
+        {"a folder inside the data folder counts as the data folder",
+         {root.file("data/sub"), root.file("docs"), root.path()}, root.file("docs")},
+        {"the data folder through a link", {root.file("datalink"), "", root.path()}, root.path()},
+        {"no documents folder: home", {"", root.file("nodocs"), root.path()}, root.path()},
+        {"home is the data folder: the folder around it", {"", "", data}, root.path()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SaveDialogFolder(c.candidates, data), c.opens);
     }
 }
 
