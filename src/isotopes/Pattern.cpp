@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "app/Workspace.h"
+#include "composition/CellPlaces.h"
+#include "core/CellNumber.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
 #include "core/Platform.h"
@@ -51,11 +53,22 @@ void CheckAbundanceSymbol(const Workspace& ws, int row) {
                          "\": the lines of " + kAbundanceFileName + " must follow the element table's order.");
 }
 
+// "abundances.txt line 8 (O), x1": a cell of the abundance table named by the file's line and
+// the column's header.
+std::string AbundancePlace(const CellGrid& abund, int col, int row) {
+    const std::string symbol = Trim(abund.Cell(20, row));
+    return CellPlace(kAbundanceFileName, row, "") + (symbol.empty() ? "" : " (" + symbol + ")") +
+           ", " + abund.Cell(col, 0);
+}
+
 // The offsets p1..p9 and abundances x0..x9 of abundance row `row`.
 void ReadSlots(const CellGrid& abund, int row, int p[10], double x[10]) {
     p[0] = 0;
-    for (int k = 1; k <= 9; ++k) p[k] = StrToInt(abund.Cell(k, row));
-    for (int k = 0; k <= 9; ++k) x[k] = static_cast<double>(StrToFloat(abund.Cell(10 + k, row)));
+    for (int k = 1; k <= 9; ++k)
+        p[k] = IntAt(abund.Cell(k, row), [&] { return AbundancePlace(abund, k, row); });
+    for (int k = 0; k <= 9; ++k)
+        x[k] = static_cast<double>(
+            FloatAt(abund.Cell(10 + k, row), [&] { return AbundancePlace(abund, 10 + k, row); }));
 }
 
 // The multiply-adds the passes will take, from the data alone, before any arithmetic. The count
@@ -96,7 +109,7 @@ void CalculateClick(Workspace& ws) {
     // Working elements.
     int count = 0;
     for (int c = 1; c < cols; ++c)
-        if (StrToFloat(totals.Cell(c, 1)) > 0) ++count;
+        if (FloatAt(totals.Cell(c, 1), [&] { return mainplace::Total(ws.Form1, c); }) > 0) ++count;
     f.nwelem = count;
     f.workelem.assign(count + 3, std::string());
     f.nworkelem.assign(count + 3, 0.0);
@@ -104,12 +117,14 @@ void CalculateClick(Workspace& ws) {
     f.workelemnum.assign(count + 3, 0);
     f.nwelem = 0;
     for (int c = 1; c < cols; ++c) {
-        const double n = static_cast<double>(StrToFloat(totals.Cell(c, 1)));
+        const double n = static_cast<double>(
+            FloatAt(totals.Cell(c, 1), [&] { return mainplace::Total(ws.Form1, c); }));
         if (!(n > 0)) continue;
         const int i = ++f.nwelem;
         f.workelem[i] = Trim(elems.Cell(c, 1));
         f.nworkelem[i] = n;
-        f.workelemw[i] = static_cast<double>(StrToFloat(elems.Cell(c, 2)));
+        f.workelemw[i] = static_cast<double>(
+            FloatAt(elems.Cell(c, 2), [&] { return mainplace::AtomicWeight(ws.Form1, c); }));
         f.workelemnum[i] = c;
         f.StringGrid1.SetRowCount(i + 1);
         f.StringGrid1.SetCell(1, i, IntToStr(i));
@@ -130,7 +145,8 @@ void CalculateClick(Workspace& ws) {
     long long lz = 0;
     for (int i = 1; i <= f.nwelem; ++i) {
         CheckAbundanceSymbol(ws, f.workelemnum[i]);
-        const int width = StrToInt(abund.Cell(0, f.workelemnum[i]));
+        const int row = f.workelemnum[i];
+        const int width = IntAt(abund.Cell(0, row), [&] { return AbundancePlace(abund, 0, row); });
         lz = AddBins(lz, RoundEven(width * f.nworkelem[i]), "lz");
     }
     f.lz = static_cast<int>(lz);

@@ -6,6 +6,7 @@
 
 #include "app/Workspace.h"
 #include "core/Canvas.h"
+#include "core/CellNumber.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
 #include "isotopes/Export.h"
@@ -80,8 +81,10 @@ void Spectrum1Click(Workspace& ws, RangeMode mode) {
 namespace {
 void applyTypedRange(Workspace& ws, RangeMode mode) {
     TForm11& f = ws.Form11;
-    f.dxmin = static_cast<double>(StrToFloat(f.Edit1.Text));
-    f.dxmax = static_cast<double>(StrToFloat(f.Edit2.Text));
+    f.dxmin =
+        static_cast<double>(FloatAt(f.Edit1.Text, [] { return std::string("Lower m/z limit"); }));
+    f.dxmax =
+        static_cast<double>(FloatAt(f.Edit2.Text, [] { return std::string("Upper m/z limit"); }));
     Spectrum1Click(ws, mode);
 }
 }  // namespace
