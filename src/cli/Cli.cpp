@@ -9,6 +9,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <istream>
 #include <map>
 #include <optional>
@@ -598,7 +599,13 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         return kExitOk;
     }
 
-    const std::string folder = o.data.empty() ? DefaultDataFolder(env) : o.data;
+    std::string folder = o.data.empty() ? DefaultDataFolder(env) : o.data;
+    // The data files are named relative to the folder, and the run works inside it: a relative
+    // --data must not be taken relative to itself.
+    if (char* real = IsFolder(folder) ? ::realpath(folder.c_str(), nullptr) : nullptr) {
+        folder = real;
+        std::free(real);
+    }
     if (!IsFolder(folder)) {
         err << "tessaline-cli: the data folder " << (folder.empty() ? "(none)" : folder)
             << " does not exist" << (o.data.empty() ? "; give one with --data DIR" : "") << "\n";

@@ -234,6 +234,16 @@ TEST(Cli, CommaDataFolderGivesTheSameOutput) {
     }
 }
 
+TEST(Cli, RelativeDataFolder) {
+    DataCopy data;
+    const fs::path saved = fs::current_path();
+    fs::current_path(fs::path(data.path()).parent_path());
+    const Result r = RunCli({"composition", "C6H6", "--data", fs::path(data.path()).filename().string()});
+    fs::current_path(saved);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fs::current_path(), saved) << "the run leaves the current folder as it found it";
+}
+
 TEST(Cli, DefaultDataFolder) {
     TempDir home, xdg, prefix;
     fs::create_directories(fs::path(prefix.path()) / "bin");
