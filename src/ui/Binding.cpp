@@ -4,21 +4,26 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QThread>
 #include <algorithm>
 
 #include "QtCanvas.h"
 #include "Text.h"
 #include "core/Errors.h"
+#include "core/SaveFolder.h"
+#include "core/TextFile.h"
 
 namespace tess::ui {
 
@@ -107,11 +112,38 @@ void QtPlatform::ShowMessage(const std::string& text) {
 std::optional<std::string> QtPlatform::AskSaveFileName() {
     if (saveNameHook) return saveNameHook();
     QWidget* parent = QApplication::activeWindow();
+    const std::string folder = SaveDialogFolder(
+        {lastSaveFolder,
+         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toLocal8Bit().toStdString(),
+         QDir::homePath().toLocal8Bit().toStdString()},
+        app_.ws.dirinfo0);
     // The program asks about an existing file itself, so the dialog must not.
-    const QString name = QFileDialog::getSaveFileName(parent, QString(), QString(), QString(), nullptr,
-                                                      QFileDialog::DontConfirmOverwrite);
+    const QString name = QFileDialog::getSaveFileName(parent, QString(), QString::fromLocal8Bit(folder.c_str()),
+                                                      QString(), nullptr, QFileDialog::DontConfirmOverwrite);
     if (name.isEmpty()) return std::nullopt;
-    return name.toLocal8Bit().toStdString();
+    const std::string chosen = name.toLocal8Bit().toStdString();
+    lastSaveFolder = FolderOf(chosen);
+    return chosen;
+}
+
+int QtPlatform::Ask(const std::string& text, const std::vector<std::string>& buttons) {
+    app_.refreshAll();
+    if (askHook) return askHook(text, buttons);
+    QWidget* parent = QApplication::activeWindow();
+    if (!parent) parent = app_.mainWindow();
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Tessaline"), toQt(text), QMessageBox::NoButton,
+                    parent);
+    std::vector<QAbstractButton*> added;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        // The last button is the way out (Cancel): Esc and closing the box mean it too.
+        const auto role = i + 1 == buttons.size() && buttons.size() > 1 ? QMessageBox::RejectRole
+                                                                         : QMessageBox::AcceptRole;
+        added.push_back(box.addButton(toQt(buttons[i]), role));
+    }
+    if (!added.empty()) box.setEscapeButton(added.back());
+    box.exec();
+    const auto it = std::find(added.begin(), added.end(), box.clickedButton());
+    return it == added.end() ? -1 : static_cast<int>(it - added.begin());
 }
 
 void QtPlatform::CopyToClipboard(const Canvas& picture) {

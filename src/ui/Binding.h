@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Workspace.h"
 #include "core/Controls.h"
@@ -60,7 +61,10 @@ public:
     explicit QtPlatform(App& app);
     ~QtPlatform() override;
     void ShowMessage(const std::string& text) override;
+    // Opens in the folder last saved to, else the documents folder, never the data folder.
     std::optional<std::string> AskSaveFileName() override;
+    // A question with one button per answer; Esc or closing the box answers -1.
+    int Ask(const std::string& text, const std::vector<std::string>& buttons) override;
     void CopyToClipboard(const Canvas& picture) override;
     void Repaint(int formNumber) override;
     void Sleep(int milliseconds) override;
@@ -81,6 +85,9 @@ public:
     // Binding tests answer the modal dialogs themselves instead of waiting for a user.
     std::function<void(const std::string&)> messageHook;
     std::function<std::optional<std::string>()> saveNameHook;
+    std::function<int(const std::string& text, const std::vector<std::string>& buttons)> askHook;
+    // The folder of the last file saved through the dialog, in this run.
+    std::string lastSaveFolder;
     // ... and note the program's pauses instead of waiting them out.
     std::function<void(int milliseconds)> sleepHook;
 

@@ -5,8 +5,11 @@
 
 #include "Binding.h"
 #include "core/NumberText.h"
+#include "core/TextFile.h"
 
 int main(int argc, char** argv) {
+    // A save beyond the file-size limit fails with a message instead of killing the program.
+    tess::IgnoreFileSizeSignal();
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessaline"));
     QApplication::setQuitOnLastWindowClosed(false);
