@@ -10,7 +10,7 @@ tessaline_install_deps clang libclang-rt-dev
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(initialize groupfile abundance numbers)
+[ ${#targets[@]} -gt 0 ] || targets=(initialize groupfile abundance numbers worksheet)
 
 out=build/fuzz
 CXX=clang++ cmake -S tools/fuzz -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null

@@ -13,6 +13,7 @@
 #include "data/Loader.h"
 #include "fragments/Library.h"
 #include "isotopes/Pattern.h"
+#include "worksheet/Worksheet.h"
 
 namespace tess::fuzz {
 
@@ -140,6 +141,25 @@ void RunNumbers(const std::string& bytes) {
         } catch (const PlatformError&) {
         }
     }
+}
+
+void RunWorksheet(const std::string& bytes) {
+    resetScratch();
+    put("Kestra.ini", "elems.txt\r\nsolvents.txt\r\n");
+    put("elems.txt", "Symbol\tC\tH\tO\r\nWeight\t12.011\t1.008\t15.999\r\n");
+    put("solvents.txt", "6\t6\t0\tbenzene\r\n0\t2\t1\twater\r\n");
+    testing::RecordingPlatform platform;
+    Workspace ws(platform, scratch());
+    LazyLoadGuard(ws);
+    try {
+        ApplyWorksheet(ws, ReadWorksheet(bytes, "fuzz.tessaline"), "fuzz.tessaline");
+    } catch (const PlatformError&) {
+        return;
+    }
+    // Saving what was opened and opening that again gives the same worksheet.
+    const std::string once = WriteWorksheet(CaptureWorksheet(ws));
+    ApplyWorksheet(ws, ReadWorksheet(once, "once.tessaline"), "once.tessaline");
+    if (WriteWorksheet(CaptureWorksheet(ws)) != once) std::abort();
 }
 
 }  // namespace tess::fuzz

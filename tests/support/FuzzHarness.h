@@ -20,5 +20,8 @@ void RunGroupFile(const std::string& bytes);
 void RunAbundance(const std::string& bytes);
 // The text-to-number conversions and the number texts of what they give.
 void RunNumbers(const std::string& bytes);
+// A worksheet file read and opened into a loaded three-element program (C, H, O; one group). What
+// opens must save to a text that opens to the same text again.
+void RunWorksheet(const std::string& bytes);
 
 }  // namespace tess::fuzz

@@ -1,0 +1,306 @@
+// What goes wrong with worksheets, and that nothing else goes wrong with it: a damaged or foreign
+// file is refused with a message that names the file and the line, a worksheet that needs what the
+// data set lacks says what is missing, and in every case the worksheet on the screen stays as it
+// was. Saving never replaces one of the program's own data files, and a failing disk leaves the
+// earlier file whole.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "WorksheetSetup.h"
+#include "core/Errors.h"
+#include "core/TextFile.h"
+
+namespace tess {
+namespace {
+
+using namespace worksheettest;
+using testing::TempDir;
+
+const std::string kGood =
+    "Tessaline worksheet 1\r\n"
+    "line\t1\tC6H6\tbenzene\tsolvents.txt\t1\tC=6\tH=6\r\n"
+    "line\t0.5\tH2O\twater\tsolvents.txt\t2\tH=2\tO=1\r\n"
+    "fitting\t1\t3\r\n"
+    "found-line\t2\tSelected\t10\r\n"
+    "found-element\tC\t82.5\t-\t-\r\n"
+    "isotope\t1\t1\ton\t75\t81\tno\r\n"
+    "correlate\tno\r\n"
+    "end\r\n";
+
+std::string Replace(std::string s, const std::string& from, const std::string& to) {
+    const size_t at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) s.replace(at, from.size(), to);
+    return s;
+}
+
+// A program with a worksheet of its own on the screen (one line of benzene at Scale 2), the
+// message of an open that must fail, and whether the screen stayed as it was.
+struct OpenAttempt {
+    TempDir data;
+    std::unique_ptr<Session> s;
+    std::vector<std::string> screenBefore;
+    OpenAttempt() {
+        WriteDataSet(data);
+        s = std::make_unique<Session>(data.path());
+        Place(s->ws, {{"2", "C6H6", "benzene", 1, {"6", "6", "0"}}});
+        form1::FoundMatching1Click(s->ws);
+        s->ws.Form8.StringGrid2.SetCell(3, 1, "91");
+        screenBefore = Screen(s->ws);
+    }
+    std::string Fail(const std::string& path) {
+        WorksheetDocument doc;
+        StartDocument(s->ws, doc);
+        ScriptedDialogs dialogs;
+        try {
+            OpenWorksheetPath(s->ws, doc, dialogs, path);
+        } catch (const PlatformError& e) {
+            EXPECT_TRUE(doc.path.empty());
+            return e.what();
+        }
+        ADD_FAILURE() << "opened " << path;
+        return {};
+    }
+};
+
+TEST(WorksheetOpenFailure, DamagedOrForeignFilesNameFileAndLineAndChangeNothing) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> said;  // parts of the message besides the file name
+    } cases[] = {
+        {"empty", "", {"line 1", "empty"}},
+        {"not a worksheet",
+         "Symbol\tC\tH\r\nWeight\t12\t1\r\n",
+         {"line 1", "not a Tessaline worksheet"}},
+        {"newer version",
+         Replace(kGood, "worksheet 1", "worksheet 2"),
+         {"line 1", "version \"2\""}},
+        {"cut short between records",
+         kGood.substr(0, kGood.find("isotope")),
+         {"line 7", "cut short"}},
+        {"cut short in a record", kGood.substr(0, kGood.find("\tH=2")), {"line 4", "cut short"}},
+        {"cut short in a number",
+         kGood.substr(0, kGood.find(".5\tH2O")),
+         {"line 3", "fields where 6 are needed"}},
+        {"scale does not convert",
+         Replace(kGood, "0.5\tH2O", "0,5\tH2O"),
+         {"line 3", "number \"0,5\" does not convert"}},
+        {"infinite scale",
+         Replace(kGood, "0.5\tH2O", "inf\tH2O"),
+         {"line 3", "\"inf\" does not convert"}},
+        {"scale beyond a double",
+         Replace(kGood, "0.5\tH2O", "1e999\tH2O"),
+         {"line 3", "does not convert"}},
+        {"count not whole", Replace(kGood, "H=2", "H=2.5"), {"line 3", "count \"2.5\" of H"}},
+        {"count without symbol", Replace(kGood, "H=2", "2"), {"line 3", "not Symbol=count"}},
+        {"element counted twice", Replace(kGood, "O=1", "H=1"), {"line 3", "H is counted twice"}},
+        {"too few fields",
+         Replace(kGood, "line\t0.5\tH2O\twater\tsolvents.txt\t2\tH=2\tO=1", "line\t0.5\tH2O"),
+         {"line 3", "3 fields where 6 are needed"}},
+        {"found values of a line that is not there",
+         Replace(kGood, "found-line\t2", "found-line\t3"),
+         {"line 5", "formula line 3"}},
+        {"too few found values",
+         Replace(kGood, "82.5\t-\t-", "82.5\t-"),
+         {"line 6", "4 fields where 5 are needed"}},
+        {"bad found value",
+         Replace(kGood, "82.5", "82.5%"),
+         {"line 6", "\"82.5%\" does not convert"}},
+        {"unknown record",
+         Replace(kGood, "correlate\tno", "colour\tblue"),
+         {"line 8", "unknown record \"colour\""}},
+        {"more after the end",
+         kGood + "line\t1\tH2O\twater\t-\t-\tH=2\r\n",
+         {"line 10", "after the end"}},
+        {"control character",
+         Replace(kGood, "benzene", "ben\x1bzene"),
+         {"line 2", "control character"}},
+        {"bad switch",
+         Replace(kGood, "\ton\t", "\tmaybe\t"),
+         {"line 7", "\"maybe\" where on or off"}},
+        {"charge not whole",
+         Replace(kGood, "isotope\t1", "isotope\t1.5"),
+         {"line 7", "charge \"1.5\""}},
+        {"lone backslash", Replace(kGood, "benzene", "benzene\\"), {"line 2", "lone backslash"}},
+        {"binary garbage",
+         std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+         {"line 1", "not a Tessaline worksheet"}},
+        {"element the table lacks",
+         Replace(Replace(kGood, "O=1", "O=1\tFe=1"), "found-element\tC", "found-element\tRu"),
+         {"the elements Fe, Ru are not in the element table \"elems.txt\"", "Nothing was changed"}},
+        {"group file not listed",
+         Replace(kGood, "solvents.txt\t2", "ligands.txt\t2"),
+         {"the group file \"ligands.txt\" is not listed in Kestra.ini", "Nothing was changed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenAttempt a;
+        a.data.write("bad.tessaline", c.bytes);
+        const std::string path = a.data.file("bad.tessaline");
+        const std::string msg = a.Fail(path);
+        EXPECT_NE(msg.find("\"" + path + "\""), std::string::npos) << msg;
+        for (const std::string& part : c.said) EXPECT_NE(msg.find(part), std::string::npos) << msg;
+        EXPECT_EQ(Differences(Screen(a.s->ws), a.screenBefore), "");
+    }
+}
+
+TEST(WorksheetOpenFailure, FilesThatAreNoWorksheetFilesAtAll) {
+    OpenAttempt a;
+    // A hundred megabytes of garbage is refused by its size before anything is read.
+    const std::string huge = a.data.file("huge.tessaline");
+    {
+        const int fd = ::open(huge.c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, 100LL * 1024 * 1024), 0);
+        ::close(fd);
+    }
+    const std::string fifo = a.data.file("pipe.tessaline");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    struct Case {
+        std::string path;
+        const char* said;
+    } cases[] = {{huge, "larger than 16 MB"},
+                 {fifo, "not a plain file"},
+                 {a.data.path(), "not a plain file"},
+                 {a.data.file("missing.tessaline"), "No such file"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string msg = a.Fail(c.path);
+        EXPECT_NE(msg.find("\"" + c.path + "\""), std::string::npos) << msg;
+        EXPECT_NE(msg.find(c.said), std::string::npos) << msg;
+        EXPECT_EQ(Differences(Screen(a.s->ws), a.screenBefore), "");
+    }
+}
+
+// A recalculation that fails (an element of the formula without an atomic weight in this table)
+// puts the old worksheet back whole.
+TEST(WorksheetOpenFailure, FailedRecalculationPutsTheOldWorksheetBack) {
+    OpenAttempt a;
+    a.data.write("w.tessaline", kGood);
+    a.data.write("elems.txt", "Symbol\tC\tH\tO\r\nWeight\t12.011\t1.008\r\n");
+    a.s->ws.Form1.StringGrid2.SetCell(3, 2, "");  // as a reload of that table leaves it
+    a.screenBefore = Screen(a.s->ws);
+    const std::string msg = a.Fail(a.data.file("w.tessaline"));
+    EXPECT_FALSE(msg.empty());
+    EXPECT_EQ(Differences(Screen(a.s->ws), a.screenBefore), "");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving
+
+struct SaveAttempt {
+    TempDir data;
+    std::unique_ptr<Session> s;
+    WorksheetDocument doc;
+    ScriptedDialogs dialogs;
+    SaveAttempt() {
+        WriteDataSet(data);
+        data.write("abundances.txt", "not read here\r\n");
+        s = std::make_unique<Session>(data.path());
+        StartDocument(s->ws, doc);
+        Place(s->ws, WorkedExample());
+    }
+    std::string SaveAs(const std::string& path) {
+        dialogs.saveNames = {path};
+        try {
+            SaveAsClick(s->ws, doc, dialogs);
+        } catch (const PlatformError& e) {
+            return e.what();
+        }
+        return {};
+    }
+};
+
+TEST(WorksheetSaveFailure, NeverOverTheProgramsOwnDataFiles) {
+    SaveAttempt a;
+    ASSERT_EQ(::symlink(a.data.file("elems.txt").c_str(), a.data.file("link.tessaline").c_str()),
+              0);
+    for (const char* name :
+         {"Kestra.ini", "elems.txt", "solvents.txt", "abundances.txt", "link.tessaline"}) {
+        SCOPED_TRACE(name);
+        const std::string before = a.data.read(name);
+        const std::string msg = a.SaveAs(a.data.file(name));
+        EXPECT_NE(msg.find("one of Tessaline's own data files"), std::string::npos) << msg;
+        EXPECT_NE(msg.find(a.data.file(name)), std::string::npos) << msg;
+        EXPECT_EQ(a.data.read(name), before);
+        EXPECT_TRUE(HasUnsavedChanges(a.s->ws, a.doc));
+        EXPECT_TRUE(a.doc.path.empty());
+    }
+}
+
+TEST(WorksheetSaveFailure, FailingDiskAtEachStepLeavesTheEarlierFileWhole) {
+    SaveAttempt a;
+    const std::string path = a.data.file("w.tessaline");
+    ASSERT_EQ(a.SaveAs(path), "");
+    const std::string earlier = a.data.read("w.tessaline");
+    a.s->ws.Form1.StringGrid1.SetCell(0, 2, "0.75");
+    for (FileOp op : {FileOp::Open, FileOp::Write, FileOp::Flush, FileOp::Close, FileOp::Rename}) {
+        SCOPED_TRACE(static_cast<int>(op));
+        SetFileFaultHook([op](FileOp at, const std::string&) {
+            if (at == op) throw InOutError("No space left on device");
+        });
+        std::string msg;
+        try {
+            SaveClick(a.s->ws, a.doc, a.dialogs);
+        } catch (const PlatformError& e) {
+            msg = e.what();
+        }
+        SetFileFaultHook(nullptr);
+        EXPECT_NE(msg.find(path), std::string::npos) << msg;
+        EXPECT_EQ(a.data.read("w.tessaline"), earlier);
+        EXPECT_TRUE(HasUnsavedChanges(a.s->ws, a.doc));
+        EXPECT_EQ(a.data.list(),
+                  (std::vector<std::string>{"Kestra.ini", "abundances.txt", "elems.txt",
+                                            "solvents.txt", "w.tessaline"}));
+    }
+    // The folder has gone: the message says so and the worksheet keeps its changes.
+    const std::string msg = a.SaveAs(a.data.file("gone/w.tessaline"));
+    EXPECT_NE(msg.find("No such file or directory"), std::string::npos) << msg;
+    EXPECT_TRUE(HasUnsavedChanges(a.s->ws, a.doc));
+}
+
+// Another program saving the same worksheet at the same time, and a program killed in the middle
+// of saving: whatever is on the disk is one whole worksheet that opens.
+TEST(WorksheetSaveFailure, ConcurrentAndKilledSavesLeaveAWholeWorksheet) {
+    SaveAttempt a;
+    const std::string path = a.data.file("w.tessaline");
+    ASSERT_EQ(a.SaveAs(path), "");
+    const std::string mine = a.doc.savedText;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        Session other(a.data.path());
+        Place(other.ws, {{"3", "H2O", "water", 2, {"0", "2", "1"}}});
+        const std::string text = WriteWorksheet(CaptureWorksheet(other.ws));
+        for (int i = 0;; ++i) {
+            WriteWorksheetFile(other.ws, path, text);
+            if (i == 20) (void)!::write(ready[1], "x", 1);
+        }
+    }
+    ::close(ready[1]);
+    char x;
+    ASSERT_EQ(::read(ready[0], &x, 1), 1);
+    for (int i = 0; i < 50; ++i) WriteWorksheetFile(a.s->ws, path, mine);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+
+    const std::string onDisk = a.data.read("w.tessaline");
+    EXPECT_NO_THROW(ReadWorksheet(onDisk, path));
+    Session reader(a.data.path());
+    Open(reader.ws, path);
+}
+
+}  // namespace
+}  // namespace tess

@@ -1,0 +1,236 @@
+// Worksheets: the file a chemist keeps a compound's work in. The worked examples of the composition
+// (C6H6 x 1 + H2O x 0.5 with C 12.011, H 1.008, O 15.999: fw 87.1215, 82.72 / 8.10 / 9.18 %) and
+// of the fit (water "Selected", 10 % found for it: Scale 0.481781874497327) are built, saved and
+// opened in a fresh program, which must show the same tables and texts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "WorksheetSetup.h"
+#include "core/Errors.h"
+#include "core/TextFile.h"
+#include "fitting/Fitting.h"
+
+namespace tess {
+namespace {
+
+using namespace worksheettest;
+using testing::TempDir;
+
+// The composition example as the file holds it: counts by symbol, the group file by name.
+const char* const kCompositionFile =
+    "Tessaline worksheet 1\r\n"
+    "# line: Scale, composition, fragment name, group file, fragment number, atom counts\r\n"
+    "line\t1\tC6H6\tbenzene\tsolvents.txt\t1\tC=6\tH=6\r\n"
+    "line\t0.5\tH2O\twater\tsolvents.txt\t2\tH=2\tO=1\r\n"
+    "isotope\t1\t1\ton\t-\t-\tno\r\n"
+    "correlate\tno\r\n"
+    "end\r\n";
+
+// The fit example: Found_Matching, water "Selected" with 10 % found, Optimize; then the analysis
+// arrives: C found at 82.5 and 82.9 (two determinations, a fourth column added) and H at 8.1.
+void BuildFit(Workspace& ws) {
+    Place(ws, WorkedExample());
+    form1::FoundMatching1Click(ws);
+    ws.Form8.StringGrid1.SetCell(0, 2, "Selected");
+    ws.Form8.StringGrid1.SetCell(4, 2, loc("10"));
+    ws.Form8.StringGrid1.SetCell(0, 1, "Selected");
+    ws.Form8.StringGrid1.SetCell(0, 1, "");  // marked and unmarked again
+    form8::OptimizeClick(ws);
+    form8::MoreFoundBelowClick(ws);
+    ws.Form8.StringGrid2.SetCell(3, 1, loc("82.5"));
+    ws.Form8.StringGrid2.SetCell(4, 1, loc("82.9"));
+    ws.Form8.StringGrid2.SetCell(3, 2, loc("8.1"));
+}
+
+TEST(WorksheetRoundTrip, CompositionExampleFileAndScreen) {
+    TempDir data;
+    WriteDataSet(data);
+    Session before(data.path());
+    Place(before.ws, WorkedExample());
+    const std::string path = data.file("benzene.tessaline");
+    SaveNew(before.ws, path);
+    EXPECT_EQ(data.read("benzene.tessaline"), kCompositionFile);
+
+    Session after(data.path());
+    Open(after.ws, path);
+    EXPECT_EQ(Differences(Screen(after.ws), Screen(before.ws)), "");
+    EXPECT_EQ(after.ws.Form1.Weight.Text, "87.1215");
+    EXPECT_EQ(after.ws.Form1.StringGrid5.Cell(2, 1), "82.72");
+    EXPECT_FALSE(after.ws.Form8.Window.Visible) << "no fitting data, no fitting window";
+}
+
+TEST(WorksheetRoundTrip, FitExampleKeepsFoundValuesSelectionAndFittedScale) {
+    TempDir data;
+    WriteDataSet(data);
+    Session before(data.path());
+    BuildFit(before.ws);
+    EXPECT_EQ(before.ws.Form1.StringGrid1.Cell(0, 2), "0.481781874497327");
+    const std::string path = data.file("fit.tessaline");
+    const std::string text = SaveNew(before.ws, path);
+    EXPECT_NE(text.find("line\t0.481781874497327\tH2O\twater\tsolvents.txt\t2\tH=2\tO=1\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("fitting\t1\t4\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("found-line\t2\tSelected\t10\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("found-element\tC\t82.5\t82.9\t-\t-\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("found-element\tH\t8.1\t-\t-\t-\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("found-line\t1\t"), std::string::npos) << "line 1 has nothing to keep";
+
+    Session after(data.path());
+    Open(after.ws, path);
+    EXPECT_EQ(Differences(Screen(after.ws), Screen(before.ws)), "");
+    EXPECT_TRUE(after.ws.Form8.Window.Visible);
+    EXPECT_EQ(after.ws.Form8.StringGrid1.Cell(3, 2), before.ws.Form8.StringGrid1.Cell(3, 2));
+    EXPECT_EQ(after.ws.Form8.Squares.Text, "Squares")
+        << "the fit's run results are not part of the worksheet";
+}
+
+// Saved by a chemist whose notation writes 0,5 and opened by one who writes 0.5: the same
+// numbers, each shown in the notation of the program that opened it.
+TEST(WorksheetRoundTrip, CommaLocaleSavesDotLocaleOpens) {
+    TempDir commaData, dotData;
+    std::vector<std::string> commaScreen;
+    std::string text;
+    {
+        ScopedDecimalSeparator comma(',');
+        WriteDataSet(commaData);
+        Session before(commaData.path());
+        BuildFit(before.ws);
+        before.ws.Form11.Formula.Text = "C6H6.96O0.48";  // as Mass_Spec leaves it
+        before.ws.Form11.Edit1.Text = "75,5";
+        before.ws.Form11.Edit2.Text = "81,25";
+        EXPECT_EQ(before.ws.Form1.StringGrid1.Cell(0, 2), "0,481781874497327");
+        text = SaveNew(before.ws, commaData.file("fit.tessaline"));
+        commaScreen = Screen(before.ws);
+    }
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end - at);
+        if (line[0] != '#') {
+            EXPECT_EQ(line.find(','), std::string::npos)
+                << "no ',' in a worksheet's numbers: " << line;
+        }
+        at = end + 1;
+    }
+    EXPECT_NE(text.find("isotope\t1\t1\ton\t75.5\t81.25\tyes"), std::string::npos) << text;
+
+    ScopedDecimalSeparator dot('.');
+    WriteDataSet(dotData);
+    Session after(dotData.path());
+    // Applied without the isotope pattern, which needs an abundance file for these elements.
+    const std::string path = commaData.file("fit.tessaline");
+    ApplyWorksheet(after.ws, ReadWorksheetFile(path), path);
+    std::vector<std::string> expected;
+    for (std::string s : commaScreen) {
+        // The design texts of the range boxes are no numbers in a ',' notation and stay texts.
+        std::replace(s.begin(), s.end(), ',', '.');
+        expected.push_back(s);
+    }
+    EXPECT_EQ(Differences(Screen(after.ws), expected), "");
+}
+
+TEST(WorksheetRoundTrip, OpensUnderAnotherElementTableByElementSymbol) {
+    TempDir data, other;
+    WriteDataSet(data);
+    Session before(data.path());
+    Place(before.ws, WorkedExample());
+    SaveNew(before.ws, data.file("w.tessaline"));
+
+    // Another order and more elements, other weights: the counts follow the symbols and the
+    // totals and percentages come from the new weights.
+    WriteDataSet(other, "Symbol\tN\tO\tH\tC\r\nWeight\t14.007\t16\t1\t12\r\n",
+                 "0\t0\t6\t6\tbenzene\r\n0\t1\t2\t0\twater\r\n");
+    Session after(other.path());
+    Open(after.ws, data.file("w.tessaline"));
+    const CellGrid& counts = after.ws.Form1.StringGrid3;
+    EXPECT_EQ((std::vector<std::string>{counts.Cell(1, 1), counts.Cell(2, 1), counts.Cell(3, 1),
+                                        counts.Cell(4, 1)}),
+              (std::vector<std::string>{"0", "0", "6", "6"}));
+    EXPECT_EQ((std::vector<std::string>{counts.Cell(1, 2), counts.Cell(2, 2), counts.Cell(3, 2),
+                                        counts.Cell(4, 2)}),
+              (std::vector<std::string>{"0", "1", "2", "0"}));
+    EXPECT_EQ(after.ws.Form1.Weight.Text, "87") << "6 x 12 + 7 x 1 + 0.5 x 16";
+}
+
+TEST(WorksheetRoundTrip, TextsThatAreNoNumbersAndOddNamesSurvive) {
+    TempDir data;
+    WriteDataSet(data);
+    Session before(data.path());
+    Place(before.ws, WorkedExample());
+    form1::FoundMatching1Click(before.ws);
+    before.ws.Form8.StringGrid1.SetCell(4, 1, "n.d.");  // typed, not a number: kept as typed
+    before.ws.Form8.StringGrid1.SetCell(4, 2, "0");     // 0 is a value, distinct from nothing
+    before.ws.Form1.StringGrid1.SetCell(2, 1, "benzene\t\"dry\" \\ 100%\x01");
+    const std::string text = SaveNew(before.ws, data.file("odd.tessaline"));
+    EXPECT_NE(text.find("found-line\t1\t-\t\"n.d.\""), std::string::npos) << text;
+    EXPECT_NE(text.find("found-line\t2\t-\t0\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("benzene\\t\"dry\" \\\\ 100%\\x01\t"), std::string::npos) << text;
+
+    Session after(data.path());
+    Open(after.ws, data.file("odd.tessaline"));
+    EXPECT_EQ(Differences(Screen(after.ws), Screen(before.ws)), "");
+}
+
+TEST(WorksheetRoundTrip, UnfilledLinesAreLeftOutWithWhatWasTypedBesideThem) {
+    TempDir data;
+    WriteDataSet(data);
+    Session before(data.path());
+    Place(before.ws, WorkedExample());
+    form1::FoundMatching1Click(before.ws);
+    before.ws.Form8.StringGrid1.SetCell(4, 2, "10");
+    // Add_Fragment left an empty line between the two (the water moved down).
+    TForm1& f = before.ws.Form1;
+    f.StringGrid1.SetRowCount(4);
+    f.StringGrid3.SetRowCount(4);
+    for (int c = 0; c < 5; ++c)
+        f.StringGrid1.SetCell(c, 3, f.StringGrid1.Cell(c, 2)), f.StringGrid1.SetCell(c, 2, "");
+    for (int k = 0; k < 4; ++k)
+        f.StringGrid3.SetCell(k, 3, f.StringGrid3.Cell(k, 2)), f.StringGrid3.SetCell(k, 2, "");
+    before.ws.Form8.StringGrid1.SetRowCount(4);
+    before.ws.Form8.StringGrid1.SetCell(4, 3, "10");
+    const std::string text = SaveNew(before.ws, data.file("gap.tessaline"));
+    EXPECT_NE(text.find("found-line\t2\t-\t10\r\n"), std::string::npos)
+        << "the water's found value stays with it\n"
+        << text;
+
+    Session after(data.path());
+    Open(after.ws, data.file("gap.tessaline"));
+    EXPECT_EQ(after.ws.Form1.StringGrid1.RowCount(), 3);
+    EXPECT_EQ(after.ws.Form1.StringGrid1.Cell(2, 2), "water");
+    EXPECT_EQ(after.ws.Form8.StringGrid1.Cell(4, 2), "10");
+}
+
+// Numbers go to the file in the shortest text that reads back to the same double, and come back
+// into a cell as the general text wherever that reads back exactly.
+TEST(WorksheetNumbers, ShortestRoundTripInTheFileGeneralTextInTheCell) {
+    struct Case {
+        double x;
+        const char* file;
+        const char* cellDot;
+    } cases[] = {
+        {0.5, "0.5", "0.5"},
+        {6, "6", "6"},
+        {-0.25, "-0.25", "-0.25"},
+        {0.481781874497327, "0.481781874497327", "0.481781874497327"},
+        {0.1 + 0.2, "0.30000000000000004", "0.30000000000000004"},
+        {1.0 / 3.0, "0.3333333333333333", "0.33333333333333331"},
+        {1e-5, "1e-05", "0.00001"},
+        {1.5e-7, "1.5e-07", "1.5E-7"},
+        {1e300, "1e+300", "1E300"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(WorksheetNumberText(c.x), c.file);
+        for (char sep : {'.', ','}) {
+            ScopedDecimalSeparator s(sep);
+            const std::string cell = WorksheetCellText(c.x);
+            EXPECT_EQ(cell, loc(c.cellDot));
+            EXPECT_EQ(static_cast<double>(StrToFloat(cell)), c.x);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tess
