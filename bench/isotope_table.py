@@ -14,6 +14,7 @@ TESSALINE_VECTOR_WIDTH (512, 256, 128 or 0 for the plain scalar loop) is passed 
 `TESSALINE_VECTOR_WIDTH=256 bench/isotope_table.py ...` measures the 256-bit convolution.
 """
 import json
+import os
 import subprocess
 import sys
 
@@ -36,13 +37,16 @@ def main():
         check=True, capture_output=True, text=True)
     report = json.loads(run.stdout)
     scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+    # CPU time of the one thread: on a machine shared with builds the wall time counts the waits
+    # for a core too. TESSALINE_WALL_TIME=1 prints the wall time instead.
+    key = "real_time" if os.environ.get("TESSALINE_WALL_TIME") == "1" else "cpu_time"
     seconds = {}
     for b in report["benchmarks"]:
-        seconds[b["name"]] = b["real_time"] * scale[b["time_unit"]]
+        seconds[b["name"]] = b[key] * scale[b["time_unit"]]
     ctx = report.get("context", {})
     print(f"# {ctx.get('host_name', '?')}, {ctx.get('num_cpus', '?')} CPUs at "
           f"{ctx.get('mhz_per_cpu', '?')} MHz, build {ctx.get('library_build_type', '?')} "
-          f"benchmark library")
+          f"benchmark library; {key.replace('_', ' ')}, load average {os.getloadavg()[0]:.1f}")
     print(f"{'formula':34} {'click':>11} {'convolution':>12} {'IsoSpec binned':>15} {'IsoSpec/click':>14}")
 
     def fmt(s):
