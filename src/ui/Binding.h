@@ -63,7 +63,7 @@ public:
     void ShowMessage(const std::string& text) override;
     // Opens in the folder last saved to, else the documents folder, never the data folder.
     std::optional<std::string> AskSaveFileName() override;
-    // A question with one button per answer; Esc or closing the box answers -1.
+    // A question with one button per answer; Esc answers the last one (the way out: Cancel).
     int Ask(const std::string& text, const std::vector<std::string>& buttons) override;
     void CopyToClipboard(const Canvas& picture) override;
     void Repaint(int formNumber) override;
