@@ -1,7 +1,8 @@
 # Sourced by ./run and ./test: installs the Debian packages the build needs, and nothing when all
 # of them are present.
 TESSALINE_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
-libbenchmark-dev libisospec++-dev fonts-dejavu-core qt6-svg-dev clang-format"
+libbenchmark-dev libisospec++-dev fonts-dejavu-core qt6-svg-dev clang-format desktop-file-utils appstream \
+dpkg-dev"
 
 tessaline_install_deps() {
     local missing=() pkg
