@@ -269,6 +269,9 @@ void App::runCommand(const std::function<void()>& handler) {
         QApplication::beep();
         return;
     }
+    if (running_++ == 0)
+        for (int n = 1; n <= 12; ++n)
+            if (units_[n]) units_[n]->beforeCommand();
     try {
         handler();
     } catch (const PlatformError& e) {
@@ -282,6 +285,9 @@ void App::runCommand(const std::function<void()>& handler) {
             "Internal error of an unknown kind.\nThis is a fault in Tessaline. The command was "
             "stopped; what it had already changed stays, and the program keeps running.");
     }
+    if (--running_ == 0)
+        for (int n = 1; n <= 12; ++n)
+            if (units_[n]) units_[n]->afterCommand();
     refreshAll();
     if (ws.exitRequested) {
         // A cancelled exit must not end the program after some later command.
@@ -349,6 +355,10 @@ void App::placeAtClick(QWidget* w, int left, int top) {
 
 void App::placeFirstTime(int n, QWidget* w) {
     QWidget* main = mainWindow();
+    // Before its first showing a window has not taken the size of its layout yet.
+    w->ensurePolished();
+    const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
+    if (w->width() < least.width() || w->height() < least.height()) w->adjustSize();
     if (settings_) {
         const QString key = QStringLiteral("windows/%1/").arg(n);
         const QRect saved = settings_->value(key + QStringLiteral("geometry")).toRect();

@@ -18,6 +18,10 @@ InputDialog::InputDialog(App& app, const InputDialogLayout& layout, EditBox& edi
         // Our font runs wider than the original's: the dialog grows to keep its label whole.
         width = std::max(width, label->x() + label->width() + L(8));
     }
+    // The title bar keeps the caption whole beside the window manager's buttons.
+    QFont titleFont = w_.font();
+    titleFont.setBold(true);
+    width = std::max(width, QFontMetrics(titleFont).horizontalAdvance(w_.windowTitle()) + L(150));
     w_.setFixedSize(width, L(layout.clientHeight));
     edit1_ = new EditView(edit, &w_, layout.editLeft, layout.editTop, layout.editWidth);
     edit1_->setObjectName(QStringLiteral("Edit1"));

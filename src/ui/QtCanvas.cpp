@@ -65,7 +65,17 @@ QtCanvas::QtCanvas(int width, int height) : image_(width, height, QImage::Format
     image_.fill(Qt::white);
 }
 
+void QtCanvas::resize(int width, int height) {
+    if (width == image_.width() && height == image_.height()) return;
+    QImage fresh(std::max(1, width), std::max(1, height), QImage::Format_RGB32);
+    fresh.setDotsPerMeterX(image_.dotsPerMeterX());
+    fresh.setDotsPerMeterY(image_.dotsPerMeterY());
+    fresh.fill(Qt::white);
+    image_ = std::move(fresh);
+}
+
 void QtCanvas::Rectangle(int x1, int y1, int x2, int y2) {
+    ++revision_;
     // The rectangle covers columns left .. right - 1 and rows top .. bottom - 1, the outline on its
     // outermost pixels. Far corners are clipped in 64 bits, where they cannot overflow.
     long long l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2),

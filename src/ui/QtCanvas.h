@@ -19,10 +19,15 @@ class QtCanvas : public Canvas {
     void TextOut(int x, int y, const std::string& text) override;
 
     const QImage& image() const { return image_; }
+    // A new white picture of another size, for a window the user enlarged; the plot redraws on it.
+    void resize(int width, int height);
+    // Counts the clearings of the picture: every redraw starts with one.
+    unsigned long long revision() const { return revision_; }
 
   private:
     QImage image_;
     int penX_ = 0, penY_ = 0;
+    unsigned long long revision_ = 0;
 };
 
 }  // namespace tess::ui

@@ -3,6 +3,10 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "Anchors.h"
 
 #include "Binding.h"
 #include "GridView.h"
@@ -29,9 +33,17 @@ public:
     explicit Unit1(App& app) : app_(app) {
         TForm1& f = app.ws.Form1;
         win_.setWindowTitle(QStringLiteral("Tessaline 2026"));
-        auto* client = new QWidget(&win_);
-        win_.setCentralWidget(client);
-        client->setFixedSize(L(1027), L(583));
+        // The central widget is a column: extra rows (a formula bar) go above or below the
+        // client area, which holds the tables at their described places and stretches them when
+        // the window grows.
+        auto* central = new QWidget(&win_);
+        auto* rows = new QVBoxLayout(central);
+        rows->setObjectName(QStringLiteral("Rows"));
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(0);
+        win_.setCentralWidget(central);
+        auto* client = new QWidget(central);
+        rows->addWidget(client, 1);
 
         grid1_ = new GridView(f.StringGrid1, client, 1, 0, {64, 223, 278, 64, 57});
         place(grid1_, 1, 0, 725, 233);
@@ -62,7 +74,36 @@ public:
         place(memo, 689, 401, 323, 168);
         memo->setReadOnly(true);
         memo->setPlainText(QString::fromUtf8(kAbout));
-        memo->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #ccffcc; }"));
+        // The pale green stays in a dark palette too, and so its text stays dark.
+        memo->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #ccffcc; color: black; }"));
+        memo->setTabChangesFocus(true);
+
+        for (GridView* g : {grid1_, grid2_, grid3_, grid4_, grid5_}) g->setFitContents(true);
+        grid1_->setToolTip(QStringLiteral(
+            "Click a line to choose its fragment in the library; click its Scale to change the "
+            "number of units."));
+        grid2_->setToolTip(QStringLiteral("The elements: symbols and atomic weights."));
+        grid3_->setToolTip(QStringLiteral("Atoms of each element in one unit of each line."));
+        grid4_->setToolTip(QStringLiteral("Total atoms of each element in the formula."));
+        grid5_->setToolTip(QStringLiteral("Calculated weight percentage of each element."));
+
+        // Tables stretch with the window; the boxes at the right keep their distance from them.
+        auto* anchors = new AnchorLayout(client, QSize(L(1027), L(583)));
+        anchors->add(grid1_, {0, 1, 0, 0.4});
+        anchors->add(grid5_, {1, 0, 0, 0.4});
+        anchors->add(grid2_, {0, 1, 0.4, 0.2});
+        anchors->add(grid3_, {0, 1, 0.6, 0.2});
+        anchors->add(grid4_, {0, 1, 0.8, 0.2});
+        anchors->add(label, {1, 0, 0.4, 0});
+        anchors->add(weight_, {1, 0, 0.4, 0});
+        anchors->add(correlate_, {1, 0, 0.4, 0});
+        anchors->add(memo, {1, 0, 0.6, 0.4});
+
+        // What to do next, where the tables do not say it.
+        hint_ = new QLabel(&win_);
+        hint_->setObjectName(QStringLiteral("Hint"));
+        win_.statusBar()->addWidget(hint_, 1);
+        win_.statusBar()->setSizeGripEnabled(true);
 
         QObject::connect(grid1_, &GridView::selectCell, grid1_, [this](int c, int r) {
             app_.runCommand([this, c, r] { form1::StringGrid1SelectCell(app_.ws, c, r); });
@@ -74,15 +115,25 @@ public:
                          [this] { app_.runCommand([this] { form1::StringGrid1Click(app_.ws); }); });
 
         QMenuBar* bar = win_.menuBar();
-        QMenu* file = bar->addMenu(QStringLiteral("File"));
-        file->addAction(QStringLiteral("Open"));  // no action, as in the original
-        file->addAction(QStringLiteral("Save"));
-        file->addAction(QStringLiteral("Exit"), &win_, [this] { app_.runCommand([this] { Exit1Click(app_.ws); }); });
-        bar->addAction(QStringLiteral("Add_Fragment"), &win_,
+        QMenu* file = bar->addMenu(QStringLiteral("&File"));
+        file->addAction(QStringLiteral("&Open"));  // no action, as in the original
+        file->addAction(QStringLiteral("&Save"));
+        QAction* exit = file->addAction(QStringLiteral("E&xit"), &win_, [this] {
+            app_.runCommand([this] { Exit1Click(app_.ws); });
+        });
+        exit->setObjectName(QStringLiteral("Exit"));
+        // Ctrl+Q ends the program from any of its windows.
+        exit->setShortcut(QKeySequence::Quit);
+        exit->setShortcutContext(Qt::ApplicationShortcut);
+        bar->addAction(QStringLiteral("&Add_Fragment"), &win_,
                        [this] { app_.runCommand([this] { form1::AddFragment1Click(app_.ws); }); });
-        bar->addAction(QStringLiteral("Found_Matching"), &win_,
-                       [this] { app_.runCommand([this] { form1::FoundMatching1Click(app_.ws); }); });
-        bar->addAction(QStringLiteral("Mass_Spec"), &win_,
+        // Found_Matching is found by its text (tests, panels added to the fitting window), so its
+        // access key Alt+M is a shortcut instead of a marked letter.
+        QAction* found = bar->addAction(QStringLiteral("Found_Matching"), &win_, [this] {
+            app_.runCommand([this] { form1::FoundMatching1Click(app_.ws); });
+        });
+        found->setShortcut(QKeySequence(Qt::ALT | Qt::Key_M));
+        bar->addAction(QStringLiteral("Mass_&Spec"), &win_,
                        [this] { app_.runCommand([this] { form1::Mass_SpecClick(app_.ws); }); });
         win_.adjustSize();
     }
@@ -95,6 +146,13 @@ public:
         grid1_->setSelected(f.SpinEdit1.Value(), f.SpinEdit2.Value());
         weight_->refresh();
         correlate_->refresh();
+        hint_->setText(f.StringGrid1.Cell(form1::FormulaCol::Composition, form1::kFirstLine).empty()
+                           ? QStringLiteral("Click a formula line, or choose Add_Fragment, to "
+                                            "choose a fragment from the library.")
+                           : QStringLiteral("Click a Scale to change the number of units, another "
+                                            "cell to change the fragment. Found_Matching compares "
+                                            "with found CHN values; Mass_Spec draws the isotope "
+                                            "pattern."));
     }
 
 private:
@@ -103,6 +161,7 @@ private:
     GridView *grid1_, *grid2_, *grid3_, *grid4_, *grid5_;
     EditView* weight_;
     CheckView* correlate_;
+    QLabel* hint_;
 };
 
 }  // namespace

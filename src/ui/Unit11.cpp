@@ -5,10 +5,14 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QVBoxLayout>
 
+#include "Anchors.h"
 #include "Binding.h"
 #include "GridView.h"
 #include "QtCanvas.h"
+#include "composition/HandOff.h"
+#include "core/Errors.h"
 #include "isotopes/Abundance.h"
 #include "isotopes/Pattern.h"
 #include "isotopes/Plot.h"
@@ -19,27 +23,44 @@ namespace tess::ui {
 namespace {
 
 // Image1: shows the spectrum canvas's picture as it stands; the picture stays between redraws.
+// When the window grows the picture takes the new size and the plot is drawn again on it, with
+// the range it showed.
 class ImageView : public QWidget {
   public:
-    ImageView(const QtCanvas& canvas, QWidget* parent) : QWidget(parent), canvas_(canvas) {
+    ImageView(App& app, QtCanvas& canvas, QWidget* parent)
+        : QWidget(parent), app_(app), canvas_(canvas) {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
+        p.fillRect(rect(), Qt::white);
         p.drawImage(0, 0, canvas_.image());
+    }
+    void resizeEvent(QResizeEvent*) override {
+        if (size() == canvas_.image().size()) return;
+        canvas_.resize(width(), height());
+        // Not a command of the user's: a range that cannot be drawn (equal limits) was reported
+        // when it was entered, and the picture then stays blank instead of saying so again.
+        try {
+            form11::Spectrum1Click(app_.ws, RangeMode{true, false, false});
+        } catch (const PlatformError&) {
+        }
+        app_.refreshWindow(11);
     }
 
   private:
-    const QtCanvas& canvas_;
+    App& app_;
+    QtCanvas& canvas_;
 };
 
 QLabel* colouredLabel(const QString& text, const QString& colour, QWidget* parent, int left,
                       int top) {
     auto* l = new QLabel(text, parent);
     l->setAutoFillBackground(true);
-    l->setStyleSheet(QStringLiteral("QLabel { background: %1; }").arg(colour));
+    // The colours stay in a dark palette, and so the text on them stays black.
+    l->setStyleSheet(QStringLiteral("QLabel { background: %1; color: black; }").arg(colour));
     l->move(L(left), L(top));
     l->adjustSize();
     return l;
@@ -50,9 +71,15 @@ class Unit11 : public Unit {
     explicit Unit11(App& app) : app_(app), win_(app.mainWindow(), Qt::Window) {
         TForm11& f = app.ws.Form11;
         win_.setWindowTitle(QStringLiteral("Calculate Isotopic Distribution Pattern"));
-        auto* client = new QWidget(&win_);
-        win_.setCentralWidget(client);
-        client->setFixedSize(L(1195), L(723));
+        // A column, so that a row can be added above or below the panels.
+        auto* central = new QWidget(&win_);
+        auto* rows = new QVBoxLayout(central);
+        rows->setObjectName(QStringLiteral("Rows"));
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(0);
+        win_.setCentralWidget(central);
+        auto* client = new QWidget(central);
+        rows->addWidget(client, 1);
 
         // Upper panel: the picture and the x range.
         auto* panel1 = new QWidget(client);
@@ -63,8 +90,9 @@ class Unit11 : public Unit {
         white.setColor(QPalette::Window, Qt::white);
         panel1->setPalette(white);
 
-        const QtCanvas& canvas = app.platform.spectrumCanvas();
-        image_ = new ImageView(canvas, panel1);
+        QtCanvas& canvas = app.platform.spectrumCanvas();
+        canvas_ = &canvas;
+        image_ = new ImageView(app, canvas, panel1);
         image_->setObjectName(QStringLiteral("Image1"));
         // The canvas is made at the laid-out size scaled to the screen, which the widget matches.
         image_->setGeometry(L(68), L(16), canvas.Width(), canvas.Height());
@@ -95,8 +123,10 @@ class Unit11 : public Unit {
         place(panel2, 0, 637, 1190, 84);
         formula_ = edit(f.Formula, panel2, "Formula", 10, 10, 591);
         formula_->setReadOnly(true);
-        button(
-            panel2, "Calculate", "Calculate", 620, 8, [this] { form11::CalculateClick(app_.ws); },
+        // Calculate takes the main window's formula as it is now, and so names it first: the
+        // Formula box and the plot's title always belong to the pattern drawn.
+        auto* calculate = button(
+            panel2, "Calculate", "Calculate", 620, 8, [this] { form1::Mass_SpecClick(app_.ws); },
             90);
         colouredLabel(QStringLiteral("Charge:"), QStringLiteral("red"), panel2, 770, 14);
         spin1_ = new SpinEditView(app, f.SpinEdit1, panel2, 840, 11, 70);
@@ -110,18 +140,64 @@ class Unit11 : public Unit {
         spin2_->setObjectName(QStringLiteral("SpinEdit2"));
 
         QMenuBar* bar = win_.menuBar();
-        QMenu* file = bar->addMenu(QStringLiteral("File"));
-        action(file, "Save Normal", {}, [this] { form11::SaveNormal1Click(app_.ws); });
-        action(file, "Save Special", {}, [this] { form11::Save1Click(app_.ws); });
+        QMenu* file = bar->addMenu(QStringLiteral("&File"));
+        action(file, "Save Normal", {}, [this] { form11::SaveNormal1Click(app_.ws); }, 5);
+        action(file, "Save Special", {}, [this] { form11::Save1Click(app_.ws); }, 5);
         action(file, "Copy", {}, [this] { form11::Copy1Click(app_.ws); });
-        action(file, "Exit", {}, [this] { form11::Exit1Click(app_.ws); });
-        QMenu* option = bar->addMenu(QStringLiteral("Option"));
-        action(option, "ShowMSData", Qt::Key_F8, [this] { form11::ShowMSData1Click(app_.ws); });
-        action(option, "ShowIsotopes", Qt::Key_F9, [this] { form11::ShowIsotopes1Click(app_.ws); });
+        action(file, "Exit", {}, [this] { form11::Exit1Click(app_.ws); }, 1);
+        QMenu* option = bar->addMenu(QStringLiteral("&Option"));
+        action(option, "ShowMSData", Qt::Key_F8, [this] { form11::ShowMSData1Click(app_.ws); }, 6);
+        action(option, "ShowIsotopes", Qt::Key_F9, [this] { form11::ShowIsotopes1Click(app_.ws); },
+               4);
         action(option, "ShowWorkingElems", Qt::Key_F10,
-               [this] { form11::ShowWorkingElems1Click(app_.ws); });
-        action(option, "ShowMSRange", Qt::Key_F11, [this] { form11::ShowMSRange1Click(app_.ws); });
+               [this] { form11::ShowWorkingElems1Click(app_.ws); }, 4);
+        action(option, "ShowMSRange", Qt::Key_F11, [this] { form11::ShowMSRange1Click(app_.ws); }, 6);
+
+        // Enter in a range box applies the range, as the Apply beside it does.
+        for (EditView* e : {edit1_, edit2_})
+            QObject::connect(e, &QLineEdit::returnPressed, e, [this] {
+                app_.runCommand([this] { form11::Button1Click(app_.ws); });
+            });
+        // The y-range boxes only show the fixed 0 and 120; Tab passes them by.
+        edit3_->setFocusPolicy(Qt::ClickFocus);
+        edit4_->setFocusPolicy(Qt::ClickFocus);
+        QWidget* order[] = {calculate, spin1_, spin2_, check1_, edit1_, panel1->findChild<QPushButton*>(QStringLiteral("Button1")),
+                            panel1->findChild<QPushButton*>(QStringLiteral("Button3")),
+                            panel1->findChild<QPushButton*>(QStringLiteral("Button4")),
+                            panel1->findChild<QPushButton*>(QStringLiteral("Button2")), edit2_,
+                            formula_, fw1_};
+        for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+
+        // The picture takes what the user adds to the window; the range boxes and buttons follow
+        // its edges, the shown tables keep their places over it.
+        auto* upper = new AnchorLayout(panel1, QSize(L(1190), L(637)));
+        upper->add(image_, kFill);
+        for (const char* name : {"Edit1", "Button1", "Button3", "Edit3"})
+            upper->add(panel1->findChild<QWidget*>(QString::fromLatin1(name)), kBottom);
+        for (const char* name : {"Button4", "Button2", "Edit2"})
+            upper->add(panel1->findChild<QWidget*>(QString::fromLatin1(name)), kBottomRight);
+        upper->add(grid2_, {0, 0, 0, 1});
+        upper->add(grid1_, kRight);
+        upper->add(edit5_, kRight);
+        upper->add(edit6_, kRight);
+        auto* whole = new AnchorLayout(client, QSize(L(1195), L(723)));
+        whole->add(panel1, kFill);
+        whole->add(panel2, {0, 1, 1, 0});
         win_.adjustSize();
+    }
+
+    void beforeCommand() override {
+        formulaBefore_ = app_.ws.Form11.Formula.Text;
+        revisionBefore_ = canvas_->revision();
+    }
+
+    // A calculation that stopped (an error, Cancel) after the hand-off had named its formula
+    // leaves the picture of the formula before: the box names that one again.
+    void afterCommand() override {
+        EditBox& formula = app_.ws.Form11.Formula;
+        if (canvas_->revision() == revisionBefore_ && formula.Text != formulaBefore_ &&
+            canvas_->revision() > 0)
+            formula.Text = formulaBefore_;
     }
 
     QWidget* window() override { return &win_; }
@@ -149,18 +225,22 @@ class Unit11 : public Unit {
         return e;
     }
 
-    void button(QWidget* parent, const char* name, const char* caption, int left, int top,
-                std::function<void()> handler, int width = 45) {
+    QPushButton* button(QWidget* parent, const char* name, const char* caption, int left, int top,
+                        std::function<void()> handler, int width = 45) {
         auto* b = new QPushButton(QString::fromLatin1(caption), parent);
         b->setObjectName(QString::fromLatin1(name));
         place(b, left, top, width, 31);
         QObject::connect(b, &QPushButton::clicked, b,
                          [this, handler] { app_.runCommand(handler); });
+        return b;
     }
 
+    // mnemonic: the position of the menu's access letter in the text.
     void action(QMenu* menu, const char* text, QKeySequence shortcut,
-                std::function<void()> handler) {
-        QAction* a = menu->addAction(QString::fromLatin1(text), &win_,
+                std::function<void()> handler, int mnemonic = 0) {
+        QString caption = QString::fromLatin1(text);
+        caption.insert(mnemonic, QLatin1Char('&'));
+        QAction* a = menu->addAction(caption, &win_,
                                      [this, handler] { app_.runCommand(handler); });
         a->setObjectName(QString::fromLatin1(text));
         if (!shortcut.isEmpty()) a->setShortcut(shortcut);
@@ -168,6 +248,9 @@ class Unit11 : public Unit {
 
     App& app_;
     QMainWindow win_;
+    QtCanvas* canvas_;
+    std::string formulaBefore_;
+    unsigned long long revisionBefore_ = 0;
     ImageView* image_;
     EditView *edit1_, *edit2_, *edit3_, *edit4_, *edit5_, *edit6_, *formula_, *fw1_;
     SpinEditView *spin1_, *spin2_;

@@ -20,9 +20,11 @@ class Unit12 : public Unit {
         QFont font(QStringLiteral("Tahoma"));
         font.setPixelSize(L(13));
         grid_->setFont(font);
-        grid_->setFixedSize(L(1201), L(605));
+        // The described size is the smallest; the table stretches with the window.
+        grid_->setMinimumSize(L(1201), L(605));
+        grid_->setFitContents(true);
         win_.setCentralWidget(grid_);
-        QAction* close = win_.menuBar()->addAction(QStringLiteral("Close"), &win_, [this] {
+        QAction* close = win_.menuBar()->addAction(QStringLiteral("&Close"), &win_, [this] {
             app_.runCommand([this] { form12::Close1Click(app_.ws); });
         });
         close->setObjectName(QStringLiteral("Close"));

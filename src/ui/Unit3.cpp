@@ -1,8 +1,10 @@
 // "Fragment", the fragment library: group and fragment selectors, the edited fragment's counts in
 // the element grid, the Group_File_Edition buttons and the fragment table of the current group.
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 
+#include "Anchors.h"
 #include "Binding.h"
 #include "GridView.h"
 #include "fragments/Library.h"
@@ -16,7 +18,6 @@ class Unit3 : public Unit {
     explicit Unit3(App& app) : app_(app), w_(app.mainWindow(), Qt::Window) {
         TForm3& f = app.ws.Form3;
         w_.setWindowTitle(QStringLiteral("Fragment"));
-        w_.setFixedSize(L(821), L(650));
 
         spin1_ = new SpinEditView(app, f.SpinEdit1, &w_, 8, 8, 70);
         spin1_->setObjectName(QStringLiteral("SpinEdit1"));
@@ -69,6 +70,42 @@ class Unit3 : public Unit {
         });
         QObject::connect(grid2_, &GridView::doubleClicked, grid2_,
                          [this] { run(form3::StringGrid2DblClick); });
+        // The highlighted fragment is the one OK places: a click (or the arrow keys) chooses
+        // it as a double click does, and fills the boxes as the fragment number does.
+        QObject::connect(grid2_, &GridView::clicked, grid2_,
+                         [this] { run(form3::StringGrid2DblClick); });
+        grid1_->setFitContents(true);
+        grid2_->setFitContents(true);
+
+        // The boxes have no captions of their own.
+        tip(spin1_, "Group number");
+        tip(group_, "Group file: click, or press Space, to pick another group");
+        tip(spin2_, "Fragment number in the group");
+        tip(composition_, "Composition of the fragment: click, or press Space, to pick a "
+                          "fragment from a list");
+        tip(fragment_, "Name of the fragment: Update stores a changed name in the group, "
+                       "SaveToFile writes the group file");
+        tip(grid1_, "Atoms of each element in the fragment: click a count in the Scl row to "
+                    "change it");
+        tip(grid2_, "The fragments of the group: click one to choose it");
+
+        hint_ = new QLabel(
+            QStringLiteral("Click a fragment to choose it, then OK to place it in the formula "
+                           "line. Click a count in the Scl row to change it; Update and "
+                           "SaveToFile keep the change."),
+            &w_);
+        hint_->setObjectName(QStringLiteral("Hint"));
+        hint_->setWordWrap(true);
+        place(hint_, 8, 645, 805, 40);
+
+        // The tables take what the user adds to the window; the boxes and buttons keep their
+        // places.
+        auto* anchors = new AnchorLayout(&w_, QSize(L(821), L(690)));
+        anchors->add(fragment_, {0, 1, 0, 0});
+        anchors->add(grid1_, {0, 1, 0, 0.3});
+        anchors->add(box, {0, 1, 0.3, 0});
+        anchors->add(grid2_, {0, 1, 0.3, 0.7});
+        anchors->add(hint_, {0, 1, 1, 0});
     }
 
     QWidget* window() override { return &w_; }
@@ -83,7 +120,8 @@ class Unit3 : public Unit {
         grid1_->refresh();
         grid1_->setSelected(f.Sel1.Col, f.Sel1.Row);
         grid2_->refresh();
-        grid2_->setSelected(f.Sel2.Col, f.Sel2.Row);
+        // The highlight is the fragment the boxes show, whoever chose it.
+        grid2_->setSelected(f.Sel2.Col, f.SpinEdit2.Value() - 1);
     }
 
   private:
@@ -96,11 +134,20 @@ class Unit3 : public Unit {
         auto* b = new QPushButton(QString::fromLatin1(caption), parent);
         b->setObjectName(QString::fromLatin1(name));
         place(b, left, top, 75, 25);
+        // Our font runs wider than the original's: "New Group" keeps its caption whole.
+        const int need = b->fontMetrics().horizontalAdvance(b->text()) + L(16);
+        if (need > b->width()) b->resize(need, b->height());
         QObject::connect(b, &QPushButton::clicked, &w_, [this, handler] { run(handler); });
+    }
+
+    static void tip(QWidget* w, const char* text) {
+        w->setToolTip(QString::fromUtf8(text));
+        w->setAccessibleName(QString::fromUtf8(text).section(QLatin1Char(':'), 0, 0));
     }
 
     App& app_;
     QWidget w_;
+    QLabel* hint_;
     SpinEditView *spin1_, *spin2_;
     EditView *group_, *composition_, *fragment_;
     GridView *grid1_, *grid2_;

@@ -1,4 +1,5 @@
 // "Form4", the fragment pick list: composition and name of every fragment of the current group.
+#include "Anchors.h"
 #include "Binding.h"
 #include "GridView.h"
 #include "fragments/PickLists.h"
@@ -12,7 +13,6 @@ class Unit4 : public Unit {
     explicit Unit4(App& app) : app_(app), w_(app.mainWindow(), Qt::Window) {
         TForm4& f = app.ws.Form4;
         w_.setWindowTitle(QStringLiteral("Form4"));
-        w_.setFixedSize(L(445), L(438));
         grid_ = new GridView(f.StringGrid1, &w_, 0, 0, {149, 265});
         grid_->setObjectName(QStringLiteral("StringGrid1"));
         place(grid_, 0, 0, 445, 438);
@@ -22,6 +22,10 @@ class Unit4 : public Unit {
         QObject::connect(grid_, &GridView::doubleClicked, grid_, [this] {
             app_.runCommand([this] { form4::StringGrid1DblClick(app_.ws); });
         });
+        grid_->setFitContents(true);
+        grid_->setToolTip(QStringLiteral("Double-click a fragment, or press Enter, to show it in the library"));
+        // The list fills the window, however large the user makes it.
+        (new AnchorLayout(&w_, QSize(L(445), L(438))))->add(grid_, kFill);
     }
     QWidget* window() override { return &w_; }
     void refresh() override {

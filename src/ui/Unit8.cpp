@@ -1,8 +1,11 @@
 // "Experimental Data Obtained for Elements and Fragments": found and calculated percentages of
 // the units and the elements, their deviations after a fit, and the optimiser's buttons.
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
+#include "Anchors.h"
 #include "Binding.h"
 #include "GridView.h"
 #include "fitting/Fitting.h"
@@ -11,23 +14,71 @@ namespace tess::ui {
 
 namespace {
 
+// True when the formula or its results no longer match what Found_Matching (or the last fit)
+// copied into the data tables: a line added, removed or changed since.
+bool outOfDate(const Workspace& ws) {
+    const TForm8& f8 = ws.Form8;
+    if (f8.Window.shown == 0) return false;
+    const CellGrid& formula = ws.Form1.StringGrid1;
+    const CellGrid& units = f8.StringGrid1;
+    if (units.RowCount() != formula.RowCount()) return true;
+    for (int r = form1::kFirstLine; r < formula.RowCount(); ++r)
+        if (units.Cell(form8::UnitCol::Scale, r) != formula.Cell(form1::FormulaCol::Scale, r) ||
+            units.Cell(form8::UnitCol::Composition, r) !=
+                formula.Cell(form1::FormulaCol::Composition, r))
+            return true;
+    // A fit may leave rows below the results as they were; only the rows both tables have count.
+    const CellGrid& results = ws.Form1.StringGrid5;
+    const CellGrid& elements = f8.StringGrid2;
+    const int rows = std::min(results.RowCount(), elements.RowCount());
+    for (int r = form1::kFirstLine; r < rows; ++r)
+        for (int c : {form8::ElementCol::Elem, form8::ElementCol::Count, form8::ElementCol::Calcd})
+            if (elements.Cell(c, r) != results.Cell(c, r)) return true;
+    return false;
+}
+
 class Unit8 : public Unit {
   public:
     explicit Unit8(App& app) : app_(app), w_(app.mainWindow(), Qt::Window) {
         TForm8& f = app.ws.Form8;
         w_.setWindowTitle(QStringLiteral("Experimental Data Obtained for Elements and Fragments"));
-        w_.setFixedSize(L(1030), L(624));
+        // A column: a line that says when the tables are out of date, the tables and buttons at
+        // their described places, and a hint; a panel may be added to it.
+        auto* rows = new QVBoxLayout(&w_);
+        rows->setObjectName(QStringLiteral("Rows"));
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(0);
+        stale_ = new QLabel(
+            QStringLiteral("The formula has changed: press Found_Matching to update."), &w_);
+        stale_->setObjectName(QStringLiteral("OutOfDate"));
+        stale_->setStyleSheet(QStringLiteral(
+            "QLabel { background: #fff0a8; color: #8b0000; font-weight: bold; padding: 4px; }"));
+        stale_->hide();
+        rows->addWidget(stale_);
+        auto* client = new QWidget(&w_);
+        rows->addWidget(client, 1);
+        auto* hint = new QLabel(
+            QStringLiteral("Click a Found cell to enter a found %. Double-click a line's Opt cell "
+                           "to mark it Selected, then Optimize fits the Scales of the selected "
+                           "lines."),
+            &w_);
+        hint->setObjectName(QStringLiteral("Hint"));
+        hint->setWordWrap(true);
+        hint->setContentsMargins(L(4), L(2), L(4), L(4));
+        rows->addWidget(hint);
 
         // No fixed rows: row 0 holds the header texts and is selected like any other row.
         // Our font runs wider than the original's: "Selected", a fitted Scale and an atom count
         // get the room that Composition can spare, so that they are not cut to "Selec...".
-        grid1_ = new GridView(f.StringGrid1, &w_, 0, 0, {80, 96, 179, 152, 142}, 64);
+        QWidget* parent = client;
+        client_ = client;
+        grid1_ = new GridView(f.StringGrid1, parent, 0, 0, {80, 96, 179, 152, 142}, 64);
         place(grid1_, 0, 0, 687, 289);
-        grid2_ = new GridView(f.StringGrid2, &w_, 0, 0, {66, 96, 130, 130, 130, 130}, 130);
+        grid2_ = new GridView(f.StringGrid2, parent, 0, 0, {66, 96, 130, 130, 130, 130}, 130);
         place(grid2_, 0, 295, 687, 282);
-        grid3_ = new GridView(f.StringGrid3, &w_, 0, 0, {167}, 64);
+        grid3_ = new GridView(f.StringGrid3, parent, 0, 0, {167}, 64);
         place(grid3_, 701, 0, 320, 289);
-        grid4_ = new GridView(f.StringGrid4, &w_, 0, 0, {97}, 97);
+        grid4_ = new GridView(f.StringGrid4, parent, 0, 0, {97}, 97);
         place(grid4_, 702, 295, 320, 282);
         grid1_->setObjectName(QStringLiteral("StringGrid1"));
         grid2_->setObjectName(QStringLiteral("StringGrid2"));
@@ -36,13 +87,31 @@ class Unit8 : public Unit {
 
         auto* optimize =
             button(QStringLiteral("Optimize"), QStringLiteral("Optimize"), 160, 583, 75);
-        squares_ = new EditView(f.Squares, &w_, 256, 583, 257);
+        squares_ = new EditView(f.Squares, parent, 256, 583, 257);
         squares_->setObjectName(QStringLiteral("Squares"));
         squares_->setReadOnly(true);
         auto* above = button(QStringLiteral("More Found Above"), QStringLiteral("MoreFoundAbove"),
                              648, 583, 153);
         auto* below = button(QStringLiteral("More Found Below"), QStringLiteral("MoreFoundBelow"),
                              807, 583, 153);
+        for (GridView* g : {grid1_, grid2_, grid3_, grid4_}) g->setFitContents(true);
+        grid1_->setToolTip(QStringLiteral(
+            "Click a Found cell to enter a found %; double-click an Opt cell to mark the line "
+            "Selected for Optimize"));
+        grid2_->setToolTip(QStringLiteral("Click a Found cell to enter a found %"));
+        grid3_->setToolTip(QStringLiteral("Calculated minus found, after Optimize"));
+        grid4_->setToolTip(QStringLiteral("Calculated minus found, after Optimize"));
+
+        // The data tables take most of what the user adds; the deviation tables the rest.
+        auto* anchors = new AnchorLayout(client, QSize(L(1030), L(624)));
+        anchors->add(grid1_, {0, 0.7, 0, 0.5});
+        anchors->add(grid3_, {0.7, 0.3, 0, 0.5});
+        anchors->add(grid2_, {0, 0.7, 0.5, 0.5});
+        anchors->add(grid4_, {0.7, 0.3, 0.5, 0.5});
+        anchors->add(optimize, kBottom);
+        anchors->add(squares_, kBottom);
+        anchors->add(above, kBottomRight);
+        anchors->add(below, kBottomRight);
 
         QObject::connect(grid1_, &GridView::selectCell, &w_, [this](int c, int r) {
             app_.runCommand([this, c, r] { form8::StringGrid1SelectCell(app_.ws, c, r); });
@@ -82,6 +151,7 @@ class Unit8 : public Unit {
 
     void refresh() override {
         const TForm8& f = app_.ws.Form8;
+        stale_->setVisible(outOfDate(app_.ws));
         for (GridView* g : {grid1_, grid2_, grid3_, grid4_}) g->refresh();
         grid1_->setSelected(f.Sel1.Col, f.Sel1.Row);
         grid2_->setSelected(f.Sel2.Col, f.Sel2.Row);
@@ -90,7 +160,7 @@ class Unit8 : public Unit {
 
   private:
     QPushButton* button(const QString& caption, const QString& name, int left, int top, int width) {
-        auto* b = new QPushButton(caption, &w_);
+        auto* b = new QPushButton(caption, client_);
         b->setObjectName(name);
         place(b, left, top, width, 25);
         return b;
@@ -98,6 +168,8 @@ class Unit8 : public Unit {
 
     App& app_;
     QWidget w_;
+    QWidget* client_ = nullptr;
+    QLabel* stale_;
     GridView *grid1_, *grid2_, *grid3_, *grid4_;
     EditView* squares_;
 };

@@ -87,11 +87,11 @@ class FittingWindowTest : public QObject {
         QVERIFY(cellText(units, 2, 3).startsWith(QStringLiteral("10.339")));
         QCOMPARE(cellText(elements, 1, 2), QStringLiteral("82.72"));
 
-        // The found value through the dialog, which opens where the mouse was pressed.
+        // The found value through the dialog, which opens beside the clicked cell.
         QWidget* found = app.window(9);
         clickCell(units, 2, 4);
         QVERIFY(found->isVisible());
-        QCOMPARE(found->pos(), QPoint(app.ws.Form8.xmouse, app.ws.Form8.ymouse));
+        QVERIFY(testing::besideCell(found, units, 2, 4));
         auto* edit = found->findChild<QLineEdit*>(QStringLiteral("Edit1"));
         QCOMPARE(edit->text(), QString());
         edit->selectAll();

@@ -108,11 +108,11 @@ class FragmentWindowsTest : public QObject {
         QCOMPARE(cellText(results, 1, 2), QStringLiteral("13.13"));
         QCOMPARE(cellText(results, 2, 2), QStringLiteral("34.73"));
 
-        // 3. The Scale cell opens the amount dialog where the mouse was; 0.5 halves everything.
+        // 3. The Scale cell opens the amount dialog beside it; 0.5 halves everything.
         QWidget* amount = app.window(2);
         clickCell(formula, 0, 0);
         QVERIFY(amount->isVisible());
-        QCOMPARE(amount->pos(), QPoint(app.ws.xmouse, app.ws.ymouse));
+        QVERIFY(testing::besideCell(amount, formula, 0, 0));
         auto* edit = amount->findChild<QLineEdit*>(QStringLiteral("Edit1"));
         QCOMPARE(edit->text(), QStringLiteral("1"));
         edit->selectAll();
@@ -165,13 +165,13 @@ class FragmentWindowsTest : public QObject {
         QCOMPARE(library->findChild<QLineEdit*>(QStringLiteral("Fragment"))->text(),
                  QStringLiteral("acetate"));
 
-        // The count input: a click on the count row opens it at the press; OK with 1 changes C2 to
-        // C.
+        // The count input: a click on the count row opens it beside the cell; OK with 1 changes
+        // C2 to C.
         auto* elements = library->findChild<GridView*>(QStringLiteral("StringGrid1"));
         clickCell(elements, 1, 0);  // row 2, column 1 of the grid (C)
         QWidget* input = app.window(5);
         QVERIFY(input->isVisible());
-        QCOMPARE(input->pos(), QPoint(app.ws.Form3.xmouse, app.ws.Form3.ymouse));
+        QVERIFY(testing::besideCell(input, elements, 1, 0));
         auto* edit = input->findChild<QLineEdit*>(QStringLiteral("Edit1"));
         QCOMPARE(edit->text(), QStringLiteral("2"));
         edit->selectAll();

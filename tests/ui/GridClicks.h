@@ -21,4 +21,14 @@ inline void doubleClickCell(ui::GridView* g, int row, int col) {
     QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, p);
 }
 
+// A dialog opened by a click on a cell stands right beside the cell, below or above it, and
+// leaves the cell itself in view.
+inline bool besideCell(QWidget* dialog, ui::GridView* g, int row, int col) {
+    const QRect r = g->visualRect(g->model()->index(row, col));
+    const QRect cell(g->viewport()->mapToGlobal(r.topLeft()), r.size());
+    const QRect d = dialog->frameGeometry();
+    const int gap = std::min(std::abs(d.top() - cell.bottom()), std::abs(cell.top() - d.bottom()));
+    return !d.intersects(cell) && gap <= 8;
+}
+
 }  // namespace tess::testing

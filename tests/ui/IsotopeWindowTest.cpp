@@ -72,7 +72,8 @@ int countColour(const QImage& img, QRect box, QRgb colour) {
 
 QStringList actionTexts(QMenu* menu) {
     QStringList texts;
-    for (QAction* a : menu->actions()) texts << a->text();
+    // As shown: without the marks of the access letters.
+    for (QAction* a : menu->actions()) texts << a->text().remove(QLatin1Char('&'));
     return texts;
 }
 

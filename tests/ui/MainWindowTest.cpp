@@ -42,7 +42,9 @@ private slots:
         QCOMPARE(weight->text(), QStringLiteral("Weight"));
 
         QStringList menus;
-        for (QAction* a : static_cast<QMainWindow*>(main)->menuBar()->actions()) menus << a->text();
+        // As shown: without the marks of the access letters.
+        for (QAction* a : static_cast<QMainWindow*>(main)->menuBar()->actions())
+            menus << a->text().remove(QLatin1Char('&'));
         QCOMPARE(menus, (QStringList{"File", "Add_Fragment", "Found_Matching", "Mass_Spec"}));
     }
 
