@@ -40,6 +40,9 @@ public:
     // Copies the model's state into the widgets (texts, grids, spin edits, check boxes).
     // Visibility and position of the window itself are handled by App.
     virtual void refresh() = 0;
+    // Around each user command (the outermost one when commands nest), before the refresh.
+    virtual void beforeCommand() {}
+    virtual void afterCommand() {}
 };
 
 // Each window's unit file defines its factory; App creates them in the window order.
@@ -146,6 +149,7 @@ private:
     std::array<unsigned, 13> placed_{};
     std::array<unsigned, 13> shown_{};
     bool quitting_ = false;
+    int running_ = 0;  // commands in progress; a message box may start another
     std::array<bool, 13> everShown_{};
     QSettings* settings_ = nullptr;
 };
