@@ -1,0 +1,274 @@
+#include "fitting/Verdict.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <set>
+
+#include "app/Workspace.h"
+#include "composition/Hill.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
+#include "fitting/VerdictText.h"
+
+namespace tess::verdict {
+
+namespace {
+
+using form1::FormulaCol;
+using form8::ElementCol;
+using form8::UnitCol;
+
+// The place of a cell in the platform's error text, so that a chemist knows what to mend.
+[[noreturn]] void Rethrow(const ConversionError& e, const std::string& place) {
+    throw ConversionError(place + ": " + e.what());
+}
+
+bool ReadFound(const std::string& text, long double& value) {
+    try {
+        value = StrToFloat(text);
+        return true;
+    } catch (const ConversionError&) {
+        return false;
+    }
+}
+
+std::string FoundHeader(int determination) { return "Found" + IntToStr(determination) + " (%)"; }
+
+}  // namespace
+
+Input ReadInput(const Workspace& ws) {
+    const TForm1& f1 = ws.Form1;
+    const CellGrid& formula = f1.StringGrid1;
+    const CellGrid& counts = f1.StringGrid3;
+    Input in;
+    const int elements = std::max(0, counts.ColCount() - 1);
+    for (int k = 1; k <= elements; ++k)
+        in.symbols.push_back(f1.StringGrid2.Cell(k, form1::ElementRow::Symbol));
+    in.weights.assign(elements, 0);
+    std::vector<bool> used(elements, false);
+
+    const CellGrid& unit = ws.Form8.StringGrid1;
+    for (int r = form1::kFirstLine; r <= counts.RowCount() - 1; ++r) {
+        Line line;
+        line.row = r;
+        line.name = Trim(formula.Cell(FormulaCol::Name, r));
+        if (line.name.empty()) line.name = Trim(formula.Cell(FormulaCol::Composition, r));
+        if (line.name.empty()) line.name = "line " + IntToStr(r);
+        line.scaleText = formula.Cell(FormulaCol::Scale, r);
+        line.counts.assign(elements, 0);
+        bool any = false;
+        for (int k = 1; k <= elements; ++k) {
+            const std::string& text = counts.Cell(k, r);
+            if (text == "0") continue;
+            try {
+                line.counts[k - 1] = StrToInt(text);
+            } catch (const ConversionError& e) {
+                Rethrow(e, "Formula line " + IntToStr(r) + ", " + in.symbols[k - 1]);
+            }
+            if (line.counts[k - 1] != 0) {
+                any = true;
+                used[k - 1] = true;
+            }
+        }
+        // A line without atoms never has its Scale read by the calculation either.
+        if (any) {
+            try {
+                line.scale = StrToFloat(line.scaleText);
+            } catch (const ConversionError& e) {
+                Rethrow(e, "Formula line " + IntToStr(r) + ", Scale");
+            }
+        }
+        line.selected = unit.Cell(UnitCol::Opt, r) == "Selected";
+        in.lines.push_back(std::move(line));
+    }
+    for (int k = 1; k <= elements; ++k) {
+        if (!used[k - 1]) continue;
+        try {
+            in.weights[k - 1] = StrToFloat(f1.StringGrid2.Cell(k, form1::ElementRow::Weight));
+        } catch (const ConversionError& e) {
+            Rethrow(e, "Atomic weight of " + in.symbols[k - 1]);
+        }
+    }
+
+    const CellGrid& elem = ws.Form8.StringGrid2;
+    for (int r = form8::kFirstRow; r <= elem.RowCount() - 1; ++r)
+        for (int c = ElementCol::FirstFound; c <= elem.ColCount() - 1; ++c) {
+            const std::string& text = elem.Cell(c, r);
+            if (text.empty()) continue;
+            ElementFound f;
+            f.symbol = elem.Cell(ElementCol::Elem, r);
+            const auto it = std::find(in.symbols.begin(), in.symbols.end(), f.symbol);
+            f.element = it == in.symbols.end() ? -1 : static_cast<int>(it - in.symbols.begin());
+            f.determination = c - ElementCol::FirstFound + 1;
+            f.text = text;
+            f.readable = ReadFound(text, f.value);
+            in.elementFound.push_back(std::move(f));
+        }
+    // Found values of unit rows that no longer have a formula line compare with nothing.
+    const int unitRows = std::min(unit.RowCount(), static_cast<int>(in.lines.size()) + 1);
+    for (int r = form8::kFirstRow; r <= unitRows - 1; ++r)
+        for (int c = UnitCol::FirstFound; c <= unit.ColCount() - 1; ++c) {
+            const std::string& text = unit.Cell(c, r);
+            if (text.empty()) continue;
+            UnitFound f;
+            f.line = r - 1;
+            f.determination = c - UnitCol::FirstFound + 1;
+            f.text = text;
+            f.readable = ReadFound(text, f.value);
+            in.unitFound.push_back(std::move(f));
+        }
+    return in;
+}
+
+std::vector<long double> CurrentScales(const Input& in) {
+    std::vector<long double> s;
+    for (const Line& line : in.lines) s.push_back(line.scale);
+    return s;
+}
+
+Composition Compose(const Input& in, const std::vector<long double>& scales) {
+    const size_t elements = in.symbols.size();
+    Composition c;
+    c.totals.assign(elements, 0);
+    c.percent.assign(elements, 0);
+    c.unitPercent.assign(in.lines.size(), 0);
+    for (size_t r = 0; r < in.lines.size(); ++r)
+        for (size_t k = 0; k < elements; ++k)
+            if (in.lines[r].counts[k] != 0) c.totals[k] += scales[r] * in.lines[r].counts[k];
+    for (size_t k = 0; k < elements; ++k)
+        if (c.totals[k] > 0) c.fw += in.weights[k] * c.totals[k];
+    if (c.fw == 0) return c;
+    for (size_t k = 0; k < elements; ++k)
+        if (c.totals[k] > 0) c.percent[k] = in.weights[k] * 100 * c.totals[k] / c.fw;
+    for (size_t r = 0; r < in.lines.size(); ++r) {
+        long double uw = 0;
+        for (size_t k = 0; k < elements; ++k)
+            if (in.lines[r].counts[k] > 0) uw += in.weights[k] * in.lines[r].counts[k];
+        c.unitPercent[r] = 100 * scales[r] * uw / c.fw;
+    }
+    return c;
+}
+
+Table MakeTable(const Input& in, const Composition& now) {
+    Table t;
+    std::set<int> dets;
+    for (const ElementFound& f : in.elementFound) dets.insert(f.determination);
+    t.determinations.assign(dets.begin(), dets.end());
+    t.anyFound = !in.elementFound.empty();
+
+    std::vector<std::string> failures;
+    for (const ElementFound& f : in.elementFound) {
+        auto row = std::find_if(t.rows.begin(), t.rows.end(),
+                                [&](const Row& x) { return x.symbol == f.symbol; });
+        if (row == t.rows.end()) {
+            Row fresh;
+            fresh.symbol = f.symbol;
+            fresh.calcdText = TwoDecimalText(f.element >= 0 ? now.percent[f.element] : 0);
+            for (int d : t.determinations) {
+                Cell cell;
+                cell.determination = d;
+                fresh.cells.push_back(cell);
+            }
+            t.rows.push_back(std::move(fresh));
+            row = t.rows.end() - 1;
+        }
+        Cell& cell = row->cells[std::find(t.determinations.begin(), t.determinations.end(),
+                                          f.determination) -
+                                t.determinations.begin()];
+        // The same element twice in one determination (a stale row): the first one counts.
+        if (cell.determined) continue;
+        cell.determined = true;
+        cell.foundText = f.text;
+        cell.readable = f.readable;
+        const std::string who = Trim(f.symbol) + " in " + FoundHeader(f.determination);
+        if (!f.readable) {
+            failures.push_back(who + " is not a number ('" + f.text + "')");
+            continue;
+        }
+        cell.difference = f.value - StrToFloat(row->calcdText);
+        cell.within = Within(cell.difference);
+        if (!cell.within) failures.push_back(who + " is off by " + DifferenceText(cell.difference));
+    }
+    t.passes = t.anyFound && failures.empty();
+    if (!t.anyFound)
+        t.summary = "Enter found values for the elements to judge the analysis.";
+    else if (t.passes)
+        t.summary =
+            "Passes the \xC2\xB1"
+            "0.4 criterion: every found value lies within 0.40 of "
+            "the calculated one.";
+    else {
+        t.summary =
+            "Fails the \xC2\xB1"
+            "0.4 criterion: ";
+        for (size_t i = 0; i < failures.size(); ++i) t.summary += (i ? "; " : "") + failures[i];
+        t.summary += ".";
+    }
+    return t;
+}
+
+std::string FitSignature(const Workspace& ws) {
+    std::string sig;
+    const CellGrid& formula = ws.Form1.StringGrid1;
+    const CellGrid& unit = ws.Form8.StringGrid1;
+    for (int r = form1::kFirstLine; r <= formula.RowCount() - 1; ++r)
+        sig += formula.Cell(FormulaCol::Scale, r) + '\x1f' +
+               formula.Cell(FormulaCol::Composition, r) + '\x1f' + unit.Cell(UnitCol::Opt, r) +
+               '\x1e';
+    for (const CellGrid* g : {&ws.Form8.StringGrid1, &ws.Form8.StringGrid2}) {
+        const int first = g == &unit ? int(UnitCol::FirstFound) : int(ElementCol::FirstFound);
+        sig += '\x1d';
+        for (int r = 1; r <= g->RowCount() - 1; ++r)
+            for (int c = first; c <= g->ColCount() - 1; ++c)
+                if (!g->Cell(c, r).empty())
+                    sig += IntToStr(c) + ',' + IntToStr(r) + '=' + g->Cell(c, r) + '\x1e';
+        if (g == &ws.Form8.StringGrid2)
+            for (int r = 1; r <= g->RowCount() - 1; ++r) sig += g->Cell(ElementCol::Elem, r) + ';';
+    }
+    return sig;
+}
+
+void NoteOptimized(const Workspace& ws, State& state) { state.fit = FitSignature(ws); }
+
+Report MakeReport(const Workspace& ws, const State& state) {
+    Report rep;
+    Input in;
+    try {
+        in = ReadInput(ws);
+    } catch (const std::exception& e) {
+        rep.problem = e.what();
+        return rep;
+    }
+    try {
+        const Composition now = Compose(in, CurrentScales(in));
+        rep.table = MakeTable(in, now);
+
+        const bool anySelected =
+            std::any_of(in.lines.begin(), in.lines.end(), [](const Line& l) { return l.selected; });
+        rep.fitCurrent = anySelected && state.fit && *state.fit == FitSignature(ws);
+        if (rep.fitCurrent)
+            rep.statistics = MakeStatistics(in);
+        else if (!anySelected)
+            rep.statisticsNote =
+                "Mark the lines to fit \"Selected\" and press Optimize to see how sure the fit is.";
+        else if (state.fit)
+            rep.statisticsNote =
+                "The formula, the selection or the found values changed since the "
+                "last Optimize: press Optimize to see how sure the fit is.";
+        else
+            rep.statisticsNote = "Press Optimize to see how sure the fit is.";
+
+        if (anySelected)
+            rep.alternatives = MakeAlternatives(in, state.step);
+        else
+            rep.alternatives.problem =
+                "Mark the lines to fit \"Selected\" to list the nearest formulas.";
+        rep.analysis = MakeAnalysis(in, now, state.determination, state.solvate);
+    } catch (const std::exception& e) {
+        rep.problem = e.what();
+    }
+    return rep;
+}
+
+}  // namespace tess::verdict

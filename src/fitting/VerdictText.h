@@ -1,0 +1,19 @@
+#pragma once
+// Number texts of the verdict that the program's other texts do not cover.
+#include <string>
+
+namespace tess::verdict {
+
+// Fixed notation with the given number of decimals and the locale's decimal separator
+// (6.0314 with 3 gives "6.031").
+std::string FixedDecimals(long double x, int decimals);
+// The same with '.' whatever the locale: the analysis line is printed as journals print it.
+std::string PointDecimals(long double x, int decimals);
+// A multiplier or count as formulas write it: up to four decimals, trailing zeros dropped, '.'
+// (6 gives "6", 0.5 gives "0.5", 1/3 gives "0.3333").
+std::string CountText(long double x);
+// A few significant digits for a standard error or a correlation (0.0123456 with 3 gives
+// "0.0123"), locale separator, never an exponent for the magnitudes a fit gives.
+std::string SignificantText(long double x, int digits);
+
+}  // namespace tess::verdict
