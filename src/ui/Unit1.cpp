@@ -10,6 +10,7 @@
 
 #include "Binding.h"
 #include "GridView.h"
+#include "Worksheet.h"
 #include "composition/Editing.h"
 #include "composition/HandOff.h"
 #include "fitting/Fitting.h"
@@ -116,8 +117,7 @@ public:
 
         QMenuBar* bar = win_.menuBar();
         QMenu* file = bar->addMenu(QStringLiteral("&File"));
-        file->addAction(QStringLiteral("&Open"));  // no action, as in the original
-        file->addAction(QStringLiteral("&Save"));
+        worksheet_ = new WorksheetMenu(app_, win_, *file);
         QAction* exit = file->addAction(QStringLiteral("E&xit"), &win_, [this] {
             app_.runCommand([this] { Exit1Click(app_.ws); });
         });
@@ -146,6 +146,7 @@ public:
         grid1_->setSelected(f.SpinEdit1.Value(), f.SpinEdit2.Value());
         weight_->refresh();
         correlate_->refresh();
+        worksheet_->refresh();
         hint_->setText(f.StringGrid1.Cell(form1::FormulaCol::Composition, form1::kFirstLine).empty()
                            ? QStringLiteral("Click a formula line, or choose Add_Fragment, to "
                                             "choose a fragment from the library.")
@@ -161,6 +162,7 @@ private:
     GridView *grid1_, *grid2_, *grid3_, *grid4_, *grid5_;
     EditView* weight_;
     CheckView* correlate_;
+    WorksheetMenu* worksheet_;
     QLabel* hint_;
 };
 

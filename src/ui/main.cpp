@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "Binding.h"
+#include "Worksheet.h"
 #include "core/NumberText.h"
 #include "core/TextFile.h"
 
@@ -64,5 +65,9 @@ int main(int argc, char** argv) {
     // Window places and sizes from the last run, in the user's configuration folder.
     QSettings settings;
     app.rememberWindows(&settings);
+    tess::ui::WorksheetMenu* worksheets = tess::ui::worksheetMenu(app);
+    worksheets->rememberRecent(&settings);
+    // tessaline FILE.tessaline opens that worksheet at once (a relative name from where it started).
+    if (argc > 1) worksheets->openAtStart(std::filesystem::absolute(argv[1]).string());
     return QApplication::exec();
 }
