@@ -171,10 +171,10 @@ std::string ValueText18(long double x) {
 
 long long RoundEven(long double x) {
     if (!std::isfinite(x) || std::fabs(x) >= 9.2e18L) throw InvalidOperation();
-    // rintl rounds like nearbyintl in the default mode, halves to even (the program never changes the
-    // mode), without saving and restoring the floating-point environment around it: a plot's
-    // layout rounds hundreds of pixel positions per redraw.
-    return static_cast<long long>(std::rintl(x));
+    // llrintl rounds like nearbyintl in the default mode, halves to even (the program never changes
+    // the mode), in one conversion and without saving and restoring the floating-point environment
+    // around it: a plot's layout rounds hundreds of pixel positions per redraw.
+    return std::llrintl(x);
 }
 
 long double StrToFloat(std::string_view text) {
