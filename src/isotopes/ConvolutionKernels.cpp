@@ -74,6 +74,8 @@ const ConvolutionKernels kKernels512{512, w512::First, w512::Add, w512::Finite};
 
 const ConvolutionKernels* KernelsFor(int bits) {
 #ifdef TESS_HAVE_WIDE_KERNELS
+    // Safe to call early, e.g. from a static initialiser, before the library has set it up.
+    __builtin_cpu_init();
     if (bits == 512 && __builtin_cpu_supports("avx512f")) return &kKernels512;
     if (bits == 256 && __builtin_cpu_supports("avx2")) return &kKernels256;
 #endif
