@@ -174,10 +174,11 @@ void OptimizeClick(Workspace& ws, const OptimizeLimits& limits) {
                 fugo = fugo * -1;
             }
             // How many steps a line takes is not known in advance: the bar creeps towards the
-            // next line's share and jumps there when this line settles.
-            const double withinLine =
-                static_cast<double>(steps) / (static_cast<double>(steps) + 100);
-            progress.Step(what, (linesDone + withinLine) / nopt, kCancelledMessage);
+            // next line's share, ever more slowly, and jumps there when this line settles; the
+            // label counts the trials, so that a long walk is seen to move.
+            const double withinLine = 1 - 1 / (1 + std::log1p(static_cast<double>(steps) / 50) / 4);
+            progress.Step(what + ", trial " + IntToStr(steps), (linesDone + withinLine) / nopt,
+                          kCancelledMessage);
         } while (!(std::fabs(predev - dev) < 1e-8L));
         const long double scale =
             FloatAt(formula.Cell(0, kk), [&] { return mainplace::Scale(kk); });

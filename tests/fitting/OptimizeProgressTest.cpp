@@ -60,7 +60,8 @@ TEST(OptimizeProgress, EveryTrialReportsAndTheBarNeverGoesBack) {
 
     EXPECT_EQ(s.platform.keepGoingCalls, trials);
     EXPECT_EQ(s.platform.progressDoneCalls, 1);
-    EXPECT_EQ(s.platform.progressWhat, "Optimize: fitting the Scale of formula line 2 (1 of 1)");
+    EXPECT_EQ(s.platform.progressWhat,
+              "Optimize: fitting the Scale of formula line 2 (1 of 1), trial " + IntToStr(trials));
     const std::vector<double>& f = s.platform.progressFractions;
     ASSERT_FALSE(f.empty());
     for (size_t i = 0; i < f.size(); ++i) {

@@ -61,7 +61,8 @@ void ProgressDialogTest::cancelStopsTheFitWhereItIs() {
 
     QVERIFY(sawDialog);
     QVERIFY(modal);
-    QCOMPARE(label, QStringLiteral("Optimize: fitting the Scale of formula line 2 (1 of 1)"));
+    QCOMPARE(label,
+             QStringLiteral("Optimize: fitting the Scale of formula line 2 (1 of 1), trial 1"));
     QVERIFY(!secondCommandRan);
     QCOMPARE(messages, std::vector<std::string>{kCancelledMessage});
     QVERIFY(!progressDialog());
