@@ -69,6 +69,8 @@ public:
     // A question with one button per answer; Esc answers the last one (the way out: Cancel).
     int Ask(const std::string& text, const std::vector<std::string>& buttons) override;
     void CopyToClipboard(const Canvas& picture) override;
+    // Defined with the export commands (ExportDialogs.cpp).
+    void CopyPictureAndText(const Canvas& picture, const std::string& text) override;
     void Repaint(int formNumber) override;
     void Sleep(int milliseconds) override;
     Canvas& SpectrumCanvas() override;

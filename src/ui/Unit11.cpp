@@ -9,6 +9,7 @@
 
 #include "Anchors.h"
 #include "Binding.h"
+#include "ExportDialogs.h"
 #include "GridView.h"
 #include "QtCanvas.h"
 #include "composition/HandOff.h"
@@ -145,6 +146,7 @@ class Unit11 : public Unit {
         action(file, "Save Special", {}, [this] { form11::Save1Click(app_.ws); }, 5);
         action(file, "Copy", {}, [this] { form11::Copy1Click(app_.ws); });
         action(file, "Exit", {}, [this] { form11::Exit1Click(app_.ws); }, 1);
+        addExportActions(app_, win_, file);
         QMenu* option = bar->addMenu(QStringLiteral("&Option"));
         action(option, "ShowMSData", Qt::Key_F8, [this] { form11::ShowMSData1Click(app_.ws); }, 6);
         action(option, "ShowIsotopes", Qt::Key_F9, [this] { form11::ShowIsotopes1Click(app_.ws); },
