@@ -19,6 +19,10 @@ inline constexpr int kFirstLine = 1;
 struct FormulaCol {
     enum : int { Scale = 0, Composition = 1, Name = 2, Group = 3, Fragment = 4 };
 };
+// Element-indexed tables (element list, atom counts, totals): element k is column k.
+inline constexpr int kFirstElement = 1;
+// Atom-count table, StringGrid3: element columns, and the rows of the formula table (the header
+// row holds the element symbols, row r the counts of formula line r).
 // Element list, StringGrid2.
 struct ElementRow {
     enum : int { Number = 0, Symbol = 1, Weight = 2 };

@@ -94,20 +94,20 @@ void Initialize1Click(Workspace& ws) {
         // 6. Numbers and symbols.
         forEachField(line1, n, [&](int k, std::string_view field) {
             if (k > 0) {
-                f1.StringGrid2.SetCell(k, 0, IntToStr(k));
-                f3.StringGrid1.SetCell(k, 0, IntToStr(k));
+                f1.StringGrid2.SetCell(k, form1::ElementRow::Number, IntToStr(k));
+                f3.StringGrid1.SetCell(k, form3::ElementGridRow::Number, IntToStr(k));
             }
-            f1.StringGrid2.SetCell(k, 1, std::string(field));
-            f3.StringGrid1.SetCell(k, 1, std::string(field));
+            f1.StringGrid2.SetCell(k, form1::ElementRow::Symbol, std::string(field));
+            f3.StringGrid1.SetCell(k, form3::ElementGridRow::Symbol, std::string(field));
         });
         ws.elementColumns.Build(f1.StringGrid2, n);
 
         // 7. Atomic weights. A weight that line 2 does not give is left empty rather than kept
         // from an earlier load of another table, so that using it stops with a conversion error
         // instead of computing with a stale number.
-        for (int k = 0; k <= n; ++k) f1.StringGrid2.SetCell(k, 2, "");
+        for (int k = 0; k <= n; ++k) f1.StringGrid2.SetCell(k, form1::ElementRow::Weight, "");
         forEachField(line2, n, [&](int k, std::string_view field) {
-            f1.StringGrid2.SetCell(k, 2, std::string(field));
+            f1.StringGrid2.SetCell(k, form1::ElementRow::Weight, std::string(field));
         });
 
         // 8. The group files: one per line after the first.

@@ -20,6 +20,20 @@ struct FragmentCol {
 };
 }  // namespace form3
 
+namespace form4 {
+// Fragment pick list, StringGrid1: no header; row f - 1 is fragment f.
+struct PickCol {
+    enum : int { Composition = 0, Name = 1 };
+};
+}  // namespace form4
+
+namespace form7 {
+// Group pick list, StringGrid1: one column, no header; row i - 1 is group file i.
+struct GroupCol {
+    enum : int { File = 0 };
+};
+}  // namespace form7
+
 // "Fragment": the fragment library editor.
 struct TForm3 {
     WindowState Window;

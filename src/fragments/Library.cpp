@@ -21,7 +21,7 @@ std::string CompositionText(const CellGrid& counts, int row, const CellGrid& sym
         const std::string& count = counts.Cell(k, row);
         const int n = StrToInt(count);
         if (n == 0) continue;
-        text += symbols.Cell(k, 1);
+        text += symbols.Cell(k, form3::ElementGridRow::Symbol);
         if (n != 1) text += count;  // as it stands, sign and all
     }
     return text;
@@ -39,13 +39,14 @@ void ShowFragmentRow(Workspace& ws, int row) {
     TForm3& f3 = ws.Form3;
     const bool inTable = row >= 0 && row < f3.StringGrid2.RowCount();
     for (int k = 1; k <= ws.nelem; ++k)
-        f3.StringGrid1.SetCell(k, 2, inTable ? f3.StringGrid2.Cell(k, row) : std::string("0"));
-    f3.Fragment.Text = inTable ? f3.StringGrid2.Cell(0, row) : std::string();
+        f3.StringGrid1.SetCell(k, ElementGridRow::Count,
+                               inTable ? f3.StringGrid2.Cell(k, row) : std::string("0"));
+    f3.Fragment.Text = inTable ? f3.StringGrid2.Cell(FragmentCol::Name, row) : std::string();
 }
 
 void ShowComposition(Workspace& ws) {
     ws.Form3.Composition.Text =
-        CompositionText(ws.Form3.StringGrid1, 2, ws.Form3.StringGrid1, ws.nelem);
+        CompositionText(ws.Form3.StringGrid1, ElementGridRow::Count, ws.Form3.StringGrid1, ws.nelem);
 }
 
 void RepaintMainWindowAndPause(Workspace& ws) {
@@ -55,21 +56,27 @@ void RepaintMainWindowAndPause(Workspace& ws) {
 
 void WriteFormulaHeaders(Workspace& ws) {
     TForm1& f1 = ws.Form1;
-    f1.StringGrid1.SetCell(0, 0, "Scale");
-    f1.StringGrid1.SetCell(1, 0, "Composition");
-    f1.StringGrid1.SetCell(2, 0, "Name of Fragment");
-    for (int k = 1; k < f1.StringGrid2.ColCount(); ++k)
-        f1.StringGrid3.SetCell(k, 0, f1.StringGrid2.Cell(k, 1));
+    using form1::FormulaCol;
+    using form1::kHeaderRow;
+    f1.StringGrid1.SetCell(FormulaCol::Scale, kHeaderRow, "Scale");
+    f1.StringGrid1.SetCell(FormulaCol::Composition, kHeaderRow, "Composition");
+    f1.StringGrid1.SetCell(FormulaCol::Name, kHeaderRow, "Name of Fragment");
+    for (int k = form1::kFirstElement; k < f1.StringGrid2.ColCount(); ++k)
+        f1.StringGrid3.SetCell(k, kHeaderRow, f1.StringGrid2.Cell(k, form1::ElementRow::Symbol));
 }
 
 bool LineIsUnfilled(const CellGrid& formula, int row) {
-    return formula.Cell(0, row).empty() && formula.Cell(1, row).empty() &&
-           formula.Cell(2, row).empty();
+    using form1::FormulaCol;
+    return formula.Cell(FormulaCol::Scale, row).empty() &&
+           formula.Cell(FormulaCol::Composition, row).empty() &&
+           formula.Cell(FormulaCol::Name, row).empty();
 }
 
 bool LineIsFilled(const CellGrid& formula, int row) {
-    return !formula.Cell(0, row).empty() && !formula.Cell(1, row).empty() &&
-           !formula.Cell(2, row).empty();
+    using form1::FormulaCol;
+    return !formula.Cell(FormulaCol::Scale, row).empty() &&
+           !formula.Cell(FormulaCol::Composition, row).empty() &&
+           !formula.Cell(FormulaCol::Name, row).empty();
 }
 
 }  // namespace
@@ -110,7 +117,7 @@ void StringGrid1MouseDown(Workspace& ws, int screenX, int screenY) {
 
 void StringGrid1Click(Workspace& ws) {
     TForm3& f3 = ws.Form3;
-    if (f3.Sel1.Row != 2) return;
+    if (f3.Sel1.Row != ElementGridRow::Count) return;
     ws.Form5.Edit1.Text = f3.StringGrid1.Cell(f3.Sel1.Col, f3.Sel1.Row);
     ws.Form5.Window.MoveTo(f3.xmouse, f3.ymouse);
     ws.Form5.Window.Show();
@@ -121,13 +128,15 @@ void OKClick(Workspace& ws) {
     TForm3& f3 = ws.Form3;
     const int s = f1.SpinEdit2.Value();
     WriteFormulaHeaders(ws);
-    f1.StringGrid1.SetCell(0, s, "1");
+    using form1::FormulaCol;
+    f1.StringGrid1.SetCell(FormulaCol::Scale, s, "1");
     RepaintMainWindowAndPause(ws);
-    for (int k = 1; k <= ws.nelem; ++k) f1.StringGrid3.SetCell(k, s, f3.StringGrid1.Cell(k, 2));
-    f1.StringGrid1.SetCell(1, s, f3.Composition.Text);
-    f1.StringGrid1.SetCell(2, s, f3.Fragment.Text);
-    f1.StringGrid1.SetCell(3, s, IntToStr(f3.SpinEdit1.Value()));
-    f1.StringGrid1.SetCell(4, s, IntToStr(f3.SpinEdit2.Value()));
+    for (int k = 1; k <= ws.nelem; ++k)
+        f1.StringGrid3.SetCell(k, s, f3.StringGrid1.Cell(k, ElementGridRow::Count));
+    f1.StringGrid1.SetCell(FormulaCol::Composition, s, f3.Composition.Text);
+    f1.StringGrid1.SetCell(FormulaCol::Name, s, f3.Fragment.Text);
+    f1.StringGrid1.SetCell(FormulaCol::Group, s, IntToStr(f3.SpinEdit1.Value()));
+    f1.StringGrid1.SetCell(FormulaCol::Fragment, s, IntToStr(f3.SpinEdit2.Value()));
     RepaintMainWindowAndPause(ws);
     form1::Calculate1Click(ws);
     f3.Window.Hide();
@@ -148,12 +157,15 @@ void DeleteClick(Workspace& ws) {
         return;
     }
 
+    using form1::FormulaCol;
+    using form1::kFirstLine;
     const int s = f1.SpinEdit2.Value();
-    int target = 1;
-    for (int r = 1; r < formula.RowCount(); ++r) {
+    int target = kFirstLine;
+    for (int r = kFirstLine; r < formula.RowCount(); ++r) {
         if (r == s) continue;
         if (r != target) {
-            for (int c = 0; c <= 4; ++c) formula.SetCell(c, target, formula.Cell(c, r));
+            for (int c = FormulaCol::Scale; c <= FormulaCol::Fragment; ++c)
+                formula.SetCell(c, target, formula.Cell(c, r));
             for (int c = 0; c < counts.ColCount(); ++c)
                 counts.SetCell(c, target, counts.Cell(c, r));
         }
@@ -161,19 +173,22 @@ void DeleteClick(Workspace& ws) {
     }
 
     if (formula.RowCount() == 2) {
-        for (int c = 0; c <= 4; ++c) formula.SetCell(c, 1, "");
+        for (int c = FormulaCol::Scale; c <= FormulaCol::Fragment; ++c)
+            formula.SetCell(c, kFirstLine, "");
     } else {
         formula.SetRowCount(formula.RowCount() - 1);
     }
 
     if (counts.RowCount() == 2) {
-        for (int c = 0; c < counts.ColCount(); ++c) counts.SetCell(c, 1, "");
+        for (int c = 0; c < counts.ColCount(); ++c) counts.SetCell(c, kFirstLine, "");
         CellGrid& totals = f1.StringGrid4;
-        for (int r = 1; r <= 2; ++r)
-            for (int k = 1; k < totals.ColCount(); ++k) totals.SetCell(k, r, "0");
+        for (int r : {form1::TotalsRow::Total, form1::TotalsRow::Percent})
+            for (int k = form1::kFirstElement; k < totals.ColCount(); ++k)
+                totals.SetCell(k, r, "0");
         CellGrid& results = f1.StringGrid5;
-        for (int r = 1; r < results.RowCount(); ++r)
-            for (int c = 0; c <= 2; ++c) results.SetCell(c, r, "");
+        for (int r = kFirstLine; r < results.RowCount(); ++r)
+            for (int c = form1::ResultsCol::Element; c <= form1::ResultsCol::Percent; ++c)
+                results.SetCell(c, r, "");
         f1.Weight.Text.clear();
     } else {
         counts.SetRowCount(counts.RowCount() - 1);
@@ -194,15 +209,16 @@ void NewGroupClick(Workspace& ws) {
 void NewClick(Workspace& ws) {
     TForm3& f3 = ws.Form3;
     const int cols = f3.StringGrid1.ColCount();
-    for (int k = 1; k < cols; ++k) f3.StringGrid1.SetCell(k, 2, "0");
+    for (int k = 1; k < cols; ++k) f3.StringGrid1.SetCell(k, ElementGridRow::Count, "0");
     f3.Fragment.Text = "Enter_New_Name";
     f3.Composition.Text.clear();
 
     CellGrid& table = f3.StringGrid2;
     const int row = table.RowCount();
     table.SetRowCount(row + 1);
-    for (int k = 1; k < cols; ++k) table.SetCell(k, row, f3.StringGrid1.Cell(k, 2));
-    table.SetCell(0, row, f3.Fragment.Text);
+    for (int k = FragmentCol::FirstCount; k < cols; ++k)
+        table.SetCell(k, row, f3.StringGrid1.Cell(k, ElementGridRow::Count));
+    table.SetCell(FragmentCol::Name, row, f3.Fragment.Text);
 
     f3.SpinEdit2.MaxValue += 1;
     f3.SpinEdit2.SetValue(f3.SpinEdit2.MaxValue);
@@ -221,9 +237,9 @@ void UpdateClick(Workspace& ws) {
     std::replace(f3.Fragment.Text.begin(), f3.Fragment.Text.end(), ' ', '_');
     // Writes to a fragment number beyond the table are dropped by the table itself.
     const int row = f3.SpinEdit2.Value() - 1;
-    for (int k = 1; k < f3.StringGrid1.ColCount(); ++k)
-        f3.StringGrid2.SetCell(k, row, f3.StringGrid1.Cell(k, 2));
-    f3.StringGrid2.SetCell(0, row, f3.Fragment.Text);
+    for (int k = FragmentCol::FirstCount; k < f3.StringGrid1.ColCount(); ++k)
+        f3.StringGrid2.SetCell(k, row, f3.StringGrid1.Cell(k, ElementGridRow::Count));
+    f3.StringGrid2.SetCell(FragmentCol::Name, row, f3.Fragment.Text);
 }
 
 void RemoveClick(Workspace& ws) {
@@ -273,11 +289,12 @@ void SaveClick(Workspace& ws) {
     // A count that is not a whole number (a typo stored with Update) would make the group file
     // unreadable from that line on; such a table is not saved.
     for (int r = 0; r < table.RowCount(); ++r) {
-        for (int c = 1; c < table.ColCount(); ++c) {
+        for (int c = FragmentCol::FirstCount; c < table.ColCount(); ++c) {
             int count;
             if (!TryStrToInt(table.Cell(c, r), count)) {
-                ws.platform.ShowMessage("Fragment " + IntToStr(r + 1) + " (" + table.Cell(0, r) +
-                                        "): the count of " + ws.Form3.StringGrid1.Cell(c, 1) +
+                ws.platform.ShowMessage("Fragment " + IntToStr(r + 1) + " (" +
+                                        table.Cell(FragmentCol::Name, r) + "): the count of " +
+                                        ws.Form3.StringGrid1.Cell(c, ElementGridRow::Symbol) +
                                         " is \"" + table.Cell(c, r) +
                                         "\", not a whole number. The group file was not saved.");
                 return;
@@ -286,11 +303,11 @@ void SaveClick(Workspace& ws) {
     }
     std::string content;
     for (int r = 0; r < table.RowCount(); ++r) {
-        for (int c = 1; c < table.ColCount(); ++c) {
+        for (int c = FragmentCol::FirstCount; c < table.ColCount(); ++c) {
             content += table.Cell(c, r);
             content += '\t';
         }
-        content += table.Cell(0, r);
+        content += table.Cell(FragmentCol::Name, r);
         content += kLineEnd;
     }
     // Through a temporary file and a rename: a failed write leaves the old group file whole.
@@ -328,7 +345,7 @@ void GroupClick(Workspace& ws) {
     f7.Window.Show();
     const int rows = std::clamp(ws.Form3.SpinEdit1.MaxValue, 0, kMaxGroups);
     f7.StringGrid1.SetRowCount(rows);
-    for (int i = 1; i <= rows; ++i) f7.StringGrid1.SetCell(0, i - 1, ws.groupf[i]);
+    for (int i = 1; i <= rows; ++i) f7.StringGrid1.SetCell(form7::GroupCol::File, i - 1, ws.groupf[i]);
 }
 
 void CompositionClick(Workspace& ws) {
@@ -337,8 +354,9 @@ void CompositionClick(Workspace& ws) {
     f4.Window.Show();
     f4.StringGrid1.SetRowCount(table.RowCount());
     for (int r = 0; r < table.RowCount(); ++r) {
-        f4.StringGrid1.SetCell(1, r, table.Cell(0, r));
-        f4.StringGrid1.SetCell(0, r, CompositionText(table, r, ws.Form3.StringGrid1, ws.nelem));
+        f4.StringGrid1.SetCell(form4::PickCol::Name, r, table.Cell(FragmentCol::Name, r));
+        f4.StringGrid1.SetCell(form4::PickCol::Composition, r,
+                               CompositionText(table, r, ws.Form3.StringGrid1, ws.nelem));
     }
 }
 

@@ -77,13 +77,14 @@ void OK1Click(Workspace& ws) {
     const CellPos sel = f3.Sel1;
     // The dialog is modeless, so the selection may have moved to a symbol since it opened; a
     // count written there would turn a symbol into a number in every composition text.
-    if (sel.Row != 2 || sel.Col < 1 || sel.Col >= f3.StringGrid1.ColCount()) {
+    if (sel.Row != form3::ElementGridRow::Count || sel.Col < 1 || sel.Col >= f3.StringGrid1.ColCount()) {
         ws.platform.ShowMessage(
             "Select the atom count to change (row Scl) first, then press OK again.");
         return;
     }
     f3.StringGrid1.SetCell(sel.Col, sel.Row, ws.Form5.Edit1.Text);
-    f3.Composition.Text = CompositionText(f3.StringGrid1, 2, f3.StringGrid1, ws.nelem);
+    f3.Composition.Text =
+        CompositionText(f3.StringGrid1, form3::ElementGridRow::Count, f3.StringGrid1, ws.nelem);
     Button1Click(ws);
     ws.Form5.Window.Hide();
 }
