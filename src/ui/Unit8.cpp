@@ -8,6 +8,7 @@
 #include "Anchors.h"
 #include "Binding.h"
 #include "GridView.h"
+#include "VerdictPanel.h"
 #include "fitting/Fitting.h"
 
 namespace tess::ui {
@@ -112,6 +113,7 @@ class Unit8 : public Unit {
         anchors->add(squares_, kBottom);
         anchors->add(above, kBottomRight);
         anchors->add(below, kBottomRight);
+        verdict_ = attachVerdictPanel(app_, w_);
 
         QObject::connect(grid1_, &GridView::selectCell, &w_, [this](int c, int r) {
             app_.runCommand([this, c, r] { form8::StringGrid1SelectCell(app_.ws, c, r); });
@@ -136,7 +138,10 @@ class Unit8 : public Unit {
         QObject::connect(optimize, &QPushButton::clicked, &w_, [this] {
             // A fit holds the program until it ends; say so with the cursor.
             QApplication::setOverrideCursor(Qt::WaitCursor);
-            app_.runCommand([this] { form8::OptimizeClick(app_.ws); });
+            app_.runCommand([this] {
+                form8::OptimizeClick(app_.ws);
+                verdict_->fitted();
+            });
             QApplication::restoreOverrideCursor();
         });
         QObject::connect(above, &QPushButton::clicked, &w_, [this] {
@@ -156,6 +161,7 @@ class Unit8 : public Unit {
         grid1_->setSelected(f.Sel1.Col, f.Sel1.Row);
         grid2_->setSelected(f.Sel2.Col, f.Sel2.Row);
         squares_->refresh();
+        verdict_->refresh();
     }
 
   private:
@@ -172,6 +178,7 @@ class Unit8 : public Unit {
     QLabel* stale_;
     GridView *grid1_, *grid2_, *grid3_, *grid4_;
     EditView* squares_;
+    VerdictPanel* verdict_;
 };
 
 }  // namespace
