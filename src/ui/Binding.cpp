@@ -75,7 +75,7 @@ bool QtPlatform::KeepGoing(const std::string& what, double fraction) {
         return true;
     }
     inProgressEvents_ = true;
-    p.dialog->setLabelText(QString::fromLocal8Bit(what.c_str()));
+    p.dialog->setLabelText(toQt(what));
     p.dialog->setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 1000));
     if (!p.dialog->isVisible()) p.dialog->show();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
