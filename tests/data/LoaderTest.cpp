@@ -20,6 +20,7 @@ using ::testing::AllOf;
 using ::testing::HasSubstr;
 using testing::RecordingPlatform;
 using testing::TempDir;
+using form1::ElementRow;
 
 std::vector<std::string> row(const CellGrid& g, int r, int from = 0) {
     std::vector<std::string> out;
@@ -98,15 +99,15 @@ TEST(Initialize1Click, LoadsTheShippedDataSetAndEveryGroup) {
     Workspace ws(p, dir);
     LazyLoadGuard(ws);
     EXPECT_EQ(ws.nelem, 118);
-    EXPECT_EQ(ws.Form1.StringGrid2.Cell(1, 1), "H");
-    EXPECT_EQ(ws.Form1.StringGrid2.Cell(118, 1), "Og");
+    EXPECT_EQ(ws.Form1.StringGrid2.Cell(1, ElementRow::Symbol), "H");
+    EXPECT_EQ(ws.Form1.StringGrid2.Cell(118, ElementRow::Symbol), "Og");
     ASSERT_GE(ws.ngroup, 1);
     for (int g = 1; g <= ws.ngroup; ++g) {
         SCOPED_TRACE(ws.groupf[g]);
         LoadGroupFile(ws, ws.groupf[g]);
         const CellGrid& fr = ws.Form3.StringGrid2;
         EXPECT_GT(fr.RowCount(), 0);
-        for (int r = 0; r < fr.RowCount(); ++r) EXPECT_FALSE(fr.Cell(0, r).empty()) << "row " << r;
+        for (int r = 0; r < fr.RowCount(); ++r) EXPECT_FALSE(fr.Cell(form3::FragmentCol::Name, r).empty()) << "row " << r;
     }
 }
 
@@ -170,7 +171,7 @@ TEST(Initialize1Click, AtMostOneHundredGroups) {
         EXPECT_THAT(err, AllOf(HasSubstr("Kestra.ini"), HasSubstr("101"), HasSubstr("100")));
         EXPECT_EQ(ws.init_check, 0);
         EXPECT_EQ(ws.nelem, 2);
-        EXPECT_EQ(ws.Form1.StringGrid2.Cell(2, 1), "H");
+        EXPECT_EQ(ws.Form1.StringGrid2.Cell(2, ElementRow::Symbol), "H");
         EXPECT_EQ(ws.ngroup, 0);
         EXPECT_EQ(ws.groupf[1], "");
         EXPECT_EQ(ws.Form3.Group.Text, "Group");
@@ -276,11 +277,11 @@ TEST(Initialize1Click, LongElementLines) {
         }
         LazyLoadGuard(ws);
         EXPECT_EQ(ws.nelem, n);
-        EXPECT_EQ(ws.Form1.StringGrid2.Cell(n, 1), "E" + std::to_string(n));
-        EXPECT_EQ(ws.Form1.StringGrid2.Cell(n, 2), std::to_string(n) + ".5");
+        EXPECT_EQ(ws.Form1.StringGrid2.Cell(n, ElementRow::Symbol), "E" + std::to_string(n));
+        EXPECT_EQ(ws.Form1.StringGrid2.Cell(n, ElementRow::Weight), std::to_string(n) + ".5");
         EXPECT_EQ(ws.Form1.StringGrid4.ColCount(), n + 1);
         EXPECT_EQ(ws.Form3.StringGrid2.Cell(n, 0), "1");
-        EXPECT_EQ(ws.Form3.StringGrid2.Cell(0, 0), "all");
+        EXPECT_EQ(ws.Form3.StringGrid2.Cell(form3::FragmentCol::Name, 0), "all");
     }
 }
 
@@ -388,7 +389,7 @@ TEST(Initialize1Click, RetryAfterAFailedLoad) {
     RecordingPlatform p;
     Workspace ws(p, dir.path());
     EXPECT_THROW(LazyLoadGuard(ws), InOutError);  // g.txt missing
-    EXPECT_EQ(ws.Form1.StringGrid2.Cell(2, 2), "1.008");
+    EXPECT_EQ(ws.Form1.StringGrid2.Cell(2, ElementRow::Weight), "1.008");
 
     dir.write("elems.txt", "Symbol\tC\tH\r\n");
     dir.write("g.txt", "1\t4\tmethane\r\n");

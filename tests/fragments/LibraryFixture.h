@@ -38,22 +38,22 @@ struct LibraryData {
     // A click on an empty formula line: loads the data when needed and opens the library on the
     // first fragment of group 1 (benzene), shown in the editor.
     void Open() {
-        form1::StringGrid1SelectCell(ws, 1, 1);
+        form1::StringGrid1SelectCell(ws, form1::FormulaCol::Composition, form1::kFirstLine);
         form1::StringGrid1Click(ws);
     }
 
     // Fragment table row as "name|count1|count2|count3".
     std::string FragmentRow(int row) const {
         const CellGrid& t = ws.Form3.StringGrid2;
-        std::string s = t.Cell(0, row);
-        for (int c = 1; c < t.ColCount(); ++c) s += "|" + t.Cell(c, row);
+        std::string s = t.Cell(form3::FragmentCol::Name, row);
+        for (int c = form3::FragmentCol::FirstCount; c < t.ColCount(); ++c) s += "|" + t.Cell(c, row);
         return s;
     }
     // Element grid row 2 (the edited fragment's counts) as "c1|c2|c3".
     std::string EditorCounts() const {
         std::string s;
         for (int k = 1; k <= ws.nelem; ++k)
-            s += (k > 1 ? "|" : "") + ws.Form3.StringGrid1.Cell(k, 2);
+            s += (k > 1 ? "|" : "") + ws.Form3.StringGrid1.Cell(k, form3::ElementGridRow::Count);
         return s;
     }
 };

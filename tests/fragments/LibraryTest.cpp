@@ -18,6 +18,13 @@ namespace {
 using testing::FixtureBytes;
 using testing::LibraryData;
 using testing::RecordingPlatform;
+using form1::FormulaCol;
+using form1::kFirstLine;
+using form1::kHeaderRow;
+using form1::ResultsCol;
+using form1::TotalsRow;
+using form3::ElementGridRow;
+using form3::FragmentCol;
 
 // Resets the file fault hook whatever the test's outcome.
 struct FaultHookReset {
@@ -61,24 +68,24 @@ TEST(CompositionText, SymbolsFollowedByCountsInElementOrder) {
         {"the count's text is used as it stands", {"007", "0", "0"}, "C007"},
     };
     CellGrid grid(4, 3);
-    grid.SetCell(1, 1, "C");
-    grid.SetCell(2, 1, "H");
-    grid.SetCell(3, 1, "O");
+    grid.SetCell(1, ElementGridRow::Symbol, "C");
+    grid.SetCell(2, ElementGridRow::Symbol, "H");
+    grid.SetCell(3, ElementGridRow::Symbol, "O");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (int k = 1; k <= 3; ++k) grid.SetCell(k, 2, c.counts[k - 1]);
-        EXPECT_EQ(CompositionText(grid, 2, grid, 3), c.expected);
+        for (int k = 1; k <= 3; ++k) grid.SetCell(k, ElementGridRow::Count, c.counts[k - 1]);
+        EXPECT_EQ(CompositionText(grid, ElementGridRow::Count, grid, 3), c.expected);
     }
 }
 
 TEST(CompositionText, CountThatIsNotAnIntegerThrows) {
     CellGrid grid(4, 3);
-    grid.SetCell(1, 1, "C");
+    grid.SetCell(1, ElementGridRow::Symbol, "C");
     for (const char* bad : {"", "1.5", "x", "1e2"}) {
         SCOPED_TRACE(bad);
-        grid.SetCell(1, 2, bad);
-        grid.SetCell(2, 2, "0");
-        grid.SetCell(3, 2, "0");
+        grid.SetCell(1, ElementGridRow::Count, bad);
+        grid.SetCell(2, ElementGridRow::Count, "0");
+        grid.SetCell(3, ElementGridRow::Count, "0");
         EXPECT_THROW(CompositionText(grid, 2, grid, 3), ConversionError);
     }
 }
@@ -107,7 +114,7 @@ TEST(SelectGroup, SelectorsActOnlyOnARealChange) {
     TForm3& f3 = d.ws.Form3;
     f3.SpinEdit1.SetValue(1);
     f3.SpinEdit2.SetValue(2);  // methane
-    f3.StringGrid1.SetCell(1, 2, "9");
+    f3.StringGrid1.SetCell(1, ElementGridRow::Count, "9");
     f3.Fragment.Text = "edited";
     f3.SpinEdit1.SetValue(1);
     f3.SpinEdit2.SetValue(2);
@@ -143,7 +150,7 @@ TEST(SelectFragment, DoubleClickInTheFragmentTablePicksTheRow) {
     LibraryData d;
     d.Load();
     d.ws.Form3.SpinEdit1.SetValue(1);
-    form3::StringGrid2SelectCell(d.ws, 0, 3);
+    form3::StringGrid2SelectCell(d.ws, FragmentCol::Name, 3);
     form3::StringGrid2DblClick(d.ws);
     EXPECT_EQ(d.ws.Form3.SpinEdit2.Value(), 4);
     EXPECT_EQ(d.ws.Form3.Fragment.Text, "water");
@@ -193,7 +200,7 @@ TEST(GroupFileEdition, UpdateStoresTheEditorWithSpacesTurnedIntoUnderscores) {
         TForm3& f3 = d.ws.Form3;
         f3.SpinEdit1.SetValue(1);
         f3.SpinEdit2.SetValue(2);
-        f3.StringGrid1.SetCell(1, 2, "4");
+        f3.StringGrid1.SetCell(1, ElementGridRow::Count, "4");
         f3.Fragment.Text = typed;
         form3::UpdateClick(d.ws);
         EXPECT_EQ(f3.Fragment.Text, stored);
@@ -209,9 +216,9 @@ TEST(GroupFileEdition, NewUpdateAndSaveAppendTheTypedFragmentToTheFile) {
     TForm3& f3 = d.ws.Form3;
     f3.SpinEdit1.SetValue(1);
     form3::NewClick(d.ws);
-    f3.StringGrid1.SetCell(1, 2, "4");
-    f3.StringGrid1.SetCell(2, 2, "8");
-    f3.StringGrid1.SetCell(3, 2, "2");
+    f3.StringGrid1.SetCell(1, ElementGridRow::Count, "4");
+    f3.StringGrid1.SetCell(2, ElementGridRow::Count, "8");
+    f3.StringGrid1.SetCell(3, ElementGridRow::Count, "2");
     f3.Fragment.Text = "ethyl acetate";
     form3::UpdateClick(d.ws);
     form3::SaveClick(d.ws);
@@ -238,10 +245,10 @@ TEST(GroupFileEdition, RemoveRenumbersAndShowsFragmentOne) {
         TForm3& f3 = d.ws.Form3;
         f3.SpinEdit1.SetValue(1);
         f3.SpinEdit2.SetValue(c.removed);
-        f3.StringGrid1.SetCell(1, 2, "99");  // an unstored edit, which the new fragment 1 replaces
+        f3.StringGrid1.SetCell(1, ElementGridRow::Count, "99");  // an unstored edit, which the new fragment 1 replaces
         form3::RemoveClick(d.ws);
         ASSERT_EQ(f3.StringGrid2.RowCount(), 4);
-        for (int r = 0; r < 4; ++r) EXPECT_EQ(f3.StringGrid2.Cell(0, r), c.left[r]);
+        for (int r = 0; r < 4; ++r) EXPECT_EQ(f3.StringGrid2.Cell(FragmentCol::Name, r), c.left[r]);
         EXPECT_EQ(f3.SpinEdit2.MaxValue, 4);
         EXPECT_EQ(f3.SpinEdit2.Value(), 1);
         EXPECT_EQ(f3.Fragment.Text, c.left[0]);
@@ -294,8 +301,8 @@ TEST(GroupFileEdition, SaveThenLoadGivesTheSameTableWithNamesTrimmed) {
     d.Load();
     TForm3& f3 = d.ws.Form3;
     f3.SpinEdit1.SetValue(1);
-    f3.StringGrid2.SetCell(0, 1, "  methane, 99%  ");
-    f3.StringGrid2.SetCell(1, 0, "007");  // written as it stands, read back canonical
+    f3.StringGrid2.SetCell(FragmentCol::Name, 1, "  methane, 99%  ");
+    f3.StringGrid2.SetCell(FragmentCol::FirstCount, 0, "007");  // written as it stands, read back canonical
     f3.StringGrid2.SetCell(2, 2, "-3");
     form3::SaveClick(d.ws);
     std::vector<std::string> saved;
@@ -319,7 +326,7 @@ TEST(GroupFileEdition, SaveRefusesCountsThatAreNotWholeNumbers) {
         d.Open();
         TForm3& f3 = d.ws.Form3;
         f3.SpinEdit2.SetValue(4);  // water
-        f3.StringGrid1.SetCell(3, 2, typo);
+        f3.StringGrid1.SetCell(3, ElementGridRow::Count, typo);
         form3::UpdateClick(d.ws);
         form3::SaveClick(d.ws);
         ASSERT_EQ(d.platform.messages.size(), 1u);
@@ -359,8 +366,10 @@ struct PaintRecorder : RecordingPlatform {
     void Repaint(int form) override {
         RecordingPlatform::Repaint(form);
         const CellGrid& g = ws->Form1.StringGrid1;
-        painted.push_back(g.Cell(0, 1) + "|" + g.Cell(1, 1) + "|" + g.Cell(2, 1) + "|" +
-                          ws->Form1.StringGrid3.Cell(1, 1));
+        painted.push_back(g.Cell(FormulaCol::Scale, kFirstLine) + "|" +
+                          g.Cell(FormulaCol::Composition, kFirstLine) + "|" +
+                          g.Cell(FormulaCol::Name, kFirstLine) + "|" +
+                          ws->Form1.StringGrid3.Cell(1, kFirstLine));
     }
 };
 
@@ -374,11 +383,11 @@ TEST(LibraryOk, PlacesTheFragmentWithScaleOneBetweenTwoPausedRepaints) {
     LazyLoadGuard(ws);
     TForm1& f1 = ws.Form1;
     // Line 1 holds methane at Scale 3; ethanol replaces it.
-    form1::StringGrid1SelectCell(ws, 1, 1);
+    form1::StringGrid1SelectCell(ws, FormulaCol::Composition, kFirstLine);
     ws.Form3.SpinEdit1.SetValue(1);
     ws.Form3.SpinEdit2.SetValue(2);
     form3::OKClick(ws);
-    f1.StringGrid1.SetCell(0, 1, "3");
+    f1.StringGrid1.SetCell(FormulaCol::Scale, kFirstLine, "3");
     platform.painted.clear();
     platform.repaints.clear();
     platform.sleeps.clear();
@@ -391,14 +400,15 @@ TEST(LibraryOk, PlacesTheFragmentWithScaleOneBetweenTwoPausedRepaints) {
     EXPECT_EQ(platform.sleeps, (std::vector<int>{100, 100}));
     EXPECT_EQ(platform.painted, (std::vector<std::string>{"1|CH4|methane|1", "1|C2H6O|ethanol|2"}));
     const std::vector<std::string> line = {"1", "C2H6O", "ethanol", "1", "3"};
-    for (int c = 0; c < 5; ++c) EXPECT_EQ(f1.StringGrid1.Cell(c, 1), line[c]);
-    EXPECT_EQ(f1.StringGrid1.Cell(0, 0), "Scale");
-    EXPECT_EQ(f1.StringGrid1.Cell(1, 0), "Composition");
-    EXPECT_EQ(f1.StringGrid1.Cell(2, 0), "Name of Fragment");
-    EXPECT_EQ(f1.StringGrid3.Cell(3, 0), "O");
-    EXPECT_EQ(f1.StringGrid3.Cell(2, 1), "6");
+    for (int c = FormulaCol::Scale; c <= FormulaCol::Fragment; ++c)
+        EXPECT_EQ(f1.StringGrid1.Cell(c, kFirstLine), line[c]);
+    EXPECT_EQ(f1.StringGrid1.Cell(FormulaCol::Scale, kHeaderRow), "Scale");
+    EXPECT_EQ(f1.StringGrid1.Cell(FormulaCol::Composition, kHeaderRow), "Composition");
+    EXPECT_EQ(f1.StringGrid1.Cell(FormulaCol::Name, kHeaderRow), "Name of Fragment");
+    EXPECT_EQ(f1.StringGrid3.Cell(3, kHeaderRow), "O");
+    EXPECT_EQ(f1.StringGrid3.Cell(2, kFirstLine), "6");
     // Recalculated: C2H6O = 2 x 12.011 + 6 x 1.008 + 15.999.
-    EXPECT_EQ(f1.StringGrid4.Cell(1, 1), "2");
+    EXPECT_EQ(f1.StringGrid4.Cell(1, TotalsRow::Total), "2");
     EXPECT_EQ(f1.Weight.Text, "46.069");
     EXPECT_FALSE(ws.Form3.Window.Visible);
 }
@@ -412,7 +422,7 @@ void PlaceLines(LibraryData& d, const std::vector<int>& fragments) {
             d.ws.Form1.StringGrid1.SetRowCount(line + 1);
             d.ws.Form1.StringGrid3.SetRowCount(line + 1);
         }
-        form1::StringGrid1SelectCell(d.ws, 1, line);
+        form1::StringGrid1SelectCell(d.ws, FormulaCol::Composition, line);
         d.ws.Form3.SpinEdit2.SetValue(fragments[i]);
         form3::OKClick(d.ws);
     }
@@ -448,14 +458,14 @@ TEST(LibraryDelete, RemovesTheSelectedLineAndMovesTheOthersUpWithTheirCounts) {
             f1.StringGrid1.SetRowCount(f1.StringGrid1.RowCount() + 1);
             f1.StringGrid3.SetRowCount(f1.StringGrid1.RowCount());
         }
-        form1::StringGrid1SelectCell(d.ws, 1, c.selected);
+        form1::StringGrid1SelectCell(d.ws, FormulaCol::Composition, c.selected);
         d.ws.Form3.Window.Show();
         form3::DeleteClick(d.ws);
         const int rows = static_cast<int>(c.names.size()) + 1;
         ASSERT_EQ(f1.StringGrid1.RowCount(), rows);
         ASSERT_EQ(f1.StringGrid3.RowCount(), rows);
         for (int r = 1; r < rows; ++r) {
-            EXPECT_EQ(f1.StringGrid1.Cell(2, r), c.names[r - 1]);
+            EXPECT_EQ(f1.StringGrid1.Cell(FormulaCol::Name, r), c.names[r - 1]);
             EXPECT_EQ(f1.StringGrid3.Cell(2, r), c.hCounts[r - 1]);
         }
         EXPECT_FALSE(d.ws.Form3.Window.Visible);
@@ -466,12 +476,12 @@ TEST(LibraryDelete, MiddleLineRecalculatesTheRest) {
     LibraryData d;
     d.Load();
     PlaceLines(d, {1, 2, 3});  // C6H6 + CH4 + C2H6O
-    form1::StringGrid1SelectCell(d.ws, 1, 2);
+    form1::StringGrid1SelectCell(d.ws, FormulaCol::Composition, 2);
     form3::DeleteClick(d.ws);
     // C6H6 + C2H6O: C 8, H 12, O 1.
-    EXPECT_EQ(d.ws.Form1.StringGrid4.Cell(1, 1), "8");
-    EXPECT_EQ(d.ws.Form1.StringGrid4.Cell(2, 1), "12");
-    EXPECT_EQ(d.ws.Form1.StringGrid4.Cell(3, 1), "1");
+    EXPECT_EQ(d.ws.Form1.StringGrid4.Cell(1, TotalsRow::Total), "8");
+    EXPECT_EQ(d.ws.Form1.StringGrid4.Cell(2, TotalsRow::Total), "12");
+    EXPECT_EQ(d.ws.Form1.StringGrid4.Cell(3, TotalsRow::Total), "1");
 }
 
 TEST(LibraryDelete, OnASingleLineEmptiesItAndClearsTheResults) {
@@ -480,21 +490,23 @@ TEST(LibraryDelete, OnASingleLineEmptiesItAndClearsTheResults) {
     PlaceLines(d, {3});
     TForm1& f1 = d.ws.Form1;
     ASSERT_EQ(f1.Weight.Text, "46.069");
-    form1::StringGrid1SelectCell(d.ws, 1, 1);
+    form1::StringGrid1SelectCell(d.ws, FormulaCol::Composition, kFirstLine);
     form3::DeleteClick(d.ws);
     EXPECT_EQ(f1.StringGrid1.RowCount(), 2);
     EXPECT_EQ(f1.StringGrid3.RowCount(), 2);
-    for (int c = 0; c <= 4; ++c) EXPECT_EQ(f1.StringGrid1.Cell(c, 1), "") << c;
+    for (int c = FormulaCol::Scale; c <= FormulaCol::Fragment; ++c)
+        EXPECT_EQ(f1.StringGrid1.Cell(c, kFirstLine), "") << c;
     for (int c = 0; c < f1.StringGrid3.ColCount(); ++c)
-        EXPECT_EQ(f1.StringGrid3.Cell(c, 1), "") << c;
+        EXPECT_EQ(f1.StringGrid3.Cell(c, kFirstLine), "") << c;
     for (int k = 1; k <= 3; ++k) {
-        EXPECT_EQ(f1.StringGrid4.Cell(k, 1), "0");
-        EXPECT_EQ(f1.StringGrid4.Cell(k, 2), "0");
+        EXPECT_EQ(f1.StringGrid4.Cell(k, TotalsRow::Total), "0");
+        EXPECT_EQ(f1.StringGrid4.Cell(k, TotalsRow::Percent), "0");
     }
     for (int r = 1; r < f1.StringGrid5.RowCount(); ++r)
-        for (int c = 0; c <= 2; ++c) EXPECT_EQ(f1.StringGrid5.Cell(c, r), "");
+        for (int c = ResultsCol::Element; c <= ResultsCol::Percent; ++c)
+            EXPECT_EQ(f1.StringGrid5.Cell(c, r), "");
     EXPECT_EQ(f1.Weight.Text, "");
-    EXPECT_EQ(f1.StringGrid1.Cell(0, 0), "Scale");
+    EXPECT_EQ(f1.StringGrid1.Cell(FormulaCol::Scale, kHeaderRow), "Scale");
 }
 
 // ---------------------------------------------------------------- element grid and count input
@@ -504,12 +516,12 @@ TEST(ElementGrid, ClickOnTheCountRowOpensTheCountInputAtThePress) {
     d.Load();
     d.ws.Form3.SpinEdit1.SetValue(1);
     d.ws.Form3.SpinEdit2.SetValue(3);
-    form3::StringGrid1SelectCell(d.ws, 2, 1);  // the symbol row: nothing
+    form3::StringGrid1SelectCell(d.ws, 2, ElementGridRow::Symbol);  // the symbol row: nothing
     form3::StringGrid1MouseDown(d.ws, 300, 200);
     form3::StringGrid1Click(d.ws);
     EXPECT_FALSE(d.ws.Form5.Window.Visible);
 
-    form3::StringGrid1SelectCell(d.ws, 2, 2);
+    form3::StringGrid1SelectCell(d.ws, 2, ElementGridRow::Count);
     form3::StringGrid1MouseDown(d.ws, 310, 220);
     form3::StringGrid1Click(d.ws);
     EXPECT_TRUE(d.ws.Form5.Window.Visible);

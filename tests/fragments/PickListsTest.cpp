@@ -17,6 +17,9 @@ namespace {
 
 using testing::FixtureBytes;
 using testing::LibraryData;
+using form3::ElementGridRow;
+using form4::PickCol;
+using form7::GroupCol;
 
 struct FaultHookReset {
     ~FaultHookReset() { SetFileFaultHook(nullptr); }
@@ -31,10 +34,10 @@ TEST(GroupPickList, ListsTheGroupsAndADoubleClickLoadsOne) {
     const CellGrid& list = d.ws.Form7.StringGrid1;
     EXPECT_TRUE(d.ws.Form7.Window.Visible);
     ASSERT_EQ(list.RowCount(), 2);
-    EXPECT_EQ(list.Cell(0, 0), "solvents.txt");
-    EXPECT_EQ(list.Cell(0, 1), "ligands.txt");
+    EXPECT_EQ(list.Cell(GroupCol::File, 0), "solvents.txt");
+    EXPECT_EQ(list.Cell(GroupCol::File, 1), "ligands.txt");
 
-    form7::StringGrid1SelectCell(d.ws, 0, 1);
+    form7::StringGrid1SelectCell(d.ws, GroupCol::File, 1);
     form7::StringGrid1DblClick(d.ws);
     EXPECT_EQ(d.ws.Form3.SpinEdit1.Value(), 2);
     EXPECT_EQ(d.ws.Form3.Group.Text, "ligands.txt");
@@ -57,11 +60,11 @@ TEST(FragmentPickList, ListsCompositionsAndNamesAndTheFirstRowCanBePicked) {
                                                                    {"C3H6O", "acetone"}};
     ASSERT_EQ(list.RowCount(), 5);
     for (int r = 0; r < 5; ++r) {
-        EXPECT_EQ(list.Cell(0, r), rows[r].first);
-        EXPECT_EQ(list.Cell(1, r), rows[r].second);
+        EXPECT_EQ(list.Cell(PickCol::Composition, r), rows[r].first);
+        EXPECT_EQ(list.Cell(PickCol::Name, r), rows[r].second);
     }
 
-    form4::StringGrid1SelectCell(d.ws, 1, 0);
+    form4::StringGrid1SelectCell(d.ws, PickCol::Name, 0);
     form4::StringGrid1DblClick(d.ws);
     EXPECT_EQ(d.ws.Form3.SpinEdit2.Value(), 1);
     EXPECT_EQ(d.ws.Form3.Fragment.Text, "benzene");
@@ -86,11 +89,11 @@ TEST(CountInput, WritesTheCountAndRefreshesCompositionAndName) {
         d.Open();
         TForm3& f3 = d.ws.Form3;
         f3.Fragment.Text = "benzene ring d6";
-        form3::StringGrid1SelectCell(d.ws, c.col, 2);
+        form3::StringGrid1SelectCell(d.ws, c.col, ElementGridRow::Count);
         form3::StringGrid1Click(d.ws);
         d.ws.Form5.Edit1.Text = c.typed;
         form5::OK1Click(d.ws);
-        EXPECT_EQ(f3.StringGrid1.Cell(c.col, 2), c.typed);
+        EXPECT_EQ(f3.StringGrid1.Cell(c.col, ElementGridRow::Count), c.typed);
         EXPECT_EQ(f3.Composition.Text, c.composition);
         EXPECT_EQ(f3.Fragment.Text, "benzene_ring_d6");
         EXPECT_FALSE(d.ws.Form5.Window.Visible);
@@ -102,11 +105,11 @@ TEST(CountInput, NotAnIntegerIsWrittenThenStopsWithTheDialogOpen) {
     LibraryData d;
     d.Open();
     TForm3& f3 = d.ws.Form3;
-    form3::StringGrid1SelectCell(d.ws, 2, 2);
+    form3::StringGrid1SelectCell(d.ws, 2, ElementGridRow::Count);
     form3::StringGrid1Click(d.ws);
     d.ws.Form5.Edit1.Text = "six";
     EXPECT_THROW(form5::OK1Click(d.ws), ConversionError);
-    EXPECT_EQ(f3.StringGrid1.Cell(2, 2), "six");
+    EXPECT_EQ(f3.StringGrid1.Cell(2, ElementGridRow::Count), "six");
     EXPECT_EQ(f3.Composition.Text, "C6H6");
     EXPECT_TRUE(d.ws.Form5.Window.Visible);
 }
@@ -118,12 +121,12 @@ TEST(CountInput, SelectionMovedToASymbolWritesNothing) {
     d.Load();
     TForm3& f3 = d.ws.Form3;
     f3.SpinEdit1.SetValue(1);
-    form3::StringGrid1SelectCell(d.ws, 1, 2);
+    form3::StringGrid1SelectCell(d.ws, 1, ElementGridRow::Count);
     form3::StringGrid1Click(d.ws);
-    form3::StringGrid1SelectCell(d.ws, 1, 1);
+    form3::StringGrid1SelectCell(d.ws, 1, ElementGridRow::Symbol);
     d.ws.Form5.Edit1.Text = "3";
     form5::OK1Click(d.ws);
-    EXPECT_EQ(f3.StringGrid1.Cell(1, 1), "C");
+    EXPECT_EQ(f3.StringGrid1.Cell(1, ElementGridRow::Symbol), "C");
     EXPECT_EQ(d.platform.messages.size(), 1u);
     EXPECT_TRUE(d.ws.Form5.Window.Visible);
 }
@@ -192,7 +195,7 @@ TEST(NewGroup, IsListedLoadedAndShownInThePickList) {
     EXPECT_EQ(f3.Composition.Text, "");
     form3::GroupClick(d.ws);
     ASSERT_EQ(d.ws.Form7.StringGrid1.RowCount(), 3);
-    EXPECT_EQ(d.ws.Form7.StringGrid1.Cell(0, 2), "salts.txt");
+    EXPECT_EQ(d.ws.Form7.StringGrid1.Cell(form7::GroupCol::File, 2), "salts.txt");
 }
 
 TEST(NewGroup, RefusesNamesThatWouldOverwriteOrEscapeTheDataFolder) {

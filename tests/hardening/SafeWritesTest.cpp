@@ -594,12 +594,12 @@ TEST(TwoInstances, SaveOfAGroupChangedOnDiskAsksOverwriteReloadOrCancel) {
             RecordingPlatform p;
             Workspace other(p, d.dir.path());
             LazyLoadGuard(other);
-            other.Form3.StringGrid2.SetCell(0, 0, "theirs");
+            other.Form3.StringGrid2.SetCell(form3::FragmentCol::Name, 0, "theirs");
             form3::SaveClick(other);
             return p.messages.empty() && p.questions.empty() ? 0 : 1;
         });
         ASSERT_EQ(rc, 0);
-        d.ws.Form3.StringGrid2.SetCell(0, 0, "mine");
+        d.ws.Form3.StringGrid2.SetCell(form3::FragmentCol::Name, 0, "mine");
         if (c.answer) d.platform.askAnswers.push_back(*c.answer);
         form3::SaveClick(d.ws);
         ASSERT_EQ(d.platform.questions.size(), 1u);
@@ -727,7 +727,7 @@ TEST(KilledWrites, SaveKilledAtAnyMomentLeavesTheGroupWholeAndNoTemporary) {
             LazyLoadGuard(ws);
             (void)!::write(readyFd, "r", 1);
             for (int n = 0;; ++n) {
-                ws.Form3.StringGrid2.SetCell(0, 0, n % 2 ? "benzene" : "benzene_B");
+                ws.Form3.StringGrid2.SetCell(form3::FragmentCol::Name, 0, n % 2 ? "benzene" : "benzene_B");
                 form3::SaveClick(ws);
                 if (!p.messages.empty() || !p.questions.empty()) ::_exit(4);
             }
