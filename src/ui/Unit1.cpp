@@ -9,6 +9,7 @@
 #include "Anchors.h"
 
 #include "Binding.h"
+#include "FormulaBar.h"
 #include "GridView.h"
 #include "Worksheet.h"
 #include "composition/Editing.h"
@@ -45,6 +46,8 @@ public:
         win_.setCentralWidget(central);
         auto* client = new QWidget(central);
         rows->addWidget(client, 1);
+        formulaBar_ = new FormulaBar(app_, win_, central);
+        rows->addWidget(formulaBar_);
 
         grid1_ = new GridView(f.StringGrid1, client, 1, 0, {64, 223, 278, 64, 57});
         place(grid1_, 1, 0, 725, 233);
@@ -146,6 +149,7 @@ public:
         grid1_->setSelected(f.SpinEdit1.Value(), f.SpinEdit2.Value());
         weight_->refresh();
         correlate_->refresh();
+        formulaBar_->refresh();
         worksheet_->refresh();
         hint_->setText(f.StringGrid1.Cell(form1::FormulaCol::Composition, form1::kFirstLine).empty()
                            ? QStringLiteral("Click a formula line, or choose Add_Fragment, to "
@@ -162,6 +166,7 @@ private:
     GridView *grid1_, *grid2_, *grid3_, *grid4_, *grid5_;
     EditView* weight_;
     CheckView* correlate_;
+    FormulaBar* formulaBar_;
     WorksheetMenu* worksheet_;
     QLabel* hint_;
 };

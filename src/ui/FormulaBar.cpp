@@ -1,0 +1,102 @@
+#include "FormulaBar.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QShortcut>
+
+#include "Binding.h"
+#include "Text.h"
+#include "composition/TypedFormula.h"
+
+namespace tess::ui {
+
+FormulaBox::FormulaBox(App& app, QWidget* parent) : QLineEdit(parent), app_(app) {
+    setObjectName(QStringLiteral("FormulaBox"));
+    setPlaceholderText(QStringLiteral("Type a formula, e.g. [Ru(bpy)3]Cl2·6H2O, and press Enter"));
+    setToolTip(QStringLiteral(
+        "Element symbols with counts, ( ) and [ ] with counts, library fragments in brackets "
+        "such as (bpy) or (PPh3), and solvents after a dot: CuSO4·5H2O, X·0.5CH2Cl2.\n"
+        "Enter or Build replaces the formula lines. Up and Down recall earlier formulas; "
+        "Ctrl+L comes back here."));
+    TFormulaBar& bar = app_.ws.Form1.FormulaBar;
+    connect(this, &QLineEdit::textEdited, this,
+            [&bar](const QString& t) { bar.Formula.Text = toBytes(t, bar.Formula.Text); });
+    connect(this, &QLineEdit::returnPressed, this,
+            [this] { app_.runCommand([this] { form1::BuildClick(app_.ws); }); });
+}
+
+void FormulaBox::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Up && e->modifiers() == Qt::NoModifier) {
+        app_.runCommand([this] { form1::FormulaHistoryUp(app_.ws); });
+        return;
+    }
+    if (e->key() == Qt::Key_Down && e->modifiers() == Qt::NoModifier) {
+        app_.runCommand([this] { form1::FormulaHistoryDown(app_.ws); });
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+namespace {
+
+QLineEdit* readOut(const QString& name, const QString& placeholder, QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setReadOnly(true);
+    e->setPlaceholderText(placeholder);
+    e->setFocusPolicy(Qt::ClickFocus);
+    return e;
+}
+
+}  // namespace
+
+FormulaBar::FormulaBar(App& app, QMainWindow& window, QWidget* parent) : QWidget(parent), app_(app) {
+    setObjectName(QStringLiteral("FormulaBar"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(L(6), L(4), L(6), L(4));
+    row->setSpacing(L(6));
+
+    auto* label = new QLabel(QStringLiteral("&Formula"), this);
+    box_ = new FormulaBox(app, this);
+    label->setBuddy(box_);
+    build_ = new QPushButton(QStringLiteral("Build"), this);
+    build_->setObjectName(QStringLiteral("Build"));
+    build_->setAutoDefault(false);
+    hill_ = readOut(QStringLiteral("HillFormula"), QStringLiteral("Hill formula"), this);
+    hill_->setToolTip(QStringLiteral("The whole formula in Hill order (C, H, then A to Z)."));
+    weight_ = readOut(QStringLiteral("FormulaWeight"), QStringLiteral("g/mol"), this);
+    weight_->setToolTip(QStringLiteral("Formula weight at two decimals."));
+    weight_->setFixedWidth(L(150));
+
+    row->addWidget(label);
+    row->addWidget(box_, 3);
+    row->addWidget(build_);
+    row->addWidget(hill_, 2);
+    row->addWidget(weight_);
+
+    connect(build_, &QPushButton::clicked, this, [this] {
+        app_.runCommand([this] { form1::BuildClick(app_.ws); });
+    });
+    auto* focus = new QShortcut(QKeySequence(QStringLiteral("Ctrl+L")), &window);
+    focus->setContext(Qt::WindowShortcut);
+    connect(focus, &QShortcut::activated, this, [this] {
+        box_->setFocus(Qt::ShortcutFocusReason);
+        box_->selectAll();
+    });
+    box_->setFocus(Qt::OtherFocusReason);
+    refresh();
+}
+
+void FormulaBar::refresh() {
+    const auto show = [](QLineEdit* e, const QString& text) {
+        if (e->text() != text) e->setText(text);
+    };
+    show(box_, toQt(app_.ws.Form1.FormulaBar.Formula.Text));
+    show(hill_, QString::fromStdString(form1::HillText(app_.ws)));
+    show(weight_, toQt(form1::FormulaWeightText(app_.ws)));
+}
+
+}  // namespace tess::ui

@@ -1,0 +1,43 @@
+#pragma once
+// The main window's formula box: type a formula, press Enter or Build; beside it the Hill formula
+// and the formula weight of the current composition, both selectable for copying.
+#include <QLineEdit>
+#include <QWidget>
+
+class QMainWindow;
+class QPushButton;
+
+namespace tess::ui {
+
+class App;
+
+// The box itself: Up and Down recall the formulas built earlier in this run.
+class FormulaBox : public QLineEdit {
+    Q_OBJECT
+public:
+    FormulaBox(App& app, QWidget* parent);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    App& app_;
+};
+
+class FormulaBar : public QWidget {
+    Q_OBJECT
+public:
+    // `window` is the main window: Ctrl+L anywhere in it focuses the box, and the box has the
+    // focus when the window first opens.
+    FormulaBar(App& app, QMainWindow& window, QWidget* parent);
+    void refresh();
+
+private:
+    App& app_;
+    FormulaBox* box_;
+    QPushButton* build_;
+    QLineEdit* hill_;
+    QLineEdit* weight_;
+};
+
+}  // namespace tess::ui
