@@ -31,10 +31,10 @@ void StringGrid1Click(Workspace& ws) {
     const int col = f1.SpinEdit1.Value();
     const int row = f1.SpinEdit2.Value();
 
-    if (col == 0) {
+    if (col == FormulaCol::Scale) {
         // The Scale of a line that holds a fragment opens the amount dialog where the mouse was.
-        if (!Trim(f1.StringGrid1.Cell(1, row)).empty()) {
-            ws.Form2.Edit1.Text = f1.StringGrid1.Cell(0, row);
+        if (!Trim(f1.StringGrid1.Cell(FormulaCol::Composition, row)).empty()) {
+            ws.Form2.Edit1.Text = f1.StringGrid1.Cell(FormulaCol::Scale, row);
             ws.Form2.Window.MoveTo(ws.xmouse, ws.ymouse);
             ws.Form2.Window.Show();
         }
@@ -44,13 +44,13 @@ void StringGrid1Click(Workspace& ws) {
     f3.Window.Show();
     if (ws.ngroup <= 0) return;
 
-    if (!f1.StringGrid1.Cell(3, row).empty()) {
+    if (!f1.StringGrid1.Cell(FormulaCol::Group, row).empty()) {
         // The library moves to the line's fragment, ready to replace it by another.
         const int group =
-            IntAt(f1.StringGrid1.Cell(3, row), [&] { return mainplace::GroupNumber(row); });
+            IntAt(f1.StringGrid1.Cell(FormulaCol::Group, row), [&] { return mainplace::GroupNumber(row); });
         if (group != f3.SpinEdit1.Value()) f3.SpinEdit1.SetValue(group);
         const int fragment =
-            IntAt(f1.StringGrid1.Cell(4, row), [&] { return mainplace::FragmentNumber(row); });
+            IntAt(f1.StringGrid1.Cell(FormulaCol::Fragment, row), [&] { return mainplace::FragmentNumber(row); });
         if (fragment != f3.SpinEdit2.Value()) f3.SpinEdit2.SetValue(fragment);
         return;
     }
@@ -63,24 +63,28 @@ void StringGrid1Click(Workspace& ws) {
     }
     LoadGroupFile(ws, f3.Group.Text);
 
-    f3.StringGrid1.SetCell(0, 2, "Scl");
-    for (int k = 1; k <= ws.nelem; ++k) f3.StringGrid1.SetCell(k, 2, f3.StringGrid2.Cell(k, 0));
-    f3.Fragment.Text = f3.StringGrid2.Cell(0, 0);
+    using form3::ElementGridRow;
+    f3.StringGrid1.SetCell(form3::kLabelCol, ElementGridRow::Count, "Scl");
+    for (int k = 1; k <= ws.nelem; ++k)
+        f3.StringGrid1.SetCell(k, ElementGridRow::Count, f3.StringGrid2.Cell(k, 0));
+    f3.Fragment.Text = f3.StringGrid2.Cell(form3::FragmentCol::Name, 0);
     f3.SpinEdit2.SetValue(1);
-    f3.Composition.Text = CompositionText(f3.StringGrid1, 2, f3.StringGrid1, ws.nelem);
+    f3.Composition.Text =
+        CompositionText(f3.StringGrid1, ElementGridRow::Count, f3.StringGrid1, ws.nelem);
 }
 
 void AddFragment1Click(Workspace& ws) {
     LazyLoadGuard(ws);
     TForm1& f1 = ws.Form1;
     CellGrid& formula = f1.StringGrid1;
-    if (formula.RowCount() > 2 || !formula.Cell(1, 1).empty()) {
+    if (formula.RowCount() > kFirstLine + 1 ||
+        !formula.Cell(FormulaCol::Composition, kFirstLine).empty()) {
         formula.SetRowCount(formula.RowCount() + 1);
         f1.StringGrid3.SetRowCount(formula.RowCount());
         StringGrid1SelectCell(ws, f1.SpinEdit1.Value(), formula.RowCount() - 1);
     } else {
         // The window's first line is still empty: use it rather than add another.
-        StringGrid1SelectCell(ws, 1, 1);
+        StringGrid1SelectCell(ws, FormulaCol::Composition, kFirstLine);
     }
     StringGrid1Click(ws);
     ws.Form3.Window.Show();

@@ -14,8 +14,8 @@ void Mass_SpecClick(Workspace& ws) {
     const CellGrid& elems = ws.Form1.StringGrid2;
     std::string testformula;
     int howm = 0;
-    for (int k = 1; k < totals.ColCount(); ++k) {
-        const std::string& total = totals.Cell(k, 1);
+    for (int k = kFirstElement; k < totals.ColCount(); ++k) {
+        const std::string& total = totals.Cell(k, TotalsRow::Total);
         if (Trim(total).empty()) {
             ws.platform.ShowMessage("Nothing is defined in the working grids!!");
             break;
@@ -26,9 +26,11 @@ void Mass_SpecClick(Workspace& ws) {
         ws.platform.ShowMessage("Define your formula first!!");
         return;
     }
-    for (int k = 1; k < totals.ColCount(); ++k)
-        if (FloatAt(totals.Cell(k, 1), [&] { return mainplace::Total(ws.Form1, k); }) > 0)
-            testformula += Trim(elems.Cell(k, 1)) + Trim(totals.Cell(k, 1));
+    for (int k = kFirstElement; k < totals.ColCount(); ++k)
+        if (FloatAt(totals.Cell(k, TotalsRow::Total),
+                    [&] { return mainplace::Total(ws.Form1, k); }) > 0)
+            testformula += Trim(elems.Cell(k, ElementRow::Symbol)) +
+                           Trim(totals.Cell(k, TotalsRow::Total));
     ws.Form11.Formula.Text = testformula;
     form11::CalculateClick(ws);
     ws.Form11.Window.Show();

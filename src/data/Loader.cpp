@@ -130,7 +130,7 @@ void Initialize1Click(Workspace& ws) {
     f3.SpinEdit1.SetValue(1);
     f3.Group.Text = ws.groupf[1];
 
-    // 10.
+    // 10. Group 1 into the fragment table.
     LoadGroupFile(ws, ws.groupf[1]);
 }
 

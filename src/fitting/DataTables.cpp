@@ -13,9 +13,12 @@ namespace tess {
 
 namespace {
 
-// Found cells start at column 4 of the unit data table and at column 3 of the element data table.
-constexpr int kFirstUnitFound = 4;
-constexpr int kFirstElementFound = 3;
+using form1::FormulaCol;
+using form1::ResultsCol;
+using form8::ElementCol;
+using form8::kFirstRow;
+using form8::kHeaderRow;
+using form8::UnitCol;
 
 std::string FoundHeader(int number) { return "Found" + IntToStr(number) + " (%)"; }
 
@@ -24,9 +27,9 @@ std::string FoundHeader(int number) { return "Found" + IntToStr(number) + " (%)"
 void CopyFormulaColumns(Workspace& ws) {
     const CellGrid& formula = ws.Form1.StringGrid1;
     CellGrid& unit = ws.Form8.StringGrid1;
-    for (int r = 1; r <= formula.RowCount() - 1; ++r) {
-        unit.SetCell(1, r, formula.Cell(0, r));
-        unit.SetCell(2, r, formula.Cell(1, r));
+    for (int r = form1::kFirstLine; r <= formula.RowCount() - 1; ++r) {
+        unit.SetCell(UnitCol::Scale, r, formula.Cell(FormulaCol::Scale, r));
+        unit.SetCell(UnitCol::Composition, r, formula.Cell(FormulaCol::Composition, r));
     }
 }
 
@@ -35,8 +38,11 @@ void CopyFormulaColumns(Workspace& ws) {
 void CopyResultColumns(Workspace& ws) {
     const CellGrid& results = ws.Form1.StringGrid5;
     CellGrid& elem = ws.Form8.StringGrid2;
-    for (int r = 1; r <= results.RowCount() - 1; ++r)
-        for (int c = 0; c <= 2; ++c) elem.SetCell(c, r, results.Cell(c, r));
+    for (int r = form1::kFirstLine; r <= results.RowCount() - 1; ++r) {
+        elem.SetCell(ElementCol::Elem, r, results.Cell(ResultsCol::Element, r));
+        elem.SetCell(ElementCol::Count, r, results.Cell(ResultsCol::Content, r));
+        elem.SetCell(ElementCol::Calcd, r, results.Cell(ResultsCol::Percent, r));
+    }
 }
 
 }  // namespace
@@ -45,29 +51,27 @@ namespace form1 {
 
 void FoundMatching1Click(Workspace& ws) {
     const CellGrid& formula = ws.Form1.StringGrid1;
-    if (formula.Cell(1, 1).empty()) {
+    if (formula.Cell(FormulaCol::Composition, form1::kFirstLine).empty()) {
         ws.platform.ShowMessage(kEmptyFormulaMessage);
         return;
     }
 
     CellGrid& unit = ws.Form8.StringGrid1;
     unit.SetRowCount(formula.RowCount());
-    unit.SetCell(0, 0, "Opt");
-    unit.SetCell(1, 0, "Scale");
-    unit.SetCell(2, 0, "Composition");
-    unit.SetCell(3, 0, "Calcd (%)");
-    unit.SetCell(4, 0, FoundHeader(1));
+    unit.SetCell(UnitCol::Opt, form8::kHeaderRow, "Opt");
+    unit.SetCell(UnitCol::Scale, form8::kHeaderRow, "Scale");
+    unit.SetCell(UnitCol::Composition, form8::kHeaderRow, "Composition");
+    unit.SetCell(UnitCol::Calcd, form8::kHeaderRow, "Calcd (%)");
+    unit.SetCell(UnitCol::FirstFound, form8::kHeaderRow, FoundHeader(1));
     CopyFormulaColumns(ws);
     form8::CalcUnitW(ws);
 
     CellGrid& elem = ws.Form8.StringGrid2;
     elem.SetRowCount(ws.Form1.StringGrid5.RowCount());
-    elem.SetCell(0, 0, "Elem");
-    elem.SetCell(1, 0, "Count");
-    elem.SetCell(2, 0, "Calcd (%)");
-    elem.SetCell(3, 0, FoundHeader(1));
-    elem.SetCell(4, 0, FoundHeader(2));
-    elem.SetCell(5, 0, FoundHeader(3));
+    elem.SetCell(ElementCol::Elem, form8::kHeaderRow, "Elem");
+    elem.SetCell(ElementCol::Count, form8::kHeaderRow, "Count");
+    elem.SetCell(ElementCol::Calcd, form8::kHeaderRow, "Calcd (%)");
+    for (int n = 1; n <= 3; ++n) elem.SetCell(ElementCol::FirstFound + n - 1, form8::kHeaderRow, FoundHeader(n));
     CopyResultColumns(ws);
 
     ws.Form8.Window.Show();
@@ -90,17 +94,17 @@ void CalcUnitW(Workspace& ws) {
     std::vector<double>& wunit = ws.Form8.wunit;
     const int rows = unit.RowCount();
     wunit.resize(rows > 0 ? rows : 0);
-    for (int r = 1; r <= rows - 1; ++r) {
+    for (int r = kFirstRow; r <= rows - 1; ++r) {
         double uw = 0;
-        for (int j = 1; j <= f1.StringGrid3.ColCount() - 1; ++j) {
+        for (int j = form1::kFirstElement; j <= f1.StringGrid3.ColCount() - 1; ++j) {
             // Most of a big element table is "0"; that text is known to be 0 without converting.
             const std::string& count = f1.StringGrid3.Cell(j, r);
             const long double a =
                 count == "0" ? 0 : FloatAt(count, [&] { return mainplace::Count(f1, r, j); });
             if (a > 0) {
                 const long double scale =
-                    FloatAt(f1.StringGrid1.Cell(0, r), [&] { return mainplace::Scale(r); });
-                const long double weight = FloatAt(f1.StringGrid2.Cell(j, 2),
+                    FloatAt(f1.StringGrid1.Cell(FormulaCol::Scale, r), [&] { return mainplace::Scale(r); });
+                const long double weight = FloatAt(f1.StringGrid2.Cell(j, form1::ElementRow::Weight),
                                                    [&] { return mainplace::AtomicWeight(f1, j); });
                 const long double sum = uw + (scale * weight) * a;
                 // A Scale near the top of the double range can push the sum past it; stop
@@ -113,7 +117,7 @@ void CalcUnitW(Workspace& ws) {
         const long double fwText =
             FloatAt(f1.Weight.Text, [] { return mainplace::FormulaWeight(); });
         if (fwText == 0) throw DivisionByZero();
-        unit.SetCell(3, r, GeneralText(100.0L * uw / fwText));
+        unit.SetCell(UnitCol::Calcd, r, GeneralText(100.0L * uw / fwText));
     }
 }
 
@@ -121,14 +125,14 @@ void MoreFoundAboveClick(Workspace& ws) {
     CellGrid& unit = ws.Form8.StringGrid1;
     const int c = unit.ColCount();
     unit.SetColCount(c + 1);
-    unit.SetCell(c, 0, FoundHeader(c - 3));
+    unit.SetCell(c, kHeaderRow, FoundHeader(c - UnitCol::FirstFound + 1));
 }
 
 void MoreFoundBelowClick(Workspace& ws) {
     CellGrid& elem = ws.Form8.StringGrid2;
     const int c = elem.ColCount();
     elem.SetColCount(c + 1);
-    elem.SetCell(c, 0, FoundHeader(c - 2));
+    elem.SetCell(c, kHeaderRow, FoundHeader(c - ElementCol::FirstFound + 1));
 }
 
 void StringGrid1SelectCell(Workspace& ws, int col, int row) { ws.Form8.Sel1 = {col, row}; }
@@ -140,7 +144,7 @@ void StringGrid1MouseDown(Workspace& ws, int screenX, int screenY) {
 
 void StringGrid1Click(Workspace& ws) {
     TForm8& f8 = ws.Form8;
-    if (f8.Sel1.Col >= kFirstUnitFound && f8.Sel1.Row >= 1) {
+    if (f8.Sel1.Col >= UnitCol::FirstFound && f8.Sel1.Row >= kFirstRow) {
         ws.Form9.Window.MoveTo(f8.xmouse, f8.ymouse);
         ws.Form9.Window.Show();
         ws.Form9.Edit1.Text = f8.StringGrid1.Cell(f8.Sel1.Col, f8.Sel1.Row);
@@ -149,9 +153,9 @@ void StringGrid1Click(Workspace& ws) {
 
 void StringGrid1DblClick(Workspace& ws) {
     TForm8& f8 = ws.Form8;
-    if (f8.Sel1.Col == 0 && f8.Sel1.Row >= 1) {
-        const bool empty = f8.StringGrid1.Cell(0, f8.Sel1.Row).empty();
-        f8.StringGrid1.SetCell(0, f8.Sel1.Row, empty ? "Selected" : "");
+    if (f8.Sel1.Col == UnitCol::Opt && f8.Sel1.Row >= kFirstRow) {
+        const bool empty = f8.StringGrid1.Cell(UnitCol::Opt, f8.Sel1.Row).empty();
+        f8.StringGrid1.SetCell(UnitCol::Opt, f8.Sel1.Row, empty ? "Selected" : "");
     }
 }
 
@@ -164,7 +168,7 @@ void StringGrid2MouseDown(Workspace& ws, int screenX, int screenY) {
 
 void StringGrid2Click(Workspace& ws) {
     TForm8& f8 = ws.Form8;
-    if (f8.Sel2.Col >= kFirstElementFound && f8.Sel2.Row >= 1) {
+    if (f8.Sel2.Col >= ElementCol::FirstFound && f8.Sel2.Row >= kFirstRow) {
         ws.Form10.Window.MoveTo(f8.xmouse, f8.ymouse);
         ws.Form10.Window.Show();
         ws.Form10.Edit1.Text = f8.StringGrid2.Cell(f8.Sel2.Col, f8.Sel2.Row);
@@ -181,7 +185,7 @@ namespace form9 {
 void OK1Click(Workspace& ws) {
     TForm8& f8 = ws.Form8;
     const CellPos sel = f8.Sel1;
-    if (sel.Col >= kFirstUnitFound && sel.Row >= 1)
+    if (sel.Col >= UnitCol::FirstFound && sel.Row >= kFirstRow)
         f8.StringGrid1.SetCell(sel.Col, sel.Row, ws.Form9.Edit1.Text);
     ws.Form9.Window.Hide();
 }
@@ -193,7 +197,7 @@ namespace form10 {
 void OK1Click(Workspace& ws) {
     TForm8& f8 = ws.Form8;
     const CellPos sel = f8.Sel2;
-    if (sel.Col >= kFirstElementFound && sel.Row >= 1)
+    if (sel.Col >= ElementCol::FirstFound && sel.Row >= kFirstRow)
         f8.StringGrid2.SetCell(sel.Col, sel.Row, ws.Form10.Edit1.Text);
     ws.Form10.Window.Hide();
 }

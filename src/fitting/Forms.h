@@ -21,6 +21,9 @@ struct ElementCol {
 };
 // The deviation tables (StringGrid3, StringGrid4) hold found column c of a data table in column
 // c - FirstFound, on the same row.
+struct DeviationCol {
+    enum : int { FirstFound = 0 };
+};
 }  // namespace form8
 
 struct TForm8 {

@@ -14,17 +14,19 @@ namespace tess::form8 {
 
 namespace {
 
-bool IsSelected(const CellGrid& unit, int row) { return unit.Cell(0, row) == "Selected"; }
+bool IsSelected(const CellGrid& unit, int row) {
+    return unit.Cell(UnitCol::Opt, row) == "Selected";
+}
 
 // The fitting window's cells as the user sees them: "Unit data line 2, Found1 (%)",
 // "Element data line 3 (C), Calcd (%)". The column is named by its header text.
 std::string UnitPlace(const CellGrid& unit, int c, int r) {
-    return CellPlace("Unit data", r, unit.Cell(c, 0));
+    return CellPlace("Unit data", r, unit.Cell(c, kHeaderRow));
 }
 std::string ElementPlace(const CellGrid& elem, int c, int r) {
-    const std::string symbol = Trim(elem.Cell(0, r));
+    const std::string symbol = Trim(elem.Cell(ElementCol::Elem, r));
     return CellPlace("Element data", r, "") + (symbol.empty() ? "" : " (" + symbol + ")") + ", " +
-           elem.Cell(c, 0);
+           elem.Cell(c, kHeaderRow);
 }
 
 // The texts convert to at most the range of a double, but a found value can be as small as the
@@ -47,22 +49,22 @@ long double Term(long double calcd, long double found) {
 long double Objective(const TForm8& f8) {
     long double vtemp = 0;
     const CellGrid& unit = f8.StringGrid1;
-    for (int r = 1; r <= unit.RowCount() - 1; ++r)
-        for (int c = 4; c <= unit.ColCount() - 1; ++c) {
+    for (int r = kFirstRow; r <= unit.RowCount() - 1; ++r)
+        for (int c = UnitCol::FirstFound; c <= unit.ColCount() - 1; ++c) {
             const std::string& found = unit.Cell(c, r);
             if (found.empty()) continue;
             const long double calcd =
-                FloatAt(unit.Cell(3, r), [&] { return UnitPlace(unit, 3, r); });
+                FloatAt(unit.Cell(UnitCol::Calcd, r), [&] { return UnitPlace(unit, UnitCol::Calcd, r); });
             const long double f = FloatAt(found, [&] { return UnitPlace(unit, c, r); });
             vtemp = Finite(vtemp + Term(calcd, f));
         }
     const CellGrid& elem = f8.StringGrid2;
-    for (int r = 1; r <= elem.RowCount() - 1; ++r)
-        for (int c = 3; c <= elem.ColCount() - 1; ++c) {
+    for (int r = kFirstRow; r <= elem.RowCount() - 1; ++r)
+        for (int c = ElementCol::FirstFound; c <= elem.ColCount() - 1; ++c) {
             const std::string& found = elem.Cell(c, r);
             if (found.empty()) continue;
             const long double calcd =
-                FloatAt(elem.Cell(2, r), [&] { return ElementPlace(elem, 2, r); });
+                FloatAt(elem.Cell(ElementCol::Calcd, r), [&] { return ElementPlace(elem, ElementCol::Calcd, r); });
             const long double f = FloatAt(found, [&] { return ElementPlace(elem, c, r); });
             vtemp = Finite(vtemp + Term(calcd, f));
         }
@@ -84,7 +86,7 @@ struct HandOffPaused {
 
 int CountFound(const CellGrid& grid, int firstCol) {
     int n = 0;
-    for (int r = 1; r <= grid.RowCount() - 1; ++r)
+    for (int r = kFirstRow; r <= grid.RowCount() - 1; ++r)
         for (int c = firstCol; c <= grid.ColCount() - 1; ++c)
             if (!grid.Cell(c, r).empty()) ++n;
     return n;
@@ -98,7 +100,7 @@ void SizeDeviations(const CellGrid& data, int firstFound, CellGrid& dev) {
 // Calculated minus found for every found cell; cells without a found value keep what they held.
 void WriteDeviations(const CellGrid& data, int calcdCol, int firstFound, CellGrid& dev,
                      std::string (*place)(const CellGrid&, int, int)) {
-    for (int r = 1; r <= data.RowCount() - 1; ++r)
+    for (int r = kFirstRow; r <= data.RowCount() - 1; ++r)
         for (int c = firstFound; c <= data.ColCount() - 1; ++c) {
             const std::string& found = data.Cell(c, r);
             if (found.empty()) continue;
@@ -119,13 +121,14 @@ void OptimizeClick(Workspace& ws, const OptimizeLimits& limits) {
     CellGrid& formula = ws.Form1.StringGrid1;
 
     int nopt = 0;
-    for (int r = 1; r <= unit.RowCount() - 1; ++r)
+    for (int r = kFirstRow; r <= unit.RowCount() - 1; ++r)
         if (IsSelected(unit, r)) ++nopt;
     if (nopt <= 0) {
         ws.platform.ShowMessage(kNothingSelectedMessage);
         return;
     }
-    const int nfound = CountFound(unit, 4) + CountFound(f8.StringGrid2, 3);
+    const int nfound = CountFound(unit, UnitCol::FirstFound) +
+                         CountFound(f8.StringGrid2, ElementCol::FirstFound);
     if (nfound <= 0) {
         ws.platform.ShowMessage(kNothingFoundMessage);
         return;
@@ -141,7 +144,7 @@ void OptimizeClick(Workspace& ws, const OptimizeLimits& limits) {
 
     const int lastRow = unit.RowCount() - 1;
     int linesDone = 0;
-    for (int kk = 1; kk <= lastRow; ++kk) {
+    for (int kk = kFirstRow; kk <= lastRow; ++kk) {
         if (!IsSelected(unit, kk)) continue;
         form1::OptCalcClick(ws);
         long double dev = Objective(f8);
@@ -162,8 +165,8 @@ void OptimizeClick(Workspace& ws, const OptimizeLimits& limits) {
             ++steps;
             predev = dev;
             const long double scale =
-                FloatAt(formula.Cell(0, kk), [&] { return mainplace::Scale(kk); });
-            formula.SetCell(0, kk, GeneralText(scale + shift * fugo));
+                FloatAt(formula.Cell(form1::FormulaCol::Scale, kk), [&] { return mainplace::Scale(kk); });
+            formula.SetCell(form1::FormulaCol::Scale, kk, GeneralText(scale + shift * fugo));
             form1::OptCalcClick(ws);
             dev = Objective(f8);
             f8.Squares.Text = GeneralText(dev);
@@ -181,8 +184,8 @@ void OptimizeClick(Workspace& ws, const OptimizeLimits& limits) {
                           kCancelledMessage);
         } while (!(std::fabs(predev - dev) < 1e-8L));
         const long double scale =
-            FloatAt(formula.Cell(0, kk), [&] { return mainplace::Scale(kk); });
-        formula.SetCell(0, kk, GeneralText(scale - fugo * shift / 2));
+            FloatAt(formula.Cell(form1::FormulaCol::Scale, kk), [&] { return mainplace::Scale(kk); });
+        formula.SetCell(form1::FormulaCol::Scale, kk, GeneralText(scale - fugo * shift / 2));
         ++linesDone;
     }
 
@@ -190,10 +193,11 @@ void OptimizeClick(Workspace& ws, const OptimizeLimits& limits) {
     const long double vtemp = Objective(f8);
     f8.Squares.Text = GeneralText(vtemp);
 
-    SizeDeviations(unit, 4, f8.StringGrid3);
-    SizeDeviations(f8.StringGrid2, 3, f8.StringGrid4);
-    WriteDeviations(unit, 3, 4, f8.StringGrid3, UnitPlace);
-    WriteDeviations(f8.StringGrid2, 2, 3, f8.StringGrid4, ElementPlace);
+    SizeDeviations(unit, UnitCol::FirstFound, f8.StringGrid3);
+    SizeDeviations(f8.StringGrid2, ElementCol::FirstFound, f8.StringGrid4);
+    WriteDeviations(unit, UnitCol::Calcd, UnitCol::FirstFound, f8.StringGrid3, UnitPlace);
+    WriteDeviations(f8.StringGrid2, ElementCol::Calcd, ElementCol::FirstFound, f8.StringGrid4,
+                    ElementPlace);
 
     // The fit's results are all written; a pattern that fails or is cancelled now loses none.
     if (paused.wasChecked) {

@@ -11,6 +11,7 @@ namespace tess {
 
 namespace form3 {
 // Element grid, StringGrid1: one column per element k = 1 .. nelem, column 0 the row labels.
+inline constexpr int kLabelCol = 0;
 struct ElementGridRow {
     enum : int { Number = 0, Symbol = 1, Count = 2 };
 };

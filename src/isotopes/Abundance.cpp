@@ -85,7 +85,8 @@ bool LoadAbundanceTable(Workspace& ws) {
         for (int j = 0; j < k; ++j) table.SetCell(j, r, std::move(fields[j]));
     }
     if (!lines.empty())
-        for (int j = 0; j < 21; ++j) table.SetCell(j, 0, kHeaders[j]);
+        for (int j = form12::AbundanceCol::Width; j <= form12::AbundanceCol::Symbol; ++j)
+            table.SetCell(j, form12::kHeaderRow, kHeaders[j]);
     ws.Form12.loaded = stamp;
     return true;
 }

@@ -17,6 +17,7 @@ struct WorkingCol {
 }  // namespace form11
 
 namespace form12 {
+inline constexpr int kHeaderRow = 0;
 // Abundance table, StringGrid1: one row per element in element-table order. Offsets p1..p9 sit
 // in columns FirstOffset .. FirstOffset + 8, the abundance at offset 0 in Abundance0, those at
 // p1..p9 in the nine columns after it.

@@ -45,8 +45,8 @@ void KeepGoingOrStop(Workspace& ws, double fraction) {
 // Line `row` of abundances.txt belongs to element `row` of the element table; a file whose lines
 // are in another order would silently give another element's isotopes.
 void CheckAbundanceSymbol(const Workspace& ws, int row) {
-    const std::string file = Trim(ws.Form12.StringGrid1.Cell(20, row));
-    const std::string table = Trim(ws.Form1.StringGrid2.Cell(row, 1));
+    const std::string file = Trim(ws.Form12.StringGrid1.Cell(form12::AbundanceCol::Symbol, row));
+    const std::string table = Trim(ws.Form1.StringGrid2.Cell(row, form1::ElementRow::Symbol));
     if (file != table)
         throw InOutError("Line " + IntToStr(row) + " of " + kAbundanceFileName + " is for the element \"" + file +
                          "\", but element " + IntToStr(row) + " of the element table is \"" + table +
@@ -56,19 +56,22 @@ void CheckAbundanceSymbol(const Workspace& ws, int row) {
 // "abundances.txt line 8 (O), x1": a cell of the abundance table named by the file's line and
 // the column's header.
 std::string AbundancePlace(const CellGrid& abund, int col, int row) {
-    const std::string symbol = Trim(abund.Cell(20, row));
+    const std::string symbol = Trim(abund.Cell(form12::AbundanceCol::Symbol, row));
     return CellPlace(kAbundanceFileName, row, "") + (symbol.empty() ? "" : " (" + symbol + ")") +
-           ", " + abund.Cell(col, 0);
+           ", " + abund.Cell(col, form12::kHeaderRow);
 }
 
 // The offsets p1..p9 and abundances x0..x9 of abundance row `row`.
 void ReadSlots(const CellGrid& abund, int row, int p[10], double x[10]) {
     p[0] = 0;
-    for (int k = 1; k <= 9; ++k)
-        p[k] = IntAt(abund.Cell(k, row), [&] { return AbundancePlace(abund, k, row); });
+    for (int k = 1; k <= 9; ++k) {
+        const int col = form12::AbundanceCol::FirstOffset + k - 1;
+        p[k] = IntAt(abund.Cell(col, row), [&] { return AbundancePlace(abund, col, row); });
+    }
     for (int k = 0; k <= 9; ++k)
         x[k] = static_cast<double>(
-            FloatAt(abund.Cell(10 + k, row), [&] { return AbundancePlace(abund, 10 + k, row); }));
+            FloatAt(abund.Cell(form12::AbundanceCol::Abundance0 + k, row),
+                    [&] { return AbundancePlace(abund, form12::AbundanceCol::Abundance0 + k, row); }));
 }
 
 // The multiply-adds the passes will take, from the data alone, before any arithmetic. The count
@@ -108,30 +111,30 @@ void CalculateClick(Workspace& ws) {
 
     // Working elements.
     int count = 0;
-    for (int c = 1; c < cols; ++c)
-        if (FloatAt(totals.Cell(c, 1), [&] { return mainplace::Total(ws.Form1, c); }) > 0) ++count;
+    for (int c = form1::kFirstElement; c < cols; ++c)
+        if (FloatAt(totals.Cell(c, form1::TotalsRow::Total), [&] { return mainplace::Total(ws.Form1, c); }) > 0) ++count;
     f.nwelem = count;
     f.workelem.assign(count + 3, std::string());
     f.nworkelem.assign(count + 3, 0.0);
     f.workelemw.assign(count + 3, 0.0);
     f.workelemnum.assign(count + 3, 0);
     f.nwelem = 0;
-    for (int c = 1; c < cols; ++c) {
+    for (int c = form1::kFirstElement; c < cols; ++c) {
         const double n = static_cast<double>(
-            FloatAt(totals.Cell(c, 1), [&] { return mainplace::Total(ws.Form1, c); }));
+            FloatAt(totals.Cell(c, form1::TotalsRow::Total), [&] { return mainplace::Total(ws.Form1, c); }));
         if (!(n > 0)) continue;
         const int i = ++f.nwelem;
-        f.workelem[i] = Trim(elems.Cell(c, 1));
+        f.workelem[i] = Trim(elems.Cell(c, form1::ElementRow::Symbol));
         f.nworkelem[i] = n;
         f.workelemw[i] = static_cast<double>(
-            FloatAt(elems.Cell(c, 2), [&] { return mainplace::AtomicWeight(ws.Form1, c); }));
+            FloatAt(elems.Cell(c, form1::ElementRow::Weight), [&] { return mainplace::AtomicWeight(ws.Form1, c); }));
         f.workelemnum[i] = c;
         f.StringGrid1.SetRowCount(i + 1);
-        f.StringGrid1.SetCell(1, i, IntToStr(i));
-        f.StringGrid1.SetCell(2, i, f.workelem[i]);
-        f.StringGrid1.SetCell(3, i, GeneralText(f.nworkelem[i]));
-        f.StringGrid1.SetCell(4, i, GeneralText(f.workelemw[i]));
-        f.StringGrid1.SetCell(5, i, IntToStr(c));
+        f.StringGrid1.SetCell(WorkingCol::Number, i, IntToStr(i));
+        f.StringGrid1.SetCell(WorkingCol::Symbol, i, f.workelem[i]);
+        f.StringGrid1.SetCell(WorkingCol::Atoms, i, GeneralText(f.nworkelem[i]));
+        f.StringGrid1.SetCell(WorkingCol::Weight, i, GeneralText(f.workelemw[i]));
+        f.StringGrid1.SetCell(WorkingCol::Element, i, IntToStr(c));
     }
 
     // The FW box shows fw / |z|, an m/z: anions (negative charges) lie at positive m/z too.
@@ -146,7 +149,7 @@ void CalculateClick(Workspace& ws) {
     for (int i = 1; i <= f.nwelem; ++i) {
         CheckAbundanceSymbol(ws, f.workelemnum[i]);
         const int row = f.workelemnum[i];
-        const int width = IntAt(abund.Cell(0, row), [&] { return AbundancePlace(abund, 0, row); });
+        const int width = IntAt(abund.Cell(form12::AbundanceCol::Width, row), [&] { return AbundancePlace(abund, form12::AbundanceCol::Width, row); });
         lz = AddBins(lz, RoundEven(width * f.nworkelem[i]), "lz");
     }
     f.lz = static_cast<int>(lz);
@@ -190,7 +193,7 @@ void CalculateClick(Workspace& ws) {
         for (int k = 0; k <= 9; ++k)
             if (f.x[k] < 0)
                 throw InOutError("Line " + IntToStr(row) + " of " + kAbundanceFileName + " (" + f.workelem[i] +
-                                 ") has a negative abundance, " + abund.Cell(10 + k, row) +
+                                 ") has a negative abundance, " + abund.Cell(form12::AbundanceCol::Abundance0 + k, row) +
                                  " %: abundances must be 0 or more.");
         KeepGoingOrStop(ws, passes > 0 ? static_cast<double>(passesDone) / static_cast<double>(passes) : 0.0);
         Isotope1Click(ws, [&](int done) {

@@ -552,11 +552,11 @@ void PutFormula(Workspace& ws, const Worksheet& sheet, const std::map<std::strin
     }
     if (n > 0) {
         // The headers, as placing a fragment writes them.
-        formula.SetCell(FormulaCol::Scale, 0, "Scale");
-        formula.SetCell(FormulaCol::Composition, 0, "Composition");
-        formula.SetCell(FormulaCol::Name, 0, "Name of Fragment");
-        for (int k = 1; k < f1.StringGrid2.ColCount(); ++k)
-            counts.SetCell(k, 0, f1.StringGrid2.Cell(k, form1::ElementRow::Symbol));
+        formula.SetCell(FormulaCol::Scale, form1::kHeaderRow, "Scale");
+        formula.SetCell(FormulaCol::Composition, form1::kHeaderRow, "Composition");
+        formula.SetCell(FormulaCol::Name, form1::kHeaderRow, "Name of Fragment");
+        for (int k = form1::kFirstElement; k < f1.StringGrid2.ColCount(); ++k)
+            counts.SetCell(k, form1::kHeaderRow, f1.StringGrid2.Cell(k, form1::ElementRow::Symbol));
     }
     for (int i = 0; i < n; ++i) {
         const WorksheetLine& l = sheet.lines[i];
@@ -578,7 +578,8 @@ void PutFormula(Workspace& ws, const Worksheet& sheet, const std::map<std::strin
         for (int r = form1::TotalsRow::Total; r <= form1::TotalsRow::Percent; ++r)
             for (int k = 1; k < totals.ColCount(); ++k) totals.SetCell(k, r, "0");
         f1.StringGrid5.SetRowCount(2);
-        for (int c = 0; c < f1.StringGrid5.ColCount(); ++c) f1.StringGrid5.SetCell(c, 1, "");
+        for (int c = 0; c < f1.StringGrid5.ColCount(); ++c)
+            f1.StringGrid5.SetCell(c, form1::kFirstLine, "");
         f1.Weight.Text.clear();
         ws.fw = 0;
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Locale.h"
 #include "Recording.h"
 #include "app/Workspace.h"
 #include "composition/Calculate.h"
@@ -19,11 +20,14 @@ namespace tess {
 namespace {
 
 using testing::RecordingPlatform;
+using form1::ElementRow;
+using form1::FormulaCol;
+using form1::kFirstLine;
+using form1::kHeaderRow;
+using form1::ResultsCol;
+using form1::TotalsRow;
 
-std::string loc(std::string s) {
-    std::replace(s.begin(), s.end(), '.', formatSettings().DecimalSeparator);
-    return s;
-}
+using testing::loc;
 
 struct Element {
     std::string symbol;
@@ -45,9 +49,9 @@ void setElements(Workspace& ws, const std::vector<Element>& elems) {
     ws.Form1.StringGrid3.SetColCount(cols);
     ws.Form1.StringGrid4.SetColCount(cols);
     for (int k = 1; k < cols; ++k) {
-        ws.Form1.StringGrid2.SetCell(k, 0, IntToStr(k));
-        ws.Form1.StringGrid2.SetCell(k, 1, elems[k - 1].symbol);
-        ws.Form1.StringGrid2.SetCell(k, 2, loc(elems[k - 1].weight));
+        ws.Form1.StringGrid2.SetCell(k, ElementRow::Number, IntToStr(k));
+        ws.Form1.StringGrid2.SetCell(k, ElementRow::Symbol, elems[k - 1].symbol);
+        ws.Form1.StringGrid2.SetCell(k, ElementRow::Weight, loc(elems[k - 1].weight));
     }
 }
 
@@ -57,7 +61,7 @@ void setFormula(Workspace& ws, const std::vector<Line>& lines) {
     ws.Form1.StringGrid1.SetRowCount(rows);
     ws.Form1.StringGrid3.SetRowCount(rows);
     for (int r = 1; r < rows; ++r) {
-        ws.Form1.StringGrid1.SetCell(0, r, loc(lines[r - 1].scale));
+        ws.Form1.StringGrid1.SetCell(FormulaCol::Scale, r, loc(lines[r - 1].scale));
         for (size_t k = 0; k < lines[r - 1].counts.size(); ++k)
             ws.Form1.StringGrid3.SetCell(static_cast<int>(k) + 1, r, lines[r - 1].counts[k]);
     }
@@ -77,7 +81,8 @@ std::vector<std::string> locAll(std::vector<std::string> v) {
 std::vector<ResultRow> results(const CellGrid& g) {
     std::vector<ResultRow> out;
     for (int r = 0; r < g.RowCount(); ++r)
-        out.push_back({g.Cell(0, r), g.Cell(1, r), g.Cell(2, r)});
+        out.push_back({g.Cell(ResultsCol::Element, r), g.Cell(ResultsCol::Content, r),
+                       g.Cell(ResultsCol::Percent, r)});
     return out;
 }
 
@@ -132,7 +137,7 @@ TEST_P(Calculate, PartialTotalsGoThroughTheirText) {
     setElements(ws, {{"C", "12.011"}});
     setFormula(ws, {{"0.1234567890123456", {"1"}}, {"0.1234567890123456", {"1"}}});
     form1::Calculate1Click(ws);
-    EXPECT_EQ(ws.Form1.StringGrid4.Cell(1, 1), loc("0.246913578024692"));
+    EXPECT_EQ(ws.Form1.StringGrid4.Cell(1, TotalsRow::Total), loc("0.246913578024692"));
 }
 
 struct EdgeCase {
@@ -248,8 +253,8 @@ TEST_P(Calculate, PercentagesAddUpTo100) {
     long double sum = 0, sum2 = 0;
     const int listed = ws.Form1.StringGrid5.RowCount() - 1;
     ASSERT_EQ(listed, 6);
-    for (int k = 1; k <= 6; ++k) sum += StrToFloat(ws.Form1.StringGrid4.Cell(k, 2));
-    for (int r = 1; r <= listed; ++r) sum2 += StrToFloat(ws.Form1.StringGrid5.Cell(2, r));
+    for (int k = 1; k <= 6; ++k) sum += StrToFloat(ws.Form1.StringGrid4.Cell(k, TotalsRow::Percent));
+    for (int r = 1; r <= listed; ++r) sum2 += StrToFloat(ws.Form1.StringGrid5.Cell(ResultsCol::Percent, r));
     EXPECT_NEAR(static_cast<double>(sum), 100.0, 1e-11);
     EXPECT_NEAR(static_cast<double>(sum2), 100.0, 0.005 * listed);
 }
@@ -312,7 +317,7 @@ TEST_P(Calculate, MissingWeightStopsAtTheWeightStep) {
     const auto pct = row(ws.Form1.StringGrid4, 2);
     const auto res = results(ws.Form1.StringGrid5);
 
-    ws.Form1.StringGrid2.SetCell(2, 2, "");  // H
+    ws.Form1.StringGrid2.SetCell(2, ElementRow::Weight, "");  // H
     setFormula(ws, {{"1", {"6", "6", "0"}}});
     EXPECT_THROW(form1::Calculate1Click(ws), ConversionError);
     EXPECT_EQ(row(ws.Form1.StringGrid4, 1), locAll({"6", "6", "0"}));
@@ -339,7 +344,7 @@ TEST_P(Calculate, ZeroFormulaWeightWithElementsPresentIsADivisionByZero) {
     setFormula(ws, {{"1", {"3"}}});
     EXPECT_THROW(form1::Calculate1Click(ws), DivisionByZero);
     EXPECT_EQ(ws.Form1.Weight.Text, "0");
-    EXPECT_EQ(ws.Form1.StringGrid4.Cell(1, 2), "");
+    EXPECT_EQ(ws.Form1.StringGrid4.Cell(1, TotalsRow::Percent), "");
 }
 
 // A total beyond the range of a double stops the command instead of writing an infinity.
@@ -347,7 +352,7 @@ TEST_P(Calculate, OverflowingTotalStops) {
     setElements(ws, {{"C", "12.011"}});
     setFormula(ws, {{"1e308", {"10"}}});
     EXPECT_THROW(form1::Calculate1Click(ws), PlatformError);
-    EXPECT_EQ(ws.Form1.StringGrid4.Cell(1, 1), "0");
+    EXPECT_EQ(ws.Form1.StringGrid4.Cell(1, TotalsRow::Total), "0");
     EXPECT_EQ(ws.fw, 0);
 }
 
@@ -378,7 +383,7 @@ TEST_P(Calculate, HandOffRunsLastWhenCorrelateWithMsIsChecked) {
             EXPECT_THROW(form1::Calculate1Click(w), ConversionError);
         } else {
             form1::Calculate1Click(w);
-            EXPECT_EQ(w.Form1.StringGrid5.Cell(0, 0), "Element");
+            EXPECT_EQ(w.Form1.StringGrid5.Cell(ResultsCol::Element, kHeaderRow), "Element");
         }
         EXPECT_EQ(p.messages, c.messages);
     }
@@ -388,7 +393,7 @@ TEST_P(Calculate, HandOffRunsLastWhenCorrelateWithMsIsChecked) {
 // optimiser may calculate on before anything is loaded: the empty count cells do not convert.
 TEST_P(Calculate, DesignTimeTablesStopAtTheEmptyLine) {
     EXPECT_THROW(form1::Calculate1Click(ws), ConversionError);
-    EXPECT_EQ(ws.Form1.StringGrid4.Cell(44, 1), "0");
+    EXPECT_EQ(ws.Form1.StringGrid4.Cell(44, TotalsRow::Total), "0");
     EXPECT_EQ(ws.Form1.Weight.Text, "Weight");
 }
 

@@ -16,6 +16,12 @@ namespace tess {
 namespace {
 
 using testing::LibraryData;
+using form1::ElementRow;
+using form1::FormulaCol;
+using form1::kFirstLine;
+using form1::kHeaderRow;
+using form1::ResultsCol;
+using form1::TotalsRow;
 
 // Puts fragment `fragment` of group `group` on formula line `line` through the library's OK.
 void Place(LibraryData& d, int line, int group, int fragment) {
@@ -25,7 +31,7 @@ void Place(LibraryData& d, int line, int group, int fragment) {
         f1.StringGrid1.SetRowCount(line + 1);
         f1.StringGrid3.SetRowCount(line + 1);
     }
-    form1::StringGrid1SelectCell(d.ws, 1, line);
+    form1::StringGrid1SelectCell(d.ws, FormulaCol::Composition, line);
     d.ws.Form3.SpinEdit1.SetValue(group);
     d.ws.Form3.SpinEdit2.SetValue(fragment);
     form3::OKClick(d.ws);
@@ -35,7 +41,7 @@ TEST(FormulaSelection, RecordsTheCellWithinTheTableAndThePressPosition) {
     LibraryData d;
     TForm1& f1 = d.ws.Form1;
     f1.StringGrid1.SetRowCount(4);
-    form1::StringGrid1SelectCell(d.ws, 2, 3);
+    form1::StringGrid1SelectCell(d.ws, FormulaCol::Name, 3);
     EXPECT_EQ(f1.SpinEdit1.Value(), 2);
     EXPECT_EQ(f1.SpinEdit2.Value(), 3);
     EXPECT_EQ(f1.SpinEdit1.MaxValue, 4);
@@ -47,7 +53,7 @@ TEST(FormulaSelection, RecordsTheCellWithinTheTableAndThePressPosition) {
 
 TEST(FormulaClick, OnAnEmptyLineLoadsTheDataAndOpensTheLibraryOnGroupOne) {
     LibraryData d;
-    form1::StringGrid1SelectCell(d.ws, 1, 1);
+    form1::StringGrid1SelectCell(d.ws, FormulaCol::Composition, kFirstLine);
     form1::StringGrid1Click(d.ws);
     const TForm3& f3 = d.ws.Form3;
     EXPECT_EQ(d.ws.init_check, 1);
@@ -55,7 +61,7 @@ TEST(FormulaClick, OnAnEmptyLineLoadsTheDataAndOpensTheLibraryOnGroupOne) {
     EXPECT_EQ(f3.SpinEdit1.Value(), 1);
     EXPECT_EQ(f3.Group.Text, "solvents.txt");
     EXPECT_EQ(f3.StringGrid2.RowCount(), 5);
-    EXPECT_EQ(f3.StringGrid1.Cell(0, 2), "Scl");
+    EXPECT_EQ(f3.StringGrid1.Cell(form3::kLabelCol, form3::ElementGridRow::Count), "Scl");
     EXPECT_EQ(d.EditorCounts(), "6|6|0");
     EXPECT_EQ(f3.Fragment.Text, "benzene");
     EXPECT_EQ(f3.SpinEdit2.Value(), 1);
@@ -66,7 +72,7 @@ TEST(FormulaClick, OnAnEmptyLineLoadsTheDataAndOpensTheLibraryOnGroupOne) {
 TEST(FormulaClick, ALoadThatFailsStopsBeforeAnythingIsShown) {
     LibraryData d;
     d.dir.write("Kestra.ini", "elems.txt\r\nmissing.txt\r\n");
-    form1::StringGrid1SelectCell(d.ws, 1, 1);
+    form1::StringGrid1SelectCell(d.ws, FormulaCol::Composition, kFirstLine);
     EXPECT_THROW(form1::StringGrid1Click(d.ws), InOutError);
     EXPECT_EQ(d.ws.init_check, 0);
     EXPECT_FALSE(d.ws.Form3.Window.Visible);
@@ -76,15 +82,15 @@ TEST(FormulaClick, ScaleCellOpensTheAmountDialogOnlyOnAFilledLine) {
     LibraryData d;
     d.Load();
     d.ws.Form3.Window.Hide();
-    form1::StringGrid1SelectCell(d.ws, 0, 1);
+    form1::StringGrid1SelectCell(d.ws, FormulaCol::Scale, kFirstLine);
     form1::StringGrid1MouseDown(d.ws, 120, 80);
     form1::StringGrid1Click(d.ws);  // empty line: nothing opens
     EXPECT_FALSE(d.ws.Form2.Window.Visible);
     EXPECT_FALSE(d.ws.Form3.Window.Visible);
 
     Place(d, 1, 1, 3);
-    d.ws.Form1.StringGrid1.SetCell(0, 1, "0.25");
-    form1::StringGrid1SelectCell(d.ws, 0, 1);
+    d.ws.Form1.StringGrid1.SetCell(FormulaCol::Scale, kFirstLine, "0.25");
+    form1::StringGrid1SelectCell(d.ws, FormulaCol::Scale, kFirstLine);
     form1::StringGrid1MouseDown(d.ws, 130, 90);
     form1::StringGrid1Click(d.ws);
     EXPECT_TRUE(d.ws.Form2.Window.Visible);
@@ -99,7 +105,7 @@ TEST(FormulaClick, AFilledLineMovesTheLibraryToItsFragment) {
     d.Load();
     Place(d, 1, 2, 2);  // vacancy
     Place(d, 2, 1, 4);  // water
-    form1::StringGrid1SelectCell(d.ws, 2, 1);
+    form1::StringGrid1SelectCell(d.ws, FormulaCol::Name, kFirstLine);
     form1::StringGrid1Click(d.ws);
     EXPECT_TRUE(d.ws.Form3.Window.Visible);
     EXPECT_EQ(d.ws.Form3.SpinEdit1.Value(), 2);
@@ -116,7 +122,7 @@ TEST(FormulaClick, AFilledLineMovesTheLibraryToItsFragment) {
 TEST(FormulaClick, WithNoGroupListedOnlyShowsTheLibrary) {
     LibraryData d;
     d.ws.init_check = 1;  // loaded from a list that names no group
-    form1::StringGrid1SelectCell(d.ws, 1, 1);
+    form1::StringGrid1SelectCell(d.ws, FormulaCol::Composition, kFirstLine);
     form1::StringGrid1Click(d.ws);
     EXPECT_TRUE(d.ws.Form3.Window.Visible);
     EXPECT_EQ(d.ws.Form3.Group.Text, "Group");
@@ -127,8 +133,8 @@ TEST(FormulaClick, AGroupNumberThatIsNotAnIntegerStops) {
     LibraryData d;
     d.Load();
     Place(d, 1, 1, 2);
-    d.ws.Form1.StringGrid1.SetCell(3, 1, "two");
-    form1::StringGrid1SelectCell(d.ws, 1, 1);
+    d.ws.Form1.StringGrid1.SetCell(FormulaCol::Group, kFirstLine, "two");
+    form1::StringGrid1SelectCell(d.ws, FormulaCol::Composition, kFirstLine);
     EXPECT_THROW(form1::StringGrid1Click(d.ws), ConversionError);
 }
 
@@ -143,7 +149,7 @@ TEST(AddFragment, FirstUseTakesTheEmptyLineThenAppends) {
     EXPECT_EQ(d.ws.Form3.Fragment.Text, "benzene");
     form3::OKClick(d.ws);
 
-    form1::StringGrid1SelectCell(d.ws, 2, 1);
+    form1::StringGrid1SelectCell(d.ws, FormulaCol::Name, kFirstLine);
     form1::AddClick(d.ws);
     EXPECT_EQ(f1.StringGrid1.RowCount(), 3);
     EXPECT_EQ(f1.StringGrid3.RowCount(), 3);
@@ -158,9 +164,9 @@ TEST(AddFragment, AfterDeletionsAppendsAfterTheLastLine) {
     Place(d, 1, 1, 1);
     Place(d, 2, 1, 2);
     Place(d, 3, 1, 3);
-    form1::StringGrid1SelectCell(d.ws, 1, 1);
+    form1::StringGrid1SelectCell(d.ws, FormulaCol::Composition, kFirstLine);
     form3::DeleteClick(d.ws);
-    form1::StringGrid1SelectCell(d.ws, 1, 1);
+    form1::StringGrid1SelectCell(d.ws, FormulaCol::Composition, kFirstLine);
     form1::AddFragment1Click(d.ws);
     EXPECT_EQ(d.ws.Form1.StringGrid1.RowCount(), 4);
     EXPECT_EQ(d.ws.Form1.SpinEdit2.Value(), 3);
@@ -171,7 +177,7 @@ TEST(AddFragment, ColumnZeroLeftSelectedOpensNoDialogAndKeepsTheLibrary) {
     d.Load();
     Place(d, 1, 1, 2);
     d.ws.Form3.SpinEdit2.SetValue(4);  // the library shows water
-    form1::StringGrid1SelectCell(d.ws, 0, 1);
+    form1::StringGrid1SelectCell(d.ws, FormulaCol::Scale, kFirstLine);
     form1::AddFragment1Click(d.ws);
     EXPECT_EQ(d.ws.Form1.SpinEdit1.Value(), 0);
     EXPECT_EQ(d.ws.Form1.SpinEdit2.Value(), 2);
@@ -187,16 +193,16 @@ TEST(AmountDialog, OkWritesTheScaleAndRecalculates) {
     d.Load();
     Place(d, 1, 1, 1);
     Place(d, 2, 1, 3);
-    ASSERT_EQ(d.ws.Form1.StringGrid4.Cell(1, 1), "8");
-    form1::StringGrid1SelectCell(d.ws, 0, 2);
+    ASSERT_EQ(d.ws.Form1.StringGrid4.Cell(1, TotalsRow::Total), "8");
+    form1::StringGrid1SelectCell(d.ws, FormulaCol::Scale, 2);
     form1::StringGrid1Click(d.ws);
     ASSERT_TRUE(d.ws.Form2.Window.Visible);
     d.ws.Form2.Edit1.Text = "2.5";
     form2::OK1Click(d.ws);
-    EXPECT_EQ(d.ws.Form1.StringGrid1.Cell(0, 2), "2.5");
-    EXPECT_EQ(d.ws.Form1.StringGrid4.Cell(1, 1), "11");
-    EXPECT_EQ(d.ws.Form1.StringGrid4.Cell(2, 1), "21");
-    EXPECT_EQ(d.ws.Form1.StringGrid4.Cell(3, 1), "2.5");
+    EXPECT_EQ(d.ws.Form1.StringGrid1.Cell(FormulaCol::Scale, 2), "2.5");
+    EXPECT_EQ(d.ws.Form1.StringGrid4.Cell(1, TotalsRow::Total), "11");
+    EXPECT_EQ(d.ws.Form1.StringGrid4.Cell(2, TotalsRow::Total), "21");
+    EXPECT_EQ(d.ws.Form1.StringGrid4.Cell(3, TotalsRow::Total), "2.5");
     EXPECT_FALSE(d.ws.Form2.Window.Visible);
 }
 
@@ -204,11 +210,11 @@ TEST(AmountDialog, AScaleThatIsNotANumberStaysInTheCellAndTheDialogStaysOpen) {
     LibraryData d;
     d.Load();
     Place(d, 1, 1, 3);
-    form1::StringGrid1SelectCell(d.ws, 0, 1);
+    form1::StringGrid1SelectCell(d.ws, FormulaCol::Scale, kFirstLine);
     form1::StringGrid1Click(d.ws);
     d.ws.Form2.Edit1.Text = "two";
     EXPECT_THROW(form2::OK1Click(d.ws), ConversionError);
-    EXPECT_EQ(d.ws.Form1.StringGrid1.Cell(0, 1), "two");
+    EXPECT_EQ(d.ws.Form1.StringGrid1.Cell(FormulaCol::Scale, kFirstLine), "two");
     EXPECT_TRUE(d.ws.Form2.Window.Visible);
 }
 
@@ -218,16 +224,17 @@ TEST(AmountDialog, SelectionMovedOffTheScaleColumnWritesNothing) {
     LibraryData d;
     d.Load();
     Place(d, 1, 1, 3);
-    form1::StringGrid1SelectCell(d.ws, 0, 1);
+    form1::StringGrid1SelectCell(d.ws, FormulaCol::Scale, kFirstLine);
     form1::StringGrid1Click(d.ws);
-    for (int col : {1, 2, 3, 4}) {
+    for (int col : {FormulaCol::Composition, FormulaCol::Name, FormulaCol::Group,
+                    FormulaCol::Fragment}) {
         SCOPED_TRACE(col);
-        const std::string before = d.ws.Form1.StringGrid1.Cell(col, 1);
-        form1::StringGrid1SelectCell(d.ws, col, 1);
+        const std::string before = d.ws.Form1.StringGrid1.Cell(col, kFirstLine);
+        form1::StringGrid1SelectCell(d.ws, col, kFirstLine);
         d.ws.Form2.Edit1.Text = "2";
         form2::OK1Click(d.ws);
-        EXPECT_EQ(d.ws.Form1.StringGrid1.Cell(col, 1), before);
-        EXPECT_EQ(d.ws.Form1.StringGrid1.Cell(0, 1), "1");
+        EXPECT_EQ(d.ws.Form1.StringGrid1.Cell(col, kFirstLine), before);
+        EXPECT_EQ(d.ws.Form1.StringGrid1.Cell(FormulaCol::Scale, kFirstLine), "1");
         EXPECT_TRUE(d.ws.Form2.Window.Visible);
     }
     EXPECT_EQ(d.platform.messages.size(), 4u);

@@ -31,6 +31,12 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using testing::RecordingPlatform;
+using form1::ElementRow;
+using form1::FormulaCol;
+using form1::kFirstLine;
+using form1::kHeaderRow;
+using form1::ResultsCol;
+using form1::TotalsRow;
 
 const std::string kData = TESSALINE_DATAFILES_DIR;
 const std::string kWeightsTsv =
@@ -74,8 +80,8 @@ protected:
     static std::map<std::string, double> Totals(const Workspace& ws) {
         std::map<std::string, double> t;
         for (int k = 1; k < ws.Form1.StringGrid4.ColCount(); ++k) {
-            const double v = static_cast<double>(StrToFloat(ws.Form1.StringGrid4.Cell(k, 1)));
-            if (v != 0) t[ws.Form1.StringGrid2.Cell(k, 1)] = v;
+            const double v = static_cast<double>(StrToFloat(ws.Form1.StringGrid4.Cell(k, TotalsRow::Total)));
+            if (v != 0) t[ws.Form1.StringGrid2.Cell(k, ElementRow::Symbol)] = v;
         }
         return t;
     }
@@ -196,8 +202,9 @@ TEST_F(TypedFormula, LinesAFormulaMakes) {
         const CellGrid& f = ws.Form1.StringGrid1;
         std::vector<Line> lines;
         for (int r = 1; r < f.RowCount(); ++r) {
-            lines.push_back({f.Cell(0, r), f.Cell(2, r), !f.Cell(3, r).empty()});
-            EXPECT_EQ(f.Cell(3, r).empty(), f.Cell(4, r).empty());
+            lines.push_back({f.Cell(FormulaCol::Scale, r), f.Cell(FormulaCol::Name, r),
+                             !f.Cell(FormulaCol::Group, r).empty()});
+            EXPECT_EQ(f.Cell(FormulaCol::Group, r).empty(), f.Cell(FormulaCol::Fragment, r).empty());
         }
         EXPECT_EQ(lines, c.lines);
         EXPECT_EQ(ws.Form1.StringGrid3.RowCount(), f.RowCount());
@@ -211,16 +218,16 @@ TEST_F(TypedFormula, LibraryLinesPointAtTheirFragment) {
     const FormulaLibrary lib = FormulaLibrary::Of(ws);
     const CellGrid& f = ws.Form1.StringGrid1;
     for (int r = 1; r < f.RowCount(); ++r) {
-        SCOPED_TRACE(f.Cell(2, r));
-        const int g = StrToInt(f.Cell(3, r));
-        const int n = StrToInt(f.Cell(4, r));
+        SCOPED_TRACE(f.Cell(FormulaCol::Name, r));
+        const int g = StrToInt(f.Cell(FormulaCol::Group, r));
+        const int n = StrToInt(f.Cell(FormulaCol::Fragment, r));
         const GroupFragment& fragment = lib.groups.at(g - 1).fragments.at(n - 1);
-        EXPECT_EQ(fragment.name, f.Cell(2, r));
+        EXPECT_EQ(fragment.name, f.Cell(FormulaCol::Name, r));
         for (int k = 1; k <= ws.nelem; ++k)
             EXPECT_EQ(IntToStr(fragment.counts[k - 1]), ws.Form1.StringGrid3.Cell(k, r)) << k;
-        EXPECT_EQ(f.Cell(1, r), CompositionText(ws.Form1.StringGrid3, r, ws.Form1.StringGrid2, ws.nelem));
+        EXPECT_EQ(f.Cell(FormulaCol::Composition, r), CompositionText(ws.Form1.StringGrid3, r, ws.Form1.StringGrid2, ws.nelem));
     }
-    EXPECT_EQ(lib.groups.at(StrToInt(f.Cell(3, 4)) - 1).file, "solvents.txt");
+    EXPECT_EQ(lib.groups.at(StrToInt(f.Cell(FormulaCol::Group, 4)) - 1).file, "solvents.txt");
 }
 
 struct ErrorCase {
@@ -301,7 +308,7 @@ TEST_F(TypedFormula, SameFormulaAsTheLibraryRoute) {
     auto fragmentNumber = [this](const std::string& name) {
         const CellGrid& table = ws.Form3.StringGrid2;
         for (int r = 0; r < table.RowCount(); ++r)
-            if (table.Cell(0, r) == name) return r + 1;
+            if (table.Cell(form3::FragmentCol::Name, r) == name) return r + 1;
         ADD_FAILURE() << name << " not in " << ws.Form3.Group.Text;
         return 1;
     };
@@ -324,7 +331,7 @@ TEST_F(TypedFormula, SameFormulaAsTheLibraryRoute) {
     for (const Pick& pick : picks) {
         ++row;
         if (row == 1) {
-            form1::StringGrid1SelectCell(ws, 1, 1);
+            form1::StringGrid1SelectCell(ws, FormulaCol::Composition, kFirstLine);
             form1::StringGrid1Click(ws);
         } else {
             form1::AddFragment1Click(ws);
@@ -332,7 +339,7 @@ TEST_F(TypedFormula, SameFormulaAsTheLibraryRoute) {
         ws.Form3.SpinEdit1.SetValue(groupNumber(pick.group));
         ws.Form3.SpinEdit2.SetValue(fragmentNumber(pick.fragment));
         form3::OKClick(ws);
-        form1::StringGrid1SelectCell(ws, 0, row);
+        form1::StringGrid1SelectCell(ws, FormulaCol::Scale, row);
         form1::StringGrid1Click(ws);
         ws.Form2.Edit1.Text = pick.scale;
         form2::OK1Click(ws);
@@ -388,7 +395,7 @@ TEST_F(TypedFormula, History) {
 
     bar.Formula.Text = "[Ru(bpy)3]Cl2";
     form1::BuildClick(ws);
-    EXPECT_EQ(ws.Form1.StringGrid1.Cell(2, 2), "bpy");
+    EXPECT_EQ(ws.Form1.StringGrid1.Cell(FormulaCol::Name, 2), "bpy");
     form1::FormulaHistoryUp(ws);
     EXPECT_EQ(bar.Formula.Text, "[Ru(bpy)3]Cl2");
 }
@@ -400,34 +407,34 @@ TEST_F(TypedFormula, History) {
 TEST_F(TypedFormula, CommandsWorkOnTypedLines) {
     form1::BuildFormulaClick(ws, "CuSO4·5H2O");
     form1::FoundMatching1Click(ws);
-    const std::string waterPercent = ws.Form8.StringGrid1.Cell(3, 4);
+    const std::string waterPercent = ws.Form8.StringGrid1.Cell(form8::UnitCol::Calcd, 4);
     ASSERT_FALSE(waterPercent.empty());
 
     form1::BuildFormulaClick(ws, "CuSO4·3H2O");
-    ASSERT_EQ(ws.Form1.StringGrid1.Cell(2, 2), "S");
-    ASSERT_EQ(ws.Form1.StringGrid1.Cell(3, 2), "");
-    form1::StringGrid1SelectCell(ws, 0, 2);
+    ASSERT_EQ(ws.Form1.StringGrid1.Cell(FormulaCol::Name, 2), "S");
+    ASSERT_EQ(ws.Form1.StringGrid1.Cell(FormulaCol::Group, 2), "");
+    form1::StringGrid1SelectCell(ws, FormulaCol::Scale, 2);
     form1::StringGrid1Click(ws);
     EXPECT_TRUE(ws.Form2.Window.Visible);
     EXPECT_EQ(ws.Form2.Edit1.Text, "1");
     form2::OK1Click(ws);
     EXPECT_FALSE(ws.Form2.Window.Visible);
 
-    form1::StringGrid1SelectCell(ws, 2, 2);
+    form1::StringGrid1SelectCell(ws, FormulaCol::Name, 2);
     form1::StringGrid1Click(ws);
     EXPECT_TRUE(ws.Form3.Window.Visible);
-    EXPECT_EQ(ws.Form3.Fragment.Text, ws.Form3.StringGrid2.Cell(0, 0));
+    EXPECT_EQ(ws.Form3.Fragment.Text, ws.Form3.StringGrid2.Cell(form3::FragmentCol::Name, 0));
     form3::CancelClick(ws);
 
     form1::FoundMatching1Click(ws);
     ASSERT_TRUE(ws.Form8.Window.Visible);
     ASSERT_EQ(ws.Form8.StringGrid1.RowCount(), 5);
-    EXPECT_EQ(ws.Form8.StringGrid1.Cell(2, 4), "H2O");
-    ws.Form8.StringGrid1.SetCell(4, 4, waterPercent);
-    form8::StringGrid1SelectCell(ws, 0, 4);
+    EXPECT_EQ(ws.Form8.StringGrid1.Cell(form8::UnitCol::Composition, 4), "H2O");
+    ws.Form8.StringGrid1.SetCell(form8::UnitCol::FirstFound, 4, waterPercent);
+    form8::StringGrid1SelectCell(ws, form8::UnitCol::Opt, 4);
     form8::StringGrid1DblClick(ws);
     form8::OptimizeClick(ws);
-    EXPECT_NEAR(static_cast<double>(StrToFloat(ws.Form1.StringGrid1.Cell(0, 4))), 5, 0.01);
+    EXPECT_NEAR(static_cast<double>(StrToFloat(ws.Form1.StringGrid1.Cell(FormulaCol::Scale, 4))), 5, 0.01);
 
     // The isotope window reads the totals; the abundance file is opened in the current folder.
     char saved[4096];

@@ -15,6 +15,8 @@ namespace tess {
 namespace {
 
 using testing::RecordingPlatform;
+using form1::ElementRow;
+using form1::FormulaCol;
 
 struct HillCase {
     const char* name;
@@ -81,18 +83,18 @@ TEST(HillFormula, OfTheMainWindowTotals) {
         const char* symbols[] = {"H", "C", "O"};
         const char* weights[] = {"1.008", "12.011", "15.999"};
         for (int k = 1; k <= 3; ++k) {
-            el.SetCell(k, 1, symbols[k - 1]);
+            el.SetCell(k, ElementRow::Symbol, symbols[k - 1]);
             std::string w = weights[k - 1];
             w[w.find('.')] = sep;
-            el.SetCell(k, 2, w);
+            el.SetCell(k, ElementRow::Weight, w);
         }
         // C6H6 x 1 and H2O x 0.5.
         CellGrid& formula = ws.Form1.StringGrid1;
         CellGrid& counts = ws.Form1.StringGrid3;
         formula.SetRowCount(3);
         counts.SetRowCount(3);
-        formula.SetCell(0, 1, "1");
-        formula.SetCell(0, 2, std::string("0") + sep + "5");
+        formula.SetCell(FormulaCol::Scale, 1, "1");
+        formula.SetCell(FormulaCol::Scale, 2, std::string("0") + sep + "5");
         const char* line1[] = {"6", "6", "0"};
         const char* line2[] = {"2", "0", "1"};
         for (int k = 1; k <= 3; ++k) {

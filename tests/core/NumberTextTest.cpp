@@ -11,14 +11,12 @@
 
 #include "core/Errors.h"
 #include "core/NumberText.h"
+#include "Locale.h"
 
 namespace tess {
 namespace {
 
-std::string loc(std::string s) {
-    std::replace(s.begin(), s.end(), '.', formatSettings().DecimalSeparator);
-    return s;
-}
+using testing::loc;
 
 struct TextCase {
     long double x;

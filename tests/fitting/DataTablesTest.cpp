@@ -40,19 +40,19 @@ TEST_P(FoundMatchingLocale, WorkedExampleFillsBothTablesAndShowsTheWindow) {
     ASSERT_EQ(f8.StringGrid1.RowCount(), 3);
     EXPECT_EQ(Row(f8.StringGrid1, 0),
               (std::vector<std::string>{"Opt", "Scale", "Composition", "Calcd (%)", "Found1 (%)"}));
-    EXPECT_EQ(f8.StringGrid1.Cell(1, 1), "1");
-    EXPECT_EQ(f8.StringGrid1.Cell(2, 1), "C6H6");
-    EXPECT_EQ(f8.StringGrid1.Cell(1, 2), loc("0.5"));
-    EXPECT_EQ(f8.StringGrid1.Cell(2, 2), "H2O");
+    EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::Scale, 1), "1");
+    EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::Composition, 1), "C6H6");
+    EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::Scale, 2), loc("0.5"));
+    EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::Composition, 2), "H2O");
     ASSERT_GE(f8.wunit.size(), 3u);
     EXPECT_NEAR(f8.wunit[1], 78.114, 1e-12);
     EXPECT_NEAR(f8.wunit[2], 9.0075, 1e-12);
     // 15 significant digits are written.
-    EXPECT_NEAR(static_cast<double>(StrToFloat(f8.StringGrid1.Cell(3, 1))), 89.6609906854221,
+    EXPECT_NEAR(static_cast<double>(StrToFloat(f8.StringGrid1.Cell(form8::UnitCol::Calcd, 1))), 89.6609906854221,
                 1e-12);
-    EXPECT_NEAR(static_cast<double>(StrToFloat(f8.StringGrid1.Cell(3, 2))), 10.3390093145779,
+    EXPECT_NEAR(static_cast<double>(StrToFloat(f8.StringGrid1.Cell(form8::UnitCol::Calcd, 2))), 10.3390093145779,
                 1e-12);
-    EXPECT_EQ(f8.StringGrid1.Cell(3, 1).size(), std::string("89.6609906854221").size());
+    EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::Calcd, 1).size(), std::string("89.6609906854221").size());
 
     ASSERT_EQ(f8.StringGrid2.RowCount(), 4);
     EXPECT_EQ(Row(f8.StringGrid2, 0),
@@ -91,7 +91,7 @@ TEST(CalcUnitW, UnitSharesFromScaleAndWeights) {
         SetFormula(s.ws, c.lines);
         form1::FoundMatching1Click(s.ws);
         for (size_t i = 0; i < c.calcd.size(); ++i)
-            EXPECT_EQ(s.ws.Form8.StringGrid1.Cell(3, static_cast<int>(i) + 1), c.calcd[i]);
+            EXPECT_EQ(s.ws.Form8.StringGrid1.Cell(form8::UnitCol::Calcd, static_cast<int>(i) + 1), c.calcd[i]);
     }
 }
 
@@ -103,7 +103,7 @@ TEST(CalcUnitW, SizesTheUnitWeightsToAFormulaOfAnyLength) {
     form1::FoundMatching1Click(s.ws);
     ASSERT_EQ(s.ws.Form8.wunit.size(), 61u);
     EXPECT_NEAR(s.ws.Form8.wunit[60], 18.015, 1e-12);
-    EXPECT_NEAR(static_cast<double>(StrToFloat(s.ws.Form8.StringGrid1.Cell(3, 60))), 100.0 / 60,
+    EXPECT_NEAR(static_cast<double>(StrToFloat(s.ws.Form8.StringGrid1.Cell(form8::UnitCol::Calcd, 60))), 100.0 / 60,
                 1e-12);
 }
 
@@ -119,15 +119,15 @@ TEST(CalcUnitW, BadFormulaWeightStopsAfterTheCopiedColumns) {
         SetElements(s.ws, ExampleElements());
         SetFormula(s.ws, ExampleLines());
         s.ws.Form1.Weight.Text = c.weight;
-        s.ws.Form8.StringGrid1.SetCell(3, 1, "old");
+        s.ws.Form8.StringGrid1.SetCell(form8::UnitCol::Calcd, 1, "old");
         if (c.divisionByZero)
             EXPECT_THROW(form1::FoundMatching1Click(s.ws), DivisionByZero);
         else
             EXPECT_THROW(form1::FoundMatching1Click(s.ws), ConversionError);
         const TForm8& f8 = s.ws.Form8;
-        EXPECT_EQ(f8.StringGrid1.Cell(1, 2), loc("0.5"));  // copied before the failure
-        EXPECT_EQ(f8.StringGrid1.Cell(3, 1), "old");
-        EXPECT_EQ(f8.StringGrid2.Cell(0, 1), "");  // never reached
+        EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::Scale, 2), loc("0.5"));  // copied before the failure
+        EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::Calcd, 1), "old");
+        EXPECT_EQ(f8.StringGrid2.Cell(form8::ElementCol::Elem, 1), "");  // never reached
         EXPECT_FALSE(f8.Window.Visible);
     }
 }
@@ -139,17 +139,17 @@ TEST(CalcUnitW, ZeroFormulaWeightFromTheCalculationIsADivisionByZero) {
     SetFormula(s.ws, {{"0", "H2O", {"0", "2", "1"}}});
     ASSERT_EQ(s.ws.Form1.Weight.Text, "0");
     EXPECT_THROW(form1::FoundMatching1Click(s.ws), DivisionByZero);
-    EXPECT_EQ(s.ws.Form8.StringGrid1.Cell(3, 1), "");
+    EXPECT_EQ(s.ws.Form8.StringGrid1.Cell(form8::UnitCol::Calcd, 1), "");
 }
 
 // Nothing changes, and one sentence says why and what to do.
 TEST(FoundMatching, EmptyFirstCompositionChangesNothingAndSaysWhy) {
     Session s;
     SetElements(s.ws, ExampleElements());
-    s.ws.Form8.StringGrid1.SetCell(0, 0, "untouched");
+    s.ws.Form8.StringGrid1.SetCell(form8::UnitCol::Opt, form8::kHeaderRow, "untouched");
     form1::FoundMatching1Click(s.ws);
     EXPECT_FALSE(s.ws.Form8.Window.Visible);
-    EXPECT_EQ(s.ws.Form8.StringGrid1.Cell(0, 0), "untouched");
+    EXPECT_EQ(s.ws.Form8.StringGrid1.Cell(form8::UnitCol::Opt, form8::kHeaderRow), "untouched");
     EXPECT_EQ(s.platform.messages, std::vector<std::string>{kEmptyFormulaMessage});
 }
 
@@ -165,28 +165,28 @@ TEST(FoundMatching, RowsStayBoundByNumberAfterADeletedFormulaLine) {
     form8::MoreFoundAboveClick(s.ws);
     form8::MoreFoundBelowClick(s.ws);
     TForm8& f8 = s.ws.Form8;
-    f8.StringGrid1.SetCell(0, 2, "Selected");
-    f8.StringGrid1.SetCell(4, 2, "10");  // typed for H2O
-    f8.StringGrid1.SetCell(5, 3, "30");  // typed for CO2
-    f8.StringGrid2.SetCell(3, 3, "40");  // O row
-    f8.StringGrid3.SetCell(0, 1, "dev");
+    f8.StringGrid1.SetCell(form8::UnitCol::Opt, 2, "Selected");
+    f8.StringGrid1.SetCell(form8::UnitCol::FirstFound, 2, "10");  // typed for H2O
+    f8.StringGrid1.SetCell(form8::UnitCol::FirstFound + 1, 3, "30");  // typed for CO2
+    f8.StringGrid2.SetCell(form8::ElementCol::FirstFound, 3, "40");  // O row
+    f8.StringGrid3.SetCell(form8::DeviationCol::FirstFound, 1, "dev");
 
     SetFormula(s.ws, {{"1", "C6H6", {"6", "6", "0"}}, {"2", "CO2", {"1", "0", "2"}}});
     form1::FoundMatching1Click(s.ws);
 
     ASSERT_EQ(f8.StringGrid1.RowCount(), 3);
     EXPECT_EQ(f8.StringGrid1.ColCount(), 6);
-    EXPECT_EQ(f8.StringGrid1.Cell(5, 0), "Found2 (%)");
+    EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::FirstFound + 1, form8::kHeaderRow), "Found2 (%)");
     EXPECT_EQ(Row(f8.StringGrid1, 2)[0], "Selected");
-    EXPECT_EQ(f8.StringGrid1.Cell(2, 2), "CO2");
-    EXPECT_EQ(f8.StringGrid1.Cell(4, 2), "10");  // now beside CO2
-    EXPECT_EQ(f8.StringGrid1.Cell(5, 3), "");    // row 3 gone with its value
-    EXPECT_EQ(f8.StringGrid3.Cell(0, 1), "dev");
+    EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::Composition, 2), "CO2");
+    EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::FirstFound, 2), "10");  // now beside CO2
+    EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::FirstFound + 1, 3), "");    // row 3 gone with its value
+    EXPECT_EQ(f8.StringGrid3.Cell(form8::DeviationCol::FirstFound, 1), "dev");
     // C, H, O present before and after; the element table keeps its column and found value.
     EXPECT_EQ(f8.StringGrid2.RowCount(), 4);
     EXPECT_EQ(f8.StringGrid2.ColCount(), 7);
-    EXPECT_EQ(f8.StringGrid2.Cell(0, 3), "O");
-    EXPECT_EQ(f8.StringGrid2.Cell(3, 3), "40");
+    EXPECT_EQ(f8.StringGrid2.Cell(form8::ElementCol::Elem, 3), "O");
+    EXPECT_EQ(f8.StringGrid2.Cell(form8::ElementCol::FirstFound, 3), "40");
 }
 
 TEST(MoreFound, ColumnsGrowWithNumberedHeaders) {
@@ -194,7 +194,7 @@ TEST(MoreFound, ColumnsGrowWithNumberedHeaders) {
     SetElements(s.ws, ExampleElements());
     SetFormula(s.ws, ExampleLines());
     form1::FoundMatching1Click(s.ws);
-    s.ws.Form8.StringGrid1.SetCell(4, 1, "89");
+    s.ws.Form8.StringGrid1.SetCell(form8::UnitCol::FirstFound, 1, "89");
     form8::MoreFoundAboveClick(s.ws);
     form8::MoreFoundAboveClick(s.ws);
     form8::MoreFoundBelowClick(s.ws);
@@ -203,14 +203,14 @@ TEST(MoreFound, ColumnsGrowWithNumberedHeaders) {
     EXPECT_EQ(Row(f8.StringGrid1, 0),
               (std::vector<std::string>{"Opt", "Scale", "Composition", "Calcd (%)", "Found1 (%)",
                                         "Found2 (%)", "Found3 (%)"}));
-    EXPECT_EQ(f8.StringGrid1.Cell(4, 1), "89");
+    EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::FirstFound, 1), "89");
     EXPECT_EQ(f8.StringGrid1.RowCount(), 3);
     ASSERT_EQ(f8.StringGrid2.ColCount(), 7);
-    EXPECT_EQ(f8.StringGrid2.Cell(6, 0), "Found4 (%)");
+    EXPECT_EQ(f8.StringGrid2.Cell(form8::ElementCol::FirstFound + 3, form8::kHeaderRow), "Found4 (%)");
     // Found_Matching again keeps the added columns.
     form1::FoundMatching1Click(s.ws);
     EXPECT_EQ(f8.StringGrid1.ColCount(), 7);
-    EXPECT_EQ(f8.StringGrid2.Cell(6, 0), "Found4 (%)");
+    EXPECT_EQ(f8.StringGrid2.Cell(form8::ElementCol::FirstFound + 3, form8::kHeaderRow), "Found4 (%)");
 }
 
 // Select, press (screen position), click: the dialog opens at the press on found cells only.
@@ -363,11 +363,11 @@ TEST(OptCalc, CopiesResultRowsByNumberWithoutResizing) {
     CellGrid& formula = s.ws.Form1.StringGrid1;
     const TForm8& f8 = s.ws.Form8;
 
-    formula.SetCell(0, 2, "0");  // O leaves the formula: results shrink to C, H
+    formula.SetCell(form1::FormulaCol::Scale, 2, "0");  // O leaves the formula: results shrink to C, H
     form1::OptCalcClick(s.ws);
-    EXPECT_EQ(f8.StringGrid1.Cell(1, 2), "0");
-    EXPECT_EQ(f8.StringGrid1.Cell(3, 2), "0");
-    EXPECT_EQ(f8.StringGrid1.Cell(3, 1), "100");
+    EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::Scale, 2), "0");
+    EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::Calcd, 2), "0");
+    EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::Calcd, 1), "100");
     ASSERT_EQ(f8.StringGrid2.RowCount(), 4);
     EXPECT_EQ(Row(f8.StringGrid2, 2),
               (std::vector<std::string>{"H", "6", loc("7.74"), "", "", ""}));
@@ -380,10 +380,10 @@ TEST(OptCalc, CopiesResultRowsByNumberWithoutResizing) {
     SetFormula(t.ws, {{"1", "C6H6", {"6", "6", "0"}}, {"0", "H2O", {"0", "2", "1"}}});
     form1::FoundMatching1Click(t.ws);
     ASSERT_EQ(t.ws.Form8.StringGrid2.RowCount(), 3);
-    t.ws.Form1.StringGrid1.SetCell(0, 2, "1");
+    t.ws.Form1.StringGrid1.SetCell(form1::FormulaCol::Scale, 2, "1");
     form1::OptCalcClick(t.ws);
     EXPECT_EQ(t.ws.Form8.StringGrid2.RowCount(), 3);
-    EXPECT_EQ(t.ws.Form8.StringGrid2.Cell(0, 2), "H");
+    EXPECT_EQ(t.ws.Form8.StringGrid2.Cell(form8::ElementCol::Elem, 2), "H");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Locale.h"
 #include "Recording.h"
 #include "app/Workspace.h"
 #include "composition/Calculate.h"
@@ -23,11 +24,7 @@ struct Line {
     std::vector<std::string> counts;  // one per element, in element order
 };
 
-// Writes '.' as the decimal separator in force.
-inline std::string loc(std::string s) {
-    std::replace(s.begin(), s.end(), '.', formatSettings().DecimalSeparator);
-    return s;
-}
+using testing::loc;
 
 // The element weights of the described worked example (chosen for it, not the table values).
 inline std::vector<Element> ExampleElements() {
@@ -51,9 +48,9 @@ inline void SetElements(Workspace& ws, const std::vector<Element>& elems) {
     for (CellGrid* g : {&ws.Form1.StringGrid2, &ws.Form1.StringGrid3, &ws.Form1.StringGrid4})
         g->SetColCount(cols);
     for (int k = 1; k < cols; ++k) {
-        ws.Form1.StringGrid2.SetCell(k, 0, IntToStr(k));
-        ws.Form1.StringGrid2.SetCell(k, 1, elems[k - 1].symbol);
-        ws.Form1.StringGrid2.SetCell(k, 2, loc(elems[k - 1].weight));
+        ws.Form1.StringGrid2.SetCell(k, form1::ElementRow::Number, IntToStr(k));
+        ws.Form1.StringGrid2.SetCell(k, form1::ElementRow::Symbol, elems[k - 1].symbol);
+        ws.Form1.StringGrid2.SetCell(k, form1::ElementRow::Weight, loc(elems[k - 1].weight));
     }
 }
 
@@ -64,14 +61,15 @@ inline void SetFormula(Workspace& ws, const std::vector<Line>& lines) {
     CellGrid& counts = ws.Form1.StringGrid3;
     formula.SetRowCount(rows);
     counts.SetRowCount(rows);
-    formula.SetCell(0, 0, "Scale");
-    formula.SetCell(1, 0, "Composition");
-    formula.SetCell(2, 0, "Name of Fragment");
-    for (int r = 1; r < rows; ++r) {
+    using form1::FormulaCol;
+    formula.SetCell(FormulaCol::Scale, form1::kHeaderRow, "Scale");
+    formula.SetCell(FormulaCol::Composition, form1::kHeaderRow, "Composition");
+    formula.SetCell(FormulaCol::Name, form1::kHeaderRow, "Name of Fragment");
+    for (int r = form1::kFirstLine; r < rows; ++r) {
         const Line& line = lines[r - 1];
-        formula.SetCell(0, r, loc(line.scale));
-        formula.SetCell(1, r, line.composition);
-        formula.SetCell(2, r, line.composition);
+        formula.SetCell(FormulaCol::Scale, r, loc(line.scale));
+        formula.SetCell(FormulaCol::Composition, r, line.composition);
+        formula.SetCell(FormulaCol::Name, r, line.composition);
         for (int k = 1; k < counts.ColCount(); ++k)
             counts.SetCell(k, r,
                            k - 1 < static_cast<int>(line.counts.size()) ? line.counts[k - 1] : "0");

@@ -46,8 +46,8 @@ void WorkedExample(Session& s) {
     SetElements(s.ws, ExampleElements());
     SetFormula(s.ws, ExampleLines());
     form1::FoundMatching1Click(s.ws);
-    s.ws.Form8.StringGrid1.SetCell(0, 2, "Selected");
-    s.ws.Form8.StringGrid1.SetCell(4, 2, "10");
+    s.ws.Form8.StringGrid1.SetCell(form8::UnitCol::Opt, 2, "Selected");
+    s.ws.Form8.StringGrid1.SetCell(form8::UnitCol::FirstFound, 2, "10");
 }
 
 TEST(OptimizeProgress, EveryTrialReportsAndTheBarNeverGoesBack) {
@@ -79,15 +79,15 @@ TEST(OptimizeProgress, CancelStopsWhereTheRunIs) {
         Session s;
         WorkedExample(s);
         TForm8& f8 = s.ws.Form8;
-        f8.StringGrid3.SetCell(0, 1, "before");
-        f8.StringGrid4.SetCell(0, 1, "before");
+        f8.StringGrid3.SetCell(form8::DeviationCol::FirstFound, 1, "before");
+        f8.StringGrid4.SetCell(form8::DeviationCol::FirstFound, 1, "before");
         s.platform.cancelAtCall = n;
         std::vector<std::string> scales, squares, calcd;
         form8::OptimizeLimits limits;
         limits.afterTrial = [&](int row) {
-            scales.push_back(s.ws.Form1.StringGrid1.Cell(0, row));
+            scales.push_back(s.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, row));
             squares.push_back(f8.Squares.Text);
-            calcd.push_back(f8.StringGrid1.Cell(3, row));
+            calcd.push_back(f8.StringGrid1.Cell(form8::UnitCol::Calcd, row));
         };
 
         try {
@@ -98,12 +98,12 @@ TEST(OptimizeProgress, CancelStopsWhereTheRunIs) {
         }
 
         ASSERT_EQ(static_cast<long long>(scales.size()), n);
-        EXPECT_EQ(s.ws.Form1.StringGrid1.Cell(0, 2), scales.back());
-        EXPECT_EQ(f8.StringGrid1.Cell(1, 2), scales.back()) << "the fitting table of that trial";
-        EXPECT_EQ(f8.StringGrid1.Cell(3, 2), calcd.back());
+        EXPECT_EQ(s.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, 2), scales.back());
+        EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::Scale, 2), scales.back()) << "the fitting table of that trial";
+        EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::Calcd, 2), calcd.back());
         EXPECT_EQ(f8.Squares.Text, squares.back());
-        EXPECT_EQ(f8.StringGrid3.Cell(0, 1), "before");
-        EXPECT_EQ(f8.StringGrid4.Cell(0, 1), "before");
+        EXPECT_EQ(f8.StringGrid3.Cell(form8::DeviationCol::FirstFound, 1), "before");
+        EXPECT_EQ(f8.StringGrid4.Cell(form8::DeviationCol::FirstFound, 1), "before");
         EXPECT_EQ(s.platform.progressDoneCalls, 1);
     }
 }
@@ -139,10 +139,11 @@ TEST(OptimizeProgress, CorrelateHandsTheFinalFormulaOverOnce) {
         }
         EXPECT_EQ(failed, c.cancelAtCall != 0 || !c.abundanceFile);
         EXPECT_TRUE(s.ws.Form1.Correlate_with_MS.Checked);
-        EXPECT_EQ(s.ws.Form8.StringGrid3.Cell(0, 2).empty(), !c.fitWritten);
+        EXPECT_EQ(s.ws.Form8.StringGrid3.Cell(form8::DeviationCol::FirstFound, 2).empty(), !c.fitWritten);
         const CellGrid& totals = s.ws.Form1.StringGrid4;
         const std::string final =
-            "C" + totals.Cell(1, 1) + "H" + totals.Cell(2, 1) + "O" + totals.Cell(3, 1);
+            "C" + totals.Cell(1, form1::TotalsRow::Total) + "H" +
+            totals.Cell(2, form1::TotalsRow::Total) + "O" + totals.Cell(3, form1::TotalsRow::Total);
         EXPECT_EQ(s.ws.Form11.Formula.Text, c.handedOver ? final : "");
         EXPECT_EQ(s.ws.Form11.Window.Visible, c.cancelAtCall == 0 && c.abundanceFile);
         if (c.cancelAtCall == 0 && c.abundanceFile)

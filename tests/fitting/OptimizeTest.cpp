@@ -27,14 +27,14 @@ void WorkedExample(Session& s, const std::string& waterScale, const std::string&
     SetElements(s.ws, ExampleElements());
     SetFormula(s.ws, {{"1", "C6H6", {"6", "6", "0"}}, {waterScale, "H2O", {"0", "2", "1"}}});
     form1::FoundMatching1Click(s.ws);
-    s.ws.Form8.StringGrid1.SetCell(0, 2, "Selected");
-    s.ws.Form8.StringGrid1.SetCell(4, 2, loc(waterFound));
+    s.ws.Form8.StringGrid1.SetCell(form8::UnitCol::Opt, 2, "Selected");
+    s.ws.Form8.StringGrid1.SetCell(form8::UnitCol::FirstFound, 2, loc(waterFound));
 }
 
 // Runs Optimize and notes the trial Scale of every step as it stood in the formula table.
 std::vector<std::string> OptimizeRecording(Session& s, form8::OptimizeLimits limits = {}) {
     std::vector<std::string> trials;
-    limits.afterTrial = [&](int row) { trials.push_back(s.ws.Form1.StringGrid1.Cell(0, row)); };
+    limits.afterTrial = [&](int row) { trials.push_back(s.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, row)); };
     form8::OptimizeClick(s.ws, limits);
     return trials;
 }
@@ -48,7 +48,7 @@ TEST_P(WorkedExampleLocale, TrialSequenceAndFit) {
     Session s;
     WorkedExample(s, "0.5", "10");
     TForm8& f8 = s.ws.Form8;
-    f8.StringGrid3.SetCell(0, 1, "keep");  // line 1 has no found value: its deviation stays
+    f8.StringGrid3.SetCell(form8::DeviationCol::FirstFound, 1, "keep");  // line 1 has no found value: its deviation stays
 
     const std::vector<std::string> trials = OptimizeRecording(s);
 
@@ -57,23 +57,23 @@ TEST_P(WorkedExampleLocale, TrialSequenceAndFit) {
     ASSERT_GT(trials.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(trials[i], loc(expected[i])) << i;
 
-    const double scale = Num(s.ws.Form1.StringGrid1.Cell(0, 2));
+    const double scale = Num(s.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, 2));
     EXPECT_NEAR(scale, 0.48178, 1e-5);
-    EXPECT_EQ(s.ws.Form1.StringGrid1.Cell(0, 1), "1");
+    EXPECT_EQ(s.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, form1::kFirstLine), "1");
     // The final refresh shows the fitted Scale and its percentage.
-    EXPECT_EQ(f8.StringGrid1.Cell(1, 2), s.ws.Form1.StringGrid1.Cell(0, 2));
-    const double calcd = Num(f8.StringGrid1.Cell(3, 2));
+    EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::Scale, 2), s.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, 2));
+    const double calcd = Num(f8.StringGrid1.Cell(form8::UnitCol::Calcd, 2));
     EXPECT_NEAR(calcd, 9.99997, 2e-5);
     // Squares is the objective of the final tables: one term, ((calcd - 10) / 10)^2.
     EXPECT_NEAR(Num(f8.Squares.Text), (calcd - 10) * (calcd - 10) / 100, 1e-15);
     ASSERT_EQ(f8.StringGrid3.RowCount(), 3);
     ASSERT_EQ(f8.StringGrid3.ColCount(), 1);
-    EXPECT_NEAR(Num(f8.StringGrid3.Cell(0, 2)), calcd - 10, 1e-12);
-    EXPECT_LT(Num(f8.StringGrid3.Cell(0, 2)), 0);
-    EXPECT_EQ(f8.StringGrid3.Cell(0, 1), "keep");
+    EXPECT_NEAR(Num(f8.StringGrid3.Cell(form8::DeviationCol::FirstFound, 2)), calcd - 10, 1e-12);
+    EXPECT_LT(Num(f8.StringGrid3.Cell(form8::DeviationCol::FirstFound, 2)), 0);
+    EXPECT_EQ(f8.StringGrid3.Cell(form8::DeviationCol::FirstFound, 1), "keep");
     EXPECT_EQ(f8.StringGrid4.RowCount(), 4);
     EXPECT_EQ(f8.StringGrid4.ColCount(), 3);
-    EXPECT_EQ(f8.StringGrid4.Cell(0, 1), "");
+    EXPECT_EQ(f8.StringGrid4.Cell(form8::DeviationCol::FirstFound, 1), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Separators, WorkedExampleLocale, ::testing::Values('.', ','));
@@ -115,22 +115,22 @@ TEST(Optimize, ElementOnlyFitWhoseFirstStepMovesNoDisplayedPercentage) {
     SetFormula(s.ws, {{"1", "C600", {"600", "0", "0"}}, {"2", "H2O", {"0", "2", "1"}}});
     form1::FoundMatching1Click(s.ws);
     TForm8& f8 = s.ws.Form8;
-    f8.StringGrid1.SetCell(0, 2, "Selected");
-    f8.StringGrid2.SetCell(3, 1, "99.6");
-    f8.StringGrid2.SetCell(4, 2, "0.05");
-    f8.StringGrid2.SetCell(3, 3, "0.4");
+    f8.StringGrid1.SetCell(form8::UnitCol::Opt, 2, "Selected");
+    f8.StringGrid2.SetCell(form8::ElementCol::FirstFound, 1, "99.6");
+    f8.StringGrid2.SetCell(form8::ElementCol::FirstFound + 1, 2, "0.05");
+    f8.StringGrid2.SetCell(form8::ElementCol::FirstFound, 3, "0.4");
 
     const std::vector<std::string> trials = OptimizeRecording(s);
 
     EXPECT_EQ(trials, std::vector<std::string>{"2.01"});
-    EXPECT_EQ(s.ws.Form1.StringGrid1.Cell(0, 2), "2.005");
-    EXPECT_EQ(f8.StringGrid1.Cell(1, 2), "2.005");  // the final refresh ran
-    EXPECT_EQ(f8.StringGrid2.Cell(2, 1), "99.50");
+    EXPECT_EQ(s.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, 2), "2.005");
+    EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::Scale, 2), "2.005");  // the final refresh ran
+    EXPECT_EQ(f8.StringGrid2.Cell(form8::ElementCol::Calcd, 1), "99.50");
     // Element deviations, calculated minus found: C 99.50 - 99.6, H 0.06 - 0.05, O 0.44 - 0.4.
-    EXPECT_EQ(f8.StringGrid4.Cell(0, 1), "-0.1");
-    EXPECT_EQ(f8.StringGrid4.Cell(1, 2), "0.01");
-    EXPECT_EQ(f8.StringGrid4.Cell(0, 3), "0.04");
-    EXPECT_EQ(f8.StringGrid4.Cell(0, 2), "");
+    EXPECT_EQ(f8.StringGrid4.Cell(form8::DeviationCol::FirstFound, 1), "-0.1");
+    EXPECT_EQ(f8.StringGrid4.Cell(form8::DeviationCol::FirstFound + 1, 2), "0.01");
+    EXPECT_EQ(f8.StringGrid4.Cell(form8::DeviationCol::FirstFound, 3), "0.04");
+    EXPECT_EQ(f8.StringGrid4.Cell(form8::DeviationCol::FirstFound, 2), "");
 }
 
 // Nothing changes, and one sentence says what is missing.
@@ -152,11 +152,11 @@ TEST(Optimize, NothingSelectedOrNothingFoundChangesNothingAndSaysWhy) {
         Session s;
         WorkedExample(s, "0.5", c.found);
         TForm8& f8 = s.ws.Form8;
-        f8.StringGrid1.SetCell(0, 2, c.mark);
-        f8.StringGrid1.SetCell(3, 2, "stale");  // any refresh would rewrite it
+        f8.StringGrid1.SetCell(form8::UnitCol::Opt, 2, c.mark);
+        f8.StringGrid1.SetCell(form8::UnitCol::Calcd, 2, "stale");  // any refresh would rewrite it
         EXPECT_NO_THROW(form8::OptimizeClick(s.ws));
-        EXPECT_EQ(s.ws.Form1.StringGrid1.Cell(0, 2), "0.5");
-        EXPECT_EQ(f8.StringGrid1.Cell(3, 2), "stale");
+        EXPECT_EQ(s.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, 2), "0.5");
+        EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::Calcd, 2), "stale");
         EXPECT_EQ(f8.Squares.Text, "Squares");
         EXPECT_EQ(s.platform.messages, std::vector<std::string>{c.message});
     }
@@ -172,17 +172,17 @@ TEST(Optimize, TwoSelectedUnitsInRowOrder) {
                       {"0.5", "CH2Cl2", {"1", "2", "0", "2"}}});
     form1::FoundMatching1Click(s.ws);
     TForm8& f8 = s.ws.Form8;
-    f8.StringGrid1.SetCell(0, 2, "Selected");
-    f8.StringGrid1.SetCell(0, 3, "Selected");
-    f8.StringGrid1.SetCell(4, 1, "60");
-    f8.StringGrid1.SetCell(4, 2, "8");
-    f8.StringGrid1.SetCell(4, 3, "30");
+    f8.StringGrid1.SetCell(form8::UnitCol::Opt, 2, "Selected");
+    f8.StringGrid1.SetCell(form8::UnitCol::Opt, 3, "Selected");
+    f8.StringGrid1.SetCell(form8::UnitCol::FirstFound, 1, "60");
+    f8.StringGrid1.SetCell(form8::UnitCol::FirstFound, 2, "8");
+    f8.StringGrid1.SetCell(form8::UnitCol::FirstFound, 3, "30");
 
     auto squaredDeviations = [&] {
         double sum = 0;
         for (int r = 1; r <= 3; ++r) {
-            const double rel = (Num(f8.StringGrid1.Cell(3, r)) - Num(f8.StringGrid1.Cell(4, r))) /
-                               Num(f8.StringGrid1.Cell(4, r));
+            const double rel = (Num(f8.StringGrid1.Cell(form8::UnitCol::Calcd, r)) - Num(f8.StringGrid1.Cell(form8::UnitCol::FirstFound, r))) /
+                               Num(f8.StringGrid1.Cell(form8::UnitCol::FirstFound, r));
             sum += rel * rel;
         }
         return sum;
@@ -198,15 +198,15 @@ TEST(Optimize, TwoSelectedUnitsInRowOrder) {
     EXPECT_EQ(rows.front(), 2);
     EXPECT_EQ(rows.back(), 3);
     EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
-    EXPECT_EQ(s.ws.Form1.StringGrid1.Cell(0, 1), "1");
-    EXPECT_NE(s.ws.Form1.StringGrid1.Cell(0, 2), "0.5");
-    EXPECT_NE(s.ws.Form1.StringGrid1.Cell(0, 3), "0.5");
+    EXPECT_EQ(s.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, form1::kFirstLine), "1");
+    EXPECT_NE(s.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, 2), "0.5");
+    EXPECT_NE(s.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, 3), "0.5");
     EXPECT_NEAR(Num(f8.Squares.Text), squaredDeviations(), 1e-12);
     for (int r = 1; r <= 3; ++r) {
         SCOPED_TRACE(r);
-        const double calcd = Num(f8.StringGrid1.Cell(3, r));
-        const double found = Num(f8.StringGrid1.Cell(4, r));
-        EXPECT_NEAR(Num(f8.StringGrid3.Cell(0, r)), calcd - found, 1e-9);
+        const double calcd = Num(f8.StringGrid1.Cell(form8::UnitCol::Calcd, r));
+        const double found = Num(f8.StringGrid1.Cell(form8::UnitCol::FirstFound, r));
+        EXPECT_NEAR(Num(f8.StringGrid3.Cell(form8::DeviationCol::FirstFound, r)), calcd - found, 1e-9);
     }
     EXPECT_LT(Num(f8.Squares.Text), before);
 }
@@ -236,10 +236,10 @@ TEST(OptimizeFailure, BadFoundValueStopsTheRun) {
         Session s;
         WorkedExample(s, "0.5", "10");
         TForm8& f8 = s.ws.Form8;
-        f8.StringGrid2.SetCell(4, 3, c.found);  // Found2 of oxygen
-        f8.StringGrid1.SetCell(3, 2, "stale");
-        f8.StringGrid3.SetCell(0, 1, "old");
-        f8.StringGrid4.SetCell(1, 1, "old");
+        f8.StringGrid2.SetCell(form8::ElementCol::FirstFound + 1, 3, c.found);  // Found2 of oxygen
+        f8.StringGrid1.SetCell(form8::UnitCol::Calcd, 2, "stale");
+        f8.StringGrid3.SetCell(form8::DeviationCol::FirstFound, 1, "old");
+        f8.StringGrid4.SetCell(form8::DeviationCol::FirstFound + 1, 1, "old");
         switch (c.kind) {
             case Conversion:
                 EXPECT_THROW(form8::OptimizeClick(s.ws), ConversionError);
@@ -251,13 +251,13 @@ TEST(OptimizeFailure, BadFoundValueStopsTheRun) {
                 EXPECT_THROW(form8::OptimizeClick(s.ws), InvalidOperation);
                 break;
         }
-        EXPECT_EQ(s.ws.Form1.StringGrid1.Cell(0, 2), "0.5");
-        EXPECT_NE(f8.StringGrid1.Cell(3, 2), "stale");  // the first refresh had run
+        EXPECT_EQ(s.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, 2), "0.5");
+        EXPECT_NE(f8.StringGrid1.Cell(form8::UnitCol::Calcd, 2), "stale");  // the first refresh had run
         EXPECT_EQ(f8.Squares.Text, "Squares");
         EXPECT_EQ(f8.StringGrid3.RowCount(), 2);
-        EXPECT_EQ(f8.StringGrid3.Cell(0, 1), "old");
+        EXPECT_EQ(f8.StringGrid3.Cell(form8::DeviationCol::FirstFound, 1), "old");
         EXPECT_EQ(f8.StringGrid4.ColCount(), 3);
-        EXPECT_EQ(f8.StringGrid4.Cell(1, 1), "old");
+        EXPECT_EQ(f8.StringGrid4.Cell(form8::DeviationCol::FirstFound + 1, 1), "old");
     }
 }
 
@@ -287,7 +287,7 @@ TEST(OptimizeFailure, MidRunFailureKeepsTheLastTrial) {
         Session s;
         WorkedExample(s, "0.5", c.waterFound);
         TForm8& f8 = s.ws.Form8;
-        f8.StringGrid3.SetCell(0, 1, "old");
+        f8.StringGrid3.SetCell(form8::DeviationCol::FirstFound, 1, "old");
         std::vector<std::string> squares;  // Squares after each trial
         form8::OptimizeLimits limits;
         limits.maxStepsPerLine = c.maxSteps;
@@ -295,9 +295,9 @@ TEST(OptimizeFailure, MidRunFailureKeepsTheLastTrial) {
             squares.push_back(f8.Squares.Text);
             if (static_cast<int>(squares.size()) != c.breakAfterTrial) return;
             if (c.breakFoundValue)
-                f8.StringGrid1.SetCell(4, 2, "n/a");
+                f8.StringGrid1.SetCell(form8::UnitCol::FirstFound, 2, "n/a");
             else
-                s.ws.Form1.StringGrid3.SetCell(1, 1, "");
+                s.ws.Form1.StringGrid3.SetCell(1, form1::kFirstLine, "");
         };
         if (c.kind == Conversion) {
             EXPECT_THROW(form8::OptimizeClick(s.ws, limits), ConversionError);
@@ -309,10 +309,10 @@ TEST(OptimizeFailure, MidRunFailureKeepsTheLastTrial) {
                 EXPECT_NE(std::string(e.what()).find("line 2"), std::string::npos) << e.what();
             }
         }
-        EXPECT_EQ(s.ws.Form1.StringGrid1.Cell(0, 2), loc(c.lastTrial));
+        EXPECT_EQ(s.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, 2), loc(c.lastTrial));
         ASSERT_EQ(squares.size(), static_cast<size_t>(c.squaresAfterTrial));
         EXPECT_EQ(f8.Squares.Text, squares.back());
-        EXPECT_EQ(f8.StringGrid3.Cell(0, 1), "old");
+        EXPECT_EQ(f8.StringGrid3.Cell(form8::DeviationCol::FirstFound, 1), "old");
         EXPECT_EQ(f8.StringGrid3.RowCount(), 2);
     }
 }
@@ -326,7 +326,7 @@ TEST(Optimize, TinyFoundValueStillEndsWithFiniteTexts) {
     EXPECT_GT(trials.size(), 10u);
     const double squares = Num(s.ws.Form8.Squares.Text);
     EXPECT_TRUE(std::isfinite(squares));
-    EXPECT_LT(std::fabs(Num(s.ws.Form1.StringGrid1.Cell(0, 2))), 1e-20);
+    EXPECT_LT(std::fabs(Num(s.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, 2))), 1e-20);
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ inline std::vector<RefCase> ReadReference() {
 inline int ElementRow(const Workspace& ws, const std::string& symbol) {
     const CellGrid& elem = ws.Form8.StringGrid2;
     for (int r = 1; r < elem.RowCount(); ++r)
-        if (elem.Cell(0, r) == symbol) return r;
+        if (elem.Cell(form8::ElementCol::Elem, r) == symbol) return r;
     return 0;
 }
 
@@ -124,20 +124,20 @@ inline void Build(Workspace& ws, const RefCase& c) {
     SetFormula(ws, lines);
     // Names as the library gives them.
     for (size_t r = 0; r < c.lines.size(); ++r)
-        ws.Form1.StringGrid1.SetCell(2, static_cast<int>(r) + 1, c.lines[r].name);
+        ws.Form1.StringGrid1.SetCell(form1::FormulaCol::Name, static_cast<int>(r) + 1, c.lines[r].name);
     form1::FoundMatching1Click(ws);
     for (size_t r = 0; r < c.lines.size(); ++r)
         if (c.lines[r].selected)
-            ws.Form8.StringGrid1.SetCell(0, static_cast<int>(r) + 1, "Selected");
+            ws.Form8.StringGrid1.SetCell(form8::UnitCol::Opt, static_cast<int>(r) + 1, "Selected");
     for (const RefFound& f : c.elementFound) {
         while (ws.Form8.StringGrid2.ColCount() < 3 + f.determination)
             form8::MoreFoundBelowClick(ws);
-        ws.Form8.StringGrid2.SetCell(2 + f.determination, ElementRow(ws, f.where), loc(f.value));
+        ws.Form8.StringGrid2.SetCell(form8::ElementCol::FirstFound - 1 + f.determination, ElementRow(ws, f.where), loc(f.value));
     }
     for (const RefFound& f : c.unitFound) {
         while (ws.Form8.StringGrid1.ColCount() < 4 + f.determination)
             form8::MoreFoundAboveClick(ws);
-        ws.Form8.StringGrid1.SetCell(3 + f.determination, std::stoi(f.where), loc(f.value));
+        ws.Form8.StringGrid1.SetCell(form8::UnitCol::FirstFound - 1 + f.determination, std::stoi(f.where), loc(f.value));
     }
 }
 

@@ -272,7 +272,7 @@ TEST(VerdictStatistics, ShownOnlyWhileTheFitIsAsOptimizeLeftIt) {
     EXPECT_TRUE(rep.statistics.lines[0].hasError);
 
     // A found value changes: the statistics of the old fit are no longer shown.
-    s.ws.Form8.StringGrid2.SetCell(3, ElementRow(s.ws, "H"), "4.90");
+    s.ws.Form8.StringGrid2.SetCell(form8::ElementCol::FirstFound, ElementRow(s.ws, "H"), "4.90");
     rep = ReportOf(s.ws, state);
     EXPECT_FALSE(rep.fitCurrent);
     EXPECT_EQ(rep.statisticsNote.rfind("The formula, the selection or the found values changed", 0),
@@ -288,7 +288,7 @@ TEST(VerdictRoad, RutheniumTrisBipyridineHydrate) {
     verdict::State state;
     verdict::NoteOptimized(s.ws, state);
     state.step = 0.5L;
-    const std::string fitted = s.ws.Form1.StringGrid1.Cell(0, 4);
+    const std::string fitted = s.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, 4);
     EXPECT_NEAR(static_cast<double>(StrToFloat(fitted)), 6.03, 0.005) << fitted;
 
     verdict::Report rep = ReportOf(s.ws, state);
@@ -305,9 +305,9 @@ TEST(VerdictRoad, RutheniumTrisBipyridineHydrate) {
     EXPECT_FALSE(rep.alternatives.list[1].passes);
 
     verdict::ApplyAlternative(s.ws, rep.alternatives, 0);
-    EXPECT_EQ(s.ws.Form1.StringGrid1.Cell(0, 4), "6");
+    EXPECT_EQ(s.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, 4), "6");
     EXPECT_EQ(s.ws.Form1.Weight.Text, "748.624");
-    EXPECT_EQ(s.ws.Form8.StringGrid2.Cell(2, ElementRow(s.ws, "C")), "48.13");
+    EXPECT_EQ(s.ws.Form8.StringGrid2.Cell(form8::ElementCol::Calcd, ElementRow(s.ws, "C")), "48.13");
     rep = ReportOf(s.ws, state);
     EXPECT_FALSE(rep.fitCurrent);  // the Scale is no longer the fitted one
     EXPECT_EQ(rep.analysis.text,

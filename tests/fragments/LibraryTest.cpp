@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FileFault.h"
 #include "LibraryFixture.h"
 #include "composition/Editing.h"
 #include "core/Errors.h"
@@ -17,6 +18,7 @@ namespace {
 
 using testing::FixtureBytes;
 using testing::LibraryData;
+using testing::ScopedFileFault;
 using testing::RecordingPlatform;
 using form1::FormulaCol;
 using form1::kFirstLine;
@@ -27,10 +29,6 @@ using form3::ElementGridRow;
 using form3::FragmentCol;
 
 // Resets the file fault hook whatever the test's outcome.
-struct FaultHookReset {
-    ~FaultHookReset() { SetFileFaultHook(nullptr); }
-};
-
 const char* OpName(FileOp op) {
     switch (op) {
         case FileOp::Open:
@@ -341,17 +339,17 @@ TEST(GroupFileEdition, FailedSaveLeavesTheOldFileWholeAtEveryStep) {
     // Fails on a save that truncates the file and then writes it.
     for (FileOp failing : kAllOps) {
         SCOPED_TRACE(OpName(failing));
-        FaultHookReset reset;
+        ScopedFileFault fault;
         LibraryData d;
         d.Load();
         d.ws.Form3.SpinEdit1.SetValue(1);
         form3::NewClick(d.ws);
         const auto before = d.dir.list();
-        SetFileFaultHook([failing](FileOp op, const std::string&) {
+        fault.set([failing](FileOp op, const std::string&) {
             if (op == failing) throw InOutError("disk full");
         });
         EXPECT_THROW(form3::SaveClick(d.ws), InOutError);
-        SetFileFaultHook(nullptr);
+        fault.clear();
         EXPECT_EQ(d.dir.read("solvents.txt"), FixtureBytes("solvents.txt"));
         EXPECT_EQ(d.dir.list(), before);  // no temporary file left behind
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FileFault.h"
 #include "LibraryFixture.h"
 #include "core/Errors.h"
 #include "core/TextFile.h"
@@ -17,13 +18,10 @@ namespace {
 
 using testing::FixtureBytes;
 using testing::LibraryData;
+using testing::ScopedFileFault;
 using form3::ElementGridRow;
 using form4::PickCol;
 using form7::GroupCol;
-
-struct FaultHookReset {
-    ~FaultHookReset() { SetFileFaultHook(nullptr); }
-};
 
 // ---------------------------------------------------------------- pick lists
 
@@ -276,7 +274,7 @@ TEST(NewGroup, FailedListAppendLeavesNoGroupFileAndNoGroup) {
                           FileOp::Rename};
     for (int i = 0; i <= 5; ++i) {
         SCOPED_TRACE(i);
-        FaultHookReset reset;
+        ScopedFileFault fault;
         LibraryData d;
         d.Load();
         const std::string kestra = d.dir.file("Kestra.ini");
@@ -284,7 +282,7 @@ TEST(NewGroup, FailedListAppendLeavesNoGroupFileAndNoGroup) {
             std::filesystem::remove(kestra);
         } else {
             const FileOp failing = ops[i];
-            SetFileFaultHook([failing, kestra](FileOp op, const std::string& path) {
+            fault.set([failing, kestra](FileOp op, const std::string& path) {
                 if (op == failing && path.rfind(kestra, 0) == 0) throw InOutError("disk full");
             });
         }
@@ -292,7 +290,7 @@ TEST(NewGroup, FailedListAppendLeavesNoGroupFileAndNoGroup) {
         d.ws.Form6.Edit1.Text = "salts";
         form3::NewGroupClick(d.ws);
         EXPECT_THROW(form6::OK1Click(d.ws), InOutError);
-        SetFileFaultHook(nullptr);
+        fault.clear();
         EXPECT_EQ(d.dir.list(), before);
         if (i < 5) {
             EXPECT_EQ(d.dir.read("Kestra.ini"), FixtureBytes("Kestra.ini"));
@@ -307,17 +305,17 @@ TEST(NewGroup, FailedListAppendLeavesNoGroupFileAndNoGroup) {
 
 TEST(NewGroup, FailedGroupFileLeavesTheListAlone) {
     for (FileOp failing : {FileOp::Open, FileOp::Write, FileOp::Flush, FileOp::Close}) {
-        FaultHookReset reset;
+        ScopedFileFault fault;
         LibraryData d;
         d.Load();
         const std::string group = d.dir.file("salts.txt");
-        SetFileFaultHook([failing, group](FileOp op, const std::string& path) {
+        fault.set([failing, group](FileOp op, const std::string& path) {
             if (op == failing && path == group) throw InOutError("disk full");
         });
         const auto before = d.dir.list();
         d.ws.Form6.Edit1.Text = "salts";
         EXPECT_THROW(form6::OK1Click(d.ws), InOutError);
-        SetFileFaultHook(nullptr);
+        fault.clear();
         EXPECT_EQ(d.dir.list(), before);
         EXPECT_EQ(d.dir.read("Kestra.ini"), FixtureBytes("Kestra.ini"));
         EXPECT_EQ(d.ws.ngroup, 2);

@@ -30,16 +30,17 @@ TEST(AbundanceTest, LoadsTrimmedFieldsIntoTheTable) {
     const CellGrid& g = t.ws.Form12.StringGrid1;
     EXPECT_EQ(g.RowCount(), 4);
     EXPECT_EQ(g.ColCount(), 21);
-    for (int c = 0; c < 21; ++c) EXPECT_EQ(g.Cell(c, 0), kHeaders[c]);
-    EXPECT_EQ(g.Cell(0, 1), "1");
-    EXPECT_EQ(g.Cell(20, 1), "H");
-    EXPECT_EQ(g.Cell(0, 2), "2");
-    EXPECT_EQ(g.Cell(1, 2), "12");
-    EXPECT_EQ(g.Cell(2, 2), "-1");
-    EXPECT_EQ(g.Cell(3, 2), "");
-    EXPECT_EQ(g.Cell(10, 2), "75.5");
-    EXPECT_EQ(g.Cell(20, 2), "Cl");
-    EXPECT_EQ(g.Cell(20, 3), "He");
+    for (int c = form12::AbundanceCol::Width; c <= form12::AbundanceCol::Symbol; ++c)
+        EXPECT_EQ(g.Cell(c, form12::kHeaderRow), kHeaders[c]);
+    EXPECT_EQ(g.Cell(form12::AbundanceCol::Width, 1), "1");
+    EXPECT_EQ(g.Cell(form12::AbundanceCol::Symbol, 1), "H");
+    EXPECT_EQ(g.Cell(form12::AbundanceCol::Width, 2), "2");
+    EXPECT_EQ(g.Cell(form12::AbundanceCol::FirstOffset, 2), "12");
+    EXPECT_EQ(g.Cell(form12::AbundanceCol::FirstOffset + 1, 2), "-1");
+    EXPECT_EQ(g.Cell(form12::AbundanceCol::FirstOffset + 2, 2), "");
+    EXPECT_EQ(g.Cell(form12::AbundanceCol::Abundance0, 2), "75.5");
+    EXPECT_EQ(g.Cell(form12::AbundanceCol::Symbol, 2), "Cl");
+    EXPECT_EQ(g.Cell(form12::AbundanceCol::Symbol, 3), "He");
     EXPECT_TRUE(t.platform.messages.empty());
 }
 
@@ -87,9 +88,9 @@ TEST(AbundanceTest, MissingFileIsAnInputOutputErrorBeforeAnythingChanges) {
     ASSERT_TRUE(std::remove(t.dir.file("abundances.txt").c_str()) == 0);
     t.setTotal(1, "3");
     EXPECT_THROW(form11::CalculateClick(t.ws), InOutError);
-    EXPECT_EQ(t.f.StringGrid1.Cell(3, 1), "2") << "no working element is collected";
+    EXPECT_EQ(t.f.StringGrid1.Cell(form11::WorkingCol::Atoms, 1), "2") << "no working element is collected";
     EXPECT_EQ(t.f.mc, before);
-    EXPECT_EQ(t.ws.Form12.StringGrid1.Cell(20, 1), "Cl");
+    EXPECT_EQ(t.ws.Form12.StringGrid1.Cell(form12::AbundanceCol::Symbol, 1), "Cl");
 }
 
 // A wrong line count stops the calculation before anything of it runs.
@@ -115,11 +116,11 @@ TEST(AbundanceTest, ColumnCountFollowsTheFieldsOfTheLines) {
     ASSERT_TRUE(LoadAbundanceTable(t.ws));
     const CellGrid& g = t.ws.Form12.StringGrid1;
     EXPECT_EQ(g.ColCount(), kMaxAbundanceFields);
-    EXPECT_EQ(g.Cell(1, 1), "0");
-    EXPECT_EQ(g.Cell(2, 1), "");
-    EXPECT_EQ(g.Cell(20, 2), "A");
+    EXPECT_EQ(g.Cell(form12::AbundanceCol::FirstOffset, 1), "0");
+    EXPECT_EQ(g.Cell(form12::AbundanceCol::FirstOffset + 1, 1), "");
+    EXPECT_EQ(g.Cell(form12::AbundanceCol::Symbol, 2), "A");
     EXPECT_EQ(g.Cell(99, 3), "99");
-    EXPECT_EQ(g.Cell(20, 0), "Elem");
+    EXPECT_EQ(g.Cell(form12::AbundanceCol::Symbol, form12::kHeaderRow), "Elem");
 }
 
 // Sets the file's modification time to `seconds` after the epoch, long past.
@@ -142,14 +143,14 @@ TEST(AbundanceTest, FileIsReadAgainOnlyWhenItChanged) {
     t.dir.write("abundances.txt", AbundanceLine(2, {{0, "25"}, {2, "75"}}, "Cl") + "\r\n");
     SetModified(t.dir, 1'600'000'100);
     form11::CalculateClick(t.ws);
-    EXPECT_EQ(t.ws.Form12.StringGrid1.Cell(10, 1), "25");
+    EXPECT_EQ(t.ws.Form12.StringGrid1.Cell(form12::AbundanceCol::Abundance0, 1), "25");
     EXPECT_EQ(t.f.mc[75], 100.0) << "the new pattern";
 
     // Content changed behind the same stamp (same inode, size and time): the table is kept.
     t.dir.write("abundances.txt", AbundanceLine(2, {{0, "35"}, {2, "65"}}, "Cl") + "\r\n");
     SetModified(t.dir, 1'600'000'100);
     form11::CalculateClick(t.ws);
-    EXPECT_EQ(t.ws.Form12.StringGrid1.Cell(10, 1), "25") << "not read again";
+    EXPECT_EQ(t.ws.Form12.StringGrid1.Cell(form12::AbundanceCol::Abundance0, 1), "25") << "not read again";
 
     // Another element count is checked against the file again.
     t.ws.nelem = 2;
@@ -157,7 +158,7 @@ TEST(AbundanceTest, FileIsReadAgainOnlyWhenItChanged) {
     EXPECT_EQ(t.platform.messages.size(), 1u);
     t.ws.nelem = 1;
     form11::CalculateClick(t.ws);
-    EXPECT_EQ(t.ws.Form12.StringGrid1.Cell(10, 1), "35") << "read again after the failed read";
+    EXPECT_EQ(t.ws.Form12.StringGrid1.Cell(form12::AbundanceCol::Abundance0, 1), "35") << "read again after the failed read";
 }
 
 // A bad file gives its message at every calculation, and a recently written file is read every

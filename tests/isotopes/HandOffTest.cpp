@@ -85,10 +85,10 @@ TEST(HandOffTest, CorrelateWithMsRecomputesOnEveryFormulaChange) {
     t.setElements(Chno("0", "0", "0"), 0);
     TForm1& m = t.ws.Form1;
     // One formula line: C6H6 at Scale 1.
-    m.StringGrid1.SetCell(0, 1, "1");
-    for (int k = 1; k <= 4; ++k) m.StringGrid3.SetCell(k, 1, "0");
-    m.StringGrid3.SetCell(1, 1, "6");
-    m.StringGrid3.SetCell(2, 1, "6");
+    m.StringGrid1.SetCell(form1::FormulaCol::Scale, form1::kFirstLine, "1");
+    for (int k = 1; k <= 4; ++k) m.StringGrid3.SetCell(k, form1::kFirstLine, "0");
+    m.StringGrid3.SetCell(1, form1::kFirstLine, "6");
+    m.StringGrid3.SetCell(2, form1::kFirstLine, "6");
 
     form1::Calculate1Click(t.ws);
     EXPECT_FALSE(t.f.Window.Visible);
@@ -102,12 +102,12 @@ TEST(HandOffTest, CorrelateWithMsRecomputesOnEveryFormulaChange) {
     EXPECT_EQ(t.f.mc[78], 100.0);
 
     t.f.Window.Hide();
-    m.StringGrid1.SetCell(0, 1, "2");  // the Scale changes
+    m.StringGrid1.SetCell(form1::FormulaCol::Scale, form1::kFirstLine, "2");  // the Scale changes
     form1::Calculate1Click(t.ws);
     EXPECT_TRUE(t.f.Window.Visible);
     EXPECT_EQ(t.f.Formula.Text, "C12H12");
     EXPECT_EQ(t.f.mz, 156);
-    EXPECT_EQ(t.f.StringGrid1.Cell(3, 1), "12");
+    EXPECT_EQ(t.f.StringGrid1.Cell(form11::WorkingCol::Atoms, 1), "12");
     EXPECT_EQ(t.f.mc[156], 100.0);
     EXPECT_TRUE(t.platform.messages.empty());
 }

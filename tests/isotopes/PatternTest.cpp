@@ -160,10 +160,10 @@ TEST(PatternTest, MzAndLzSumOverTheWorkingElements) {
     const std::vector<std::string> symbols{"C", "H", "O", "Xx"};
     const std::vector<std::string> numbers{"1", "2", "4", "5"};
     for (int i = 1; i <= 4; ++i) {
-        EXPECT_EQ(t.f.StringGrid1.Cell(2, i), symbols[i - 1]);
-        EXPECT_EQ(t.f.StringGrid1.Cell(5, i), numbers[i - 1]);
+        EXPECT_EQ(t.f.StringGrid1.Cell(form11::WorkingCol::Symbol, i), symbols[i - 1]);
+        EXPECT_EQ(t.f.StringGrid1.Cell(form11::WorkingCol::Element, i), numbers[i - 1]);
     }
-    EXPECT_EQ(t.f.StringGrid1.Cell(3, 3), "0.5");
+    EXPECT_EQ(t.f.StringGrid1.Cell(form11::WorkingCol::Atoms, 3), "0.5");
     EXPECT_EQ(t.f.fw1.Text, "87.1215");
 }
 
@@ -196,7 +196,7 @@ TEST(PatternTest, ChargeZeroStopsAtTheFormulaWeight) {
     } catch (const PlatformError&) {
     }
     EXPECT_THROW(form11::CalculateClick(t.ws), DivisionByZero);
-    EXPECT_EQ(t.f.StringGrid1.Cell(3, 1), "3") << "the working elements are written before";
+    EXPECT_EQ(t.f.StringGrid1.Cell(form11::WorkingCol::Atoms, 1), "3") << "the working elements are written before";
     EXPECT_EQ(t.f.fw1.Text, "71");
     EXPECT_EQ(t.f.mz, 71) << "nothing after the fw1 step runs";
     EXPECT_EQ(t.f.mc, before);
@@ -261,7 +261,7 @@ TEST(PatternTest, FailurePartWayKeepsWhatWasWritten) {
     t.setElements({WorkedExampleElement(), bad}, 74.0);
     EXPECT_THROW(form11::CalculateClick(t.ws), ConversionError);
     EXPECT_EQ(t.f.nwelem, 2);
-    EXPECT_EQ(t.f.StringGrid1.Cell(2, 2), "Qq");
+    EXPECT_EQ(t.f.StringGrid1.Cell(form11::WorkingCol::Symbol, 2), "Qq");
     EXPECT_EQ(t.f.fw1.Text, "74");
     EXPECT_EQ(t.f.mz, 74);
     EXPECT_EQ(t.f.lz, 5);

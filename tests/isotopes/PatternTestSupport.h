@@ -92,17 +92,17 @@ struct PatternFixture {
         std::string file;
         for (int k = 1; k <= n; ++k) {
             const TestElement& e = elements[k - 1];
-            ws.Form1.StringGrid2.SetCell(k, 1, e.symbol);
-            ws.Form1.StringGrid2.SetCell(k, 2, e.weight);
-            ws.Form1.StringGrid4.SetCell(k, 0, e.symbol);
-            ws.Form1.StringGrid4.SetCell(k, 1, e.total);
+            ws.Form1.StringGrid2.SetCell(k, form1::ElementRow::Symbol, e.symbol);
+            ws.Form1.StringGrid2.SetCell(k, form1::ElementRow::Weight, e.weight);
+            ws.Form1.StringGrid4.SetCell(k, form1::TotalsRow::Symbol, e.symbol);
+            ws.Form1.StringGrid4.SetCell(k, form1::TotalsRow::Total, e.total);
             file += AbundanceLine(e.width, e.isotopes, e.symbol) + "\r\n";
         }
         dir.write("abundances.txt", file);
         ws.fw = fw;
     }
 
-    void setTotal(int k, const std::string& total) { ws.Form1.StringGrid4.SetCell(k, 1, total); }
+    void setTotal(int k, const std::string& total) { ws.Form1.StringGrid4.SetCell(k, form1::TotalsRow::Total, total); }
 };
 
 // The element of the worked example: weight 35.5, Width 2, 75 % at offset 0 and 25 % at +2.

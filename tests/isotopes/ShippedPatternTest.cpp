@@ -58,11 +58,11 @@ TEST(ShippedPatternTest, RutheniumTrisBipyridineMatchesAnExactConvolution) {
 
     TForm1& m = t.ws.Form1;
     const std::map<std::string, std::string> counts{{"Ru", "1"}, {"C", "30"}, {"H", "24"}, {"N", "6"}, {"Cl", "2"}};
-    m.StringGrid1.SetCell(0, 1, "1");
+    m.StringGrid1.SetCell(form1::FormulaCol::Scale, form1::kFirstLine, "1");
     int found = 0;
     for (int k = 1; k < m.StringGrid2.ColCount(); ++k) {
-        const auto it = counts.find(m.StringGrid2.Cell(k, 1));
-        m.StringGrid3.SetCell(k, 1, it == counts.end() ? "0" : it->second);
+        const auto it = counts.find(m.StringGrid2.Cell(k, form1::ElementRow::Symbol));
+        m.StringGrid3.SetCell(k, form1::kFirstLine, it == counts.end() ? "0" : it->second);
         found += it != counts.end();
     }
     ASSERT_EQ(found, 5);
@@ -95,11 +95,11 @@ void LoadShippedFormula(PatternFixture& t, const std::map<std::string, std::stri
     LazyLoadGuard(t.ws);
     ASSERT_EQ(t.ws.init_check, 1);
     TForm1& m = t.ws.Form1;
-    m.StringGrid1.SetCell(0, 1, "1");
+    m.StringGrid1.SetCell(form1::FormulaCol::Scale, form1::kFirstLine, "1");
     size_t found = 0;
     for (int k = 1; k < m.StringGrid2.ColCount(); ++k) {
-        const auto it = counts.find(m.StringGrid2.Cell(k, 1));
-        m.StringGrid3.SetCell(k, 1, it == counts.end() ? "0" : it->second);
+        const auto it = counts.find(m.StringGrid2.Cell(k, form1::ElementRow::Symbol));
+        m.StringGrid3.SetCell(k, form1::kFirstLine, it == counts.end() ? "0" : it->second);
         found += it != counts.end();
     }
     ASSERT_EQ(found, counts.size());

@@ -51,7 +51,7 @@ struct OpenAttempt {
         s = std::make_unique<Session>(data.path());
         Place(s->ws, {{"2", "C6H6", "benzene", 1, {"6", "6", "0"}}});
         form1::FoundMatching1Click(s->ws);
-        s->ws.Form8.StringGrid2.SetCell(3, 1, "91");
+        s->ws.Form8.StringGrid2.SetCell(form8::ElementCol::FirstFound, 1, "91");
         screenBefore = Screen(s->ws);
     }
     std::string Fail(const std::string& path) {
@@ -185,7 +185,7 @@ TEST(WorksheetOpenFailure, FailedRecalculationPutsTheOldWorksheetBack) {
     OpenAttempt a;
     a.data.write("w.tessaline", kGood);
     a.data.write("elems.txt", "Symbol\tC\tH\tO\r\nWeight\t12.011\t1.008\r\n");
-    a.s->ws.Form1.StringGrid2.SetCell(3, 2, "");  // as a reload of that table leaves it
+    a.s->ws.Form1.StringGrid2.SetCell(3, form1::ElementRow::Weight, "");  // as a reload of that table leaves it
     a.screenBefore = Screen(a.s->ws);
     const std::string msg = a.Fail(a.data.file("w.tessaline"));
     EXPECT_FALSE(msg.empty());
@@ -240,7 +240,7 @@ TEST(WorksheetSaveFailure, FailingDiskAtEachStepLeavesTheEarlierFileWhole) {
     const std::string path = a.data.file("w.tessaline");
     ASSERT_EQ(a.SaveAs(path), "");
     const std::string earlier = a.data.read("w.tessaline");
-    a.s->ws.Form1.StringGrid1.SetCell(0, 2, "0.75");
+    a.s->ws.Form1.StringGrid1.SetCell(form1::FormulaCol::Scale, 2, "0.75");
     for (FileOp op : {FileOp::Open, FileOp::Write, FileOp::Flush, FileOp::Close, FileOp::Rename}) {
         SCOPED_TRACE(static_cast<int>(op));
         SetFileFaultHook([op](FileOp at, const std::string&) {

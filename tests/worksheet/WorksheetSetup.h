@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Locale.h"
 #include "Recording.h"
 #include "app/Workspace.h"
 #include "composition/Calculate.h"
@@ -18,11 +19,7 @@
 
 namespace tess::worksheettest {
 
-// '.' in `s` becomes the decimal separator in force.
-inline std::string loc(std::string s) {
-    std::replace(s.begin(), s.end(), '.', formatSettings().DecimalSeparator);
-    return s;
-}
+using testing::loc;
 
 // Kestra.ini, elems.txt (weights in the notation in force, as ./run converts them) and
 // solvents.txt with benzene (fragment 1) and water (fragment 2).
@@ -60,18 +57,19 @@ inline void Place(Workspace& ws, const std::vector<Placed>& lines) {
     const int rows = static_cast<int>(lines.size()) + 1;
     f.StringGrid1.SetRowCount(rows);
     f.StringGrid3.SetRowCount(rows);
-    f.StringGrid1.SetCell(0, 0, "Scale");
-    f.StringGrid1.SetCell(1, 0, "Composition");
-    f.StringGrid1.SetCell(2, 0, "Name of Fragment");
+    using form1::FormulaCol;
+    f.StringGrid1.SetCell(FormulaCol::Scale, form1::kHeaderRow, "Scale");
+    f.StringGrid1.SetCell(FormulaCol::Composition, form1::kHeaderRow, "Composition");
+    f.StringGrid1.SetCell(FormulaCol::Name, form1::kHeaderRow, "Name of Fragment");
     for (int k = 1; k < f.StringGrid2.ColCount(); ++k)
-        f.StringGrid3.SetCell(k, 0, f.StringGrid2.Cell(k, 1));
+        f.StringGrid3.SetCell(k, form1::kHeaderRow, f.StringGrid2.Cell(k, form1::ElementRow::Symbol));
     for (int r = 1; r < rows; ++r) {
         const Placed& p = lines[r - 1];
-        f.StringGrid1.SetCell(0, r, loc(p.scale));
-        f.StringGrid1.SetCell(1, r, p.composition);
-        f.StringGrid1.SetCell(2, r, p.name);
-        f.StringGrid1.SetCell(3, r, "1");
-        f.StringGrid1.SetCell(4, r, IntToStr(p.fragment));
+        f.StringGrid1.SetCell(FormulaCol::Scale, r, loc(p.scale));
+        f.StringGrid1.SetCell(FormulaCol::Composition, r, p.composition);
+        f.StringGrid1.SetCell(FormulaCol::Name, r, p.name);
+        f.StringGrid1.SetCell(FormulaCol::Group, r, "1");
+        f.StringGrid1.SetCell(FormulaCol::Fragment, r, IntToStr(p.fragment));
         for (int k = 1; k < f.StringGrid3.ColCount(); ++k)
             f.StringGrid3.SetCell(
                 k, r, k - 1 < static_cast<int>(p.counts.size()) ? p.counts[k - 1] : "0");

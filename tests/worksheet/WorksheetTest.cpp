@@ -33,15 +33,15 @@ const char* const kCompositionFile =
 void BuildFit(Workspace& ws) {
     Place(ws, WorkedExample());
     form1::FoundMatching1Click(ws);
-    ws.Form8.StringGrid1.SetCell(0, 2, "Selected");
-    ws.Form8.StringGrid1.SetCell(4, 2, loc("10"));
-    ws.Form8.StringGrid1.SetCell(0, 1, "Selected");
-    ws.Form8.StringGrid1.SetCell(0, 1, "");  // marked and unmarked again
+    ws.Form8.StringGrid1.SetCell(form8::UnitCol::Opt, 2, "Selected");
+    ws.Form8.StringGrid1.SetCell(form8::UnitCol::FirstFound, 2, loc("10"));
+    ws.Form8.StringGrid1.SetCell(form8::UnitCol::Opt, 1, "Selected");
+    ws.Form8.StringGrid1.SetCell(form8::UnitCol::Opt, 1, "");  // marked and unmarked again
     form8::OptimizeClick(ws);
     form8::MoreFoundBelowClick(ws);
-    ws.Form8.StringGrid2.SetCell(3, 1, loc("82.5"));
-    ws.Form8.StringGrid2.SetCell(4, 1, loc("82.9"));
-    ws.Form8.StringGrid2.SetCell(3, 2, loc("8.1"));
+    ws.Form8.StringGrid2.SetCell(form8::ElementCol::FirstFound, 1, loc("82.5"));
+    ws.Form8.StringGrid2.SetCell(form8::ElementCol::FirstFound + 1, 1, loc("82.9"));
+    ws.Form8.StringGrid2.SetCell(form8::ElementCol::FirstFound, 2, loc("8.1"));
 }
 
 TEST(WorksheetRoundTrip, CompositionExampleFileAndScreen) {
@@ -57,7 +57,7 @@ TEST(WorksheetRoundTrip, CompositionExampleFileAndScreen) {
     Open(after.ws, path);
     EXPECT_EQ(Differences(Screen(after.ws), Screen(before.ws)), "");
     EXPECT_EQ(after.ws.Form1.Weight.Text, "87.1215");
-    EXPECT_EQ(after.ws.Form1.StringGrid5.Cell(2, 1), "82.72");
+    EXPECT_EQ(after.ws.Form1.StringGrid5.Cell(form1::ResultsCol::Percent, form1::kFirstLine), "82.72");
     EXPECT_FALSE(after.ws.Form8.Window.Visible) << "no fitting data, no fitting window";
 }
 
@@ -66,7 +66,7 @@ TEST(WorksheetRoundTrip, FitExampleKeepsFoundValuesSelectionAndFittedScale) {
     WriteDataSet(data);
     Session before(data.path());
     BuildFit(before.ws);
-    EXPECT_EQ(before.ws.Form1.StringGrid1.Cell(0, 2), "0.481781874497327");
+    EXPECT_EQ(before.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, 2), "0.481781874497327");
     const std::string path = data.file("fit.tessaline");
     const std::string text = SaveNew(before.ws, path);
     EXPECT_NE(text.find("line\t0.481781874497327\tH2O\twater\tsolvents.txt\t2\tH=2\tO=1\r\n"),
@@ -82,7 +82,7 @@ TEST(WorksheetRoundTrip, FitExampleKeepsFoundValuesSelectionAndFittedScale) {
     Open(after.ws, path);
     EXPECT_EQ(Differences(Screen(after.ws), Screen(before.ws)), "");
     EXPECT_TRUE(after.ws.Form8.Window.Visible);
-    EXPECT_EQ(after.ws.Form8.StringGrid1.Cell(3, 2), before.ws.Form8.StringGrid1.Cell(3, 2));
+    EXPECT_EQ(after.ws.Form8.StringGrid1.Cell(form8::UnitCol::Calcd, 2), before.ws.Form8.StringGrid1.Cell(form8::UnitCol::Calcd, 2));
     EXPECT_EQ(after.ws.Form8.Squares.Text, "Squares")
         << "the fit's run results are not part of the worksheet";
 }
@@ -101,7 +101,7 @@ TEST(WorksheetRoundTrip, CommaLocaleSavesDotLocaleOpens) {
         before.ws.Form11.Formula.Text = "C6H6.96O0.48";  // as Mass_Spec leaves it
         before.ws.Form11.Edit1.Text = "75,5";
         before.ws.Form11.Edit2.Text = "81,25";
-        EXPECT_EQ(before.ws.Form1.StringGrid1.Cell(0, 2), "0,481781874497327");
+        EXPECT_EQ(before.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, 2), "0,481781874497327");
         text = SaveNew(before.ws, commaData.file("fit.tessaline"));
         commaScreen = Screen(before.ws);
     }
@@ -160,9 +160,9 @@ TEST(WorksheetRoundTrip, TextsThatAreNoNumbersAndOddNamesSurvive) {
     Session before(data.path());
     Place(before.ws, WorkedExample());
     form1::FoundMatching1Click(before.ws);
-    before.ws.Form8.StringGrid1.SetCell(4, 1, "n.d.");  // typed, not a number: kept as typed
-    before.ws.Form8.StringGrid1.SetCell(4, 2, "0");     // 0 is a value, distinct from nothing
-    before.ws.Form1.StringGrid1.SetCell(2, 1, "benzene\t\"dry\" \\ 100%\x01");
+    before.ws.Form8.StringGrid1.SetCell(form8::UnitCol::FirstFound, 1, "n.d.");  // typed, not a number: kept as typed
+    before.ws.Form8.StringGrid1.SetCell(form8::UnitCol::FirstFound, 2, "0");     // 0 is a value, distinct from nothing
+    before.ws.Form1.StringGrid1.SetCell(form1::FormulaCol::Name, form1::kFirstLine, "benzene\t\"dry\" \\ 100%\x01");
     const std::string text = SaveNew(before.ws, data.file("odd.tessaline"));
     EXPECT_NE(text.find("found-line\t1\t-\t\"n.d.\""), std::string::npos) << text;
     EXPECT_NE(text.find("found-line\t2\t-\t0\r\n"), std::string::npos) << text;
@@ -179,7 +179,7 @@ TEST(WorksheetRoundTrip, UnfilledLinesAreLeftOutWithWhatWasTypedBesideThem) {
     Session before(data.path());
     Place(before.ws, WorkedExample());
     form1::FoundMatching1Click(before.ws);
-    before.ws.Form8.StringGrid1.SetCell(4, 2, "10");
+    before.ws.Form8.StringGrid1.SetCell(form8::UnitCol::FirstFound, 2, "10");
     // Add_Fragment left an empty line between the two (the water moved down).
     TForm1& f = before.ws.Form1;
     f.StringGrid1.SetRowCount(4);
@@ -189,7 +189,7 @@ TEST(WorksheetRoundTrip, UnfilledLinesAreLeftOutWithWhatWasTypedBesideThem) {
     for (int k = 0; k < 4; ++k)
         f.StringGrid3.SetCell(k, 3, f.StringGrid3.Cell(k, 2)), f.StringGrid3.SetCell(k, 2, "");
     before.ws.Form8.StringGrid1.SetRowCount(4);
-    before.ws.Form8.StringGrid1.SetCell(4, 3, "10");
+    before.ws.Form8.StringGrid1.SetCell(form8::UnitCol::FirstFound, 3, "10");
     const std::string text = SaveNew(before.ws, data.file("gap.tessaline"));
     EXPECT_NE(text.find("found-line\t2\t-\t10\r\n"), std::string::npos)
         << "the water's found value stays with it\n"
@@ -198,8 +198,8 @@ TEST(WorksheetRoundTrip, UnfilledLinesAreLeftOutWithWhatWasTypedBesideThem) {
     Session after(data.path());
     Open(after.ws, data.file("gap.tessaline"));
     EXPECT_EQ(after.ws.Form1.StringGrid1.RowCount(), 3);
-    EXPECT_EQ(after.ws.Form1.StringGrid1.Cell(2, 2), "water");
-    EXPECT_EQ(after.ws.Form8.StringGrid1.Cell(4, 2), "10");
+    EXPECT_EQ(after.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Name, 2), "water");
+    EXPECT_EQ(after.ws.Form8.StringGrid1.Cell(form8::UnitCol::FirstFound, 2), "10");
 }
 
 // Numbers go to the file in the shortest text that reads back to the same double, and come back

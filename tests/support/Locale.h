@@ -1,0 +1,16 @@
+#pragma once
+// Expected number texts are written with '.' once and checked under both notations: loc() puts
+// the decimal separator in force (set it with ScopedDecimalSeparator from core/NumberText.h).
+#include <algorithm>
+#include <string>
+
+#include "core/NumberText.h"
+
+namespace tess::testing {
+
+inline std::string loc(std::string s) {
+    std::replace(s.begin(), s.end(), '.', formatSettings().DecimalSeparator);
+    return s;
+}
+
+}  // namespace tess::testing
