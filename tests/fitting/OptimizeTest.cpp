@@ -214,7 +214,7 @@ TEST(Optimize, TwoSelectedUnitsInRowOrder) {
 // A found value that does not work stops the run at its first evaluation, after the first refresh:
 // the formula keeps its Scale, Squares and the deviation tables stay.
 TEST(OptimizeFailure, BadFoundValueStopsTheRun) {
-    enum Kind { Conversion, Zero, Overflow };
+    enum Kind { Conversion, Zero };
     struct Case {
         const char* found;
         Kind kind;
@@ -228,8 +228,9 @@ TEST(OptimizeFailure, BadFoundValueStopsTheRun) {
         {"0", Zero},
         {"0.0", Zero},
         {"-0", Zero},
-        // Converts, but its square divides past the extended range.
-        {"1E-4000", Overflow},
+        // Underflows a double, so it is refused as text instead of being read as 0 or dividing
+        // past the extended range.
+        {"1E-4000", Conversion},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.found);
@@ -246,9 +247,6 @@ TEST(OptimizeFailure, BadFoundValueStopsTheRun) {
                 break;
             case Zero:
                 EXPECT_THROW(form8::OptimizeClick(s.ws), DivisionByZero);
-                break;
-            case Overflow:
-                EXPECT_THROW(form8::OptimizeClick(s.ws), InvalidOperation);
                 break;
         }
         EXPECT_EQ(s.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, 2), "0.5");
