@@ -322,7 +322,7 @@ void VerdictPanel::refresh() {
 
 VerdictPanel* attachVerdictPanel(App& app, QWidget& window) {
     auto* panel = new VerdictPanel(app, &window);
-    const int height = L(360);
+    const int height = L(300);
     panel->setMinimumHeight(height);
     if (auto* rows = window.findChild<QVBoxLayout*>(QStringLiteral("Rows"))) {
         // Above the hint line at the bottom, when there is one.
