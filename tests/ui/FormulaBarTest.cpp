@@ -96,7 +96,7 @@ private slots:
             form1::Calculate1Click(app.ws);
         });
         QCOMPARE(hill->text(), QStringLiteral("C30H34Cl2N6O5Ru"));
-        QCOMPARE(weight->text(), QStringLiteral("730.60 g/mol"));
+        QCOMPARE(weight->text(), QStringLiteral("730.61 g/mol"));
     }
 
     void aMistypedFormulaSaysWhereAndKeepsTheLines() {
