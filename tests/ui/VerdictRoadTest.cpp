@@ -81,6 +81,13 @@ QString modelText(QTableView* t, int row, int col) {
     return t->model()->index(row, col).data().toString();
 }
 
+// The verdict table lists the found elements in the element data table's order.
+int verdictRow(QTableView* t, const QString& symbol) {
+    for (int r = 0; r < t->model()->rowCount(); ++r)
+        if (modelText(t, r, 0) == symbol) return r;
+    return -1;
+}
+
 }  // namespace
 
 class VerdictRoadTest : public QObject {
