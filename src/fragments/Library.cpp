@@ -7,6 +7,7 @@
 #include "app/Workspace.h"
 #include "composition/Calculate.h"
 #include "core/CellGrid.h"
+#include "core/CellNumber.h"
 #include "core/NumberText.h"
 #include "core/FolderLock.h"
 #include "core/TextFile.h"
@@ -27,6 +28,36 @@ std::string CompositionText(const CellGrid& counts, int row, const CellGrid& sym
     return text;
 }
 
+std::string CompositionText(const CellGrid& counts, int row, const CellGrid& symbols, int nelem,
+                            const std::function<std::string(int)>& place) {
+    std::string text;
+    for (int k = 1; k <= nelem; ++k) {
+        const std::string& count = counts.Cell(k, row);
+        const int n = IntAt(count, [&] { return place(k); });
+        if (n == 0) continue;
+        text += symbols.Cell(k, form3::ElementGridRow::Symbol);
+        if (n != 1) text += count;  // as it stands, sign and all
+    }
+    return text;
+}
+
+namespace fragplace {
+
+std::string Symbol(const CellGrid& elementGrid, int k) {
+    std::string s = Trim(elementGrid.Cell(k, form3::ElementGridRow::Symbol));
+    return s.empty() ? "element " + IntToStr(k) : s;
+}
+
+std::string TableCount(const CellGrid& elementGrid, int row, int k) {
+    return CellPlace("Fragment table", 0, "fragment " + IntToStr(row + 1) + ", " + Symbol(elementGrid, k));
+}
+
+std::string EditorCount(const CellGrid& elementGrid, int k) {
+    return CellPlace("Fragment editor", 0, Symbol(elementGrid, k));
+}
+
+}  // namespace fragplace
+
 namespace form3 {
 
 namespace {
@@ -46,7 +77,8 @@ void ShowFragmentRow(Workspace& ws, int row) {
 
 void ShowComposition(Workspace& ws) {
     ws.Form3.Composition.Text =
-        CompositionText(ws.Form3.StringGrid1, ElementGridRow::Count, ws.Form3.StringGrid1, ws.nelem);
+        CompositionText(ws.Form3.StringGrid1, ElementGridRow::Count, ws.Form3.StringGrid1, ws.nelem,
+                        [&](int k) { return fragplace::EditorCount(ws.Form3.StringGrid1, k); });
 }
 
 void RepaintMainWindowAndPause(Workspace& ws) {
@@ -356,7 +388,9 @@ void CompositionClick(Workspace& ws) {
     for (int r = 0; r < table.RowCount(); ++r) {
         f4.StringGrid1.SetCell(form4::PickCol::Name, r, table.Cell(FragmentCol::Name, r));
         f4.StringGrid1.SetCell(form4::PickCol::Composition, r,
-                               CompositionText(table, r, ws.Form3.StringGrid1, ws.nelem));
+                               CompositionText(table, r, ws.Form3.StringGrid1, ws.nelem, [&](int k) {
+                                   return fragplace::TableCount(ws.Form3.StringGrid1, r, k);
+                               }));
     }
 }
 

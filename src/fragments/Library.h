@@ -1,6 +1,7 @@
 #pragma once
 // The fragment library editor "Fragment": browsing a group, editing a fragment's counts and name,
 // keeping the group file, and placing the fragment into the selected formula line.
+#include <functional>
 #include <string>
 
 namespace tess {
@@ -14,6 +15,20 @@ class Workspace;
 // C 2, H 6, O 1 gives "C2H6O"; all zeros give ""; Cl -1 gives "Cl-1". A count that is not an
 // integer throws ConversionError.
 std::string CompositionText(const CellGrid& counts, int row, const CellGrid& symbols, int nelem);
+// The same, with the ConversionError naming the count's cell: `place(k)` is the place of element
+// k's count, e.g. "Fragment table, fragment 3, C".
+std::string CompositionText(const CellGrid& counts, int row, const CellGrid& symbols, int nelem,
+                            const std::function<std::string(int)>& place);
+
+namespace fragplace {
+// The trimmed symbol of element column k of the editor's element grid, or "element k" while the
+// grid has none there.
+std::string Symbol(const CellGrid& elementGrid, int k);
+// "Fragment table, fragment 3, C": element k's count of fragment table row `row` (0-based).
+std::string TableCount(const CellGrid& elementGrid, int row, int k);
+// "Fragment editor, C": element k's count in the editor's element grid.
+std::string EditorCount(const CellGrid& elementGrid, int k);
+}  // namespace fragplace
 
 namespace form3 {
 // The group selector changed: load that group and show its first fragment.

@@ -84,7 +84,8 @@ void OK1Click(Workspace& ws) {
     }
     f3.StringGrid1.SetCell(sel.Col, sel.Row, ws.Form5.Edit1.Text);
     f3.Composition.Text =
-        CompositionText(f3.StringGrid1, form3::ElementGridRow::Count, f3.StringGrid1, ws.nelem);
+        CompositionText(f3.StringGrid1, form3::ElementGridRow::Count, f3.StringGrid1, ws.nelem,
+                        [&](int k) { return fragplace::EditorCount(f3.StringGrid1, k); });
     Button1Click(ws);
     ws.Form5.Window.Hide();
 }

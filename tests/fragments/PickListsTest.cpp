@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -332,6 +333,56 @@ TEST(NewGroup, CancelHidesAndKeepsTheTypedName) {
     EXPECT_EQ(d.ws.Form6.Edit1.Text, "draft");
     EXPECT_EQ(d.dir.list(),
               (std::vector<std::string>{"Kestra.ini", "elems.txt", "ligands.txt", "solvents.txt"}));
+}
+
+// A count that is not a whole number stops the fragment area's composition texts with the cell's
+// place in front of the platform's text, so the chemist knows which count to mend.
+TEST(CompositionText, ConversionErrorNamesTheCountsCell) {
+    struct Case {
+        const char* what;
+        std::function<void(LibraryData&)> act;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"composition list of the fragment table",
+         [](LibraryData& d) {
+             d.ws.Form3.StringGrid2.SetCell(2, 0, "x");
+             form3::CompositionClick(d.ws);
+         },
+         "Fragment table, fragment 1, H: 'x' is not a valid integer value"},
+        {"count input dialog",
+         [](LibraryData& d) {
+             form3::StringGrid1SelectCell(d.ws, 2, ElementGridRow::Count);
+             form3::StringGrid1Click(d.ws);
+             d.ws.Form5.Edit1.Text = "six";
+             form5::OK1Click(d.ws);
+         },
+         "Fragment editor, H: 'six' is not a valid integer value"},
+        {"editor showing a fragment whose stored count is a typo",
+         [](LibraryData& d) {
+             d.ws.Form3.StringGrid2.SetCell(1, 0, "1.5");
+             form3::SpinEdit2Change(d.ws);
+         },
+         "Fragment editor, C: '1.5' is not a valid integer value"},
+        {"element without a symbol is named by its column",
+         [](LibraryData& d) {
+             d.ws.Form3.StringGrid1.SetCell(2, ElementGridRow::Symbol, " ");
+             d.ws.Form3.StringGrid2.SetCell(2, 0, "");
+             form3::CompositionClick(d.ws);
+         },
+         "Fragment table, fragment 1, element 2: '' is not a valid integer value"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LibraryData d;
+        d.Open();
+        try {
+            c.act(d);
+            ADD_FAILURE() << "no ConversionError";
+        } catch (const ConversionError& e) {
+            EXPECT_EQ(std::string(e.what()), c.expected);
+        }
+    }
 }
 
 }  // namespace
