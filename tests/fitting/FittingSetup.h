@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Formulas.h"
 #include "Locale.h"
 #include "Recording.h"
 #include "app/Workspace.h"
@@ -54,26 +55,12 @@ inline void SetElements(Workspace& ws, const std::vector<Element>& elems) {
     }
 }
 
-// Formula and atom-count rows as placing fragments leaves them, then the calculation.
+// Formula and atom-count rows as placing fragments leaves them (the name is the composition),
+// then the calculation.
 inline void SetFormula(Workspace& ws, const std::vector<Line>& lines) {
-    const int rows = static_cast<int>(lines.size()) + 1;
-    CellGrid& formula = ws.Form1.StringGrid1;
-    CellGrid& counts = ws.Form1.StringGrid3;
-    formula.SetRowCount(rows);
-    counts.SetRowCount(rows);
-    using form1::FormulaCol;
-    formula.SetCell(FormulaCol::Scale, form1::kHeaderRow, "Scale");
-    formula.SetCell(FormulaCol::Composition, form1::kHeaderRow, "Composition");
-    formula.SetCell(FormulaCol::Name, form1::kHeaderRow, "Name of Fragment");
-    for (int r = form1::kFirstLine; r < rows; ++r) {
-        const Line& line = lines[r - 1];
-        formula.SetCell(FormulaCol::Scale, r, loc(line.scale));
-        formula.SetCell(FormulaCol::Composition, r, line.composition);
-        formula.SetCell(FormulaCol::Name, r, line.composition);
-        for (int k = 1; k < counts.ColCount(); ++k)
-            counts.SetCell(k, r,
-                           k - 1 < static_cast<int>(line.counts.size()) ? line.counts[k - 1] : "0");
-    }
+    std::vector<testing::FormulaLine> placed;
+    for (const Line& line : lines) placed.push_back({line.scale, line.composition, line.composition, line.counts});
+    testing::SetFormulaLines(ws, placed);
     form1::Calculate1Click(ws);
 }
 

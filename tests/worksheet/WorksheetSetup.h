@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Formulas.h"
 #include "Locale.h"
 #include "Recording.h"
 #include "app/Workspace.h"
@@ -53,27 +54,9 @@ inline std::vector<Placed> WorkedExample() {
 
 // The cells the library's OK writes, then the calculation.
 inline void Place(Workspace& ws, const std::vector<Placed>& lines) {
-    TForm1& f = ws.Form1;
-    const int rows = static_cast<int>(lines.size()) + 1;
-    f.StringGrid1.SetRowCount(rows);
-    f.StringGrid3.SetRowCount(rows);
-    using form1::FormulaCol;
-    f.StringGrid1.SetCell(FormulaCol::Scale, form1::kHeaderRow, "Scale");
-    f.StringGrid1.SetCell(FormulaCol::Composition, form1::kHeaderRow, "Composition");
-    f.StringGrid1.SetCell(FormulaCol::Name, form1::kHeaderRow, "Name of Fragment");
-    for (int k = 1; k < f.StringGrid2.ColCount(); ++k)
-        f.StringGrid3.SetCell(k, form1::kHeaderRow, f.StringGrid2.Cell(k, form1::ElementRow::Symbol));
-    for (int r = 1; r < rows; ++r) {
-        const Placed& p = lines[r - 1];
-        f.StringGrid1.SetCell(FormulaCol::Scale, r, loc(p.scale));
-        f.StringGrid1.SetCell(FormulaCol::Composition, r, p.composition);
-        f.StringGrid1.SetCell(FormulaCol::Name, r, p.name);
-        f.StringGrid1.SetCell(FormulaCol::Group, r, "1");
-        f.StringGrid1.SetCell(FormulaCol::Fragment, r, IntToStr(p.fragment));
-        for (int k = 1; k < f.StringGrid3.ColCount(); ++k)
-            f.StringGrid3.SetCell(
-                k, r, k - 1 < static_cast<int>(p.counts.size()) ? p.counts[k - 1] : "0");
-    }
+    std::vector<testing::FormulaLine> placed;
+    for (const Placed& p : lines) placed.push_back({p.scale, p.composition, p.name, p.counts, p.fragment});
+    testing::SetFormulaLines(ws, placed);
     form1::Calculate1Click(ws);
 }
 
