@@ -26,6 +26,7 @@
 #include "core/NumberText.h"
 #include "core/TextFile.h"
 #include "fitting/Fitting.h"
+#include "fitting/Verdict.h"
 #include "isotopes/Export.h"
 
 #ifndef TESSALINE_SOURCE_DATAFILES
@@ -56,6 +57,7 @@ struct Options {
     bool all = false;
     // fit
     std::vector<std::pair<std::string, double>> found;  // element symbol, percent
+    std::vector<std::string> foundTexts;                // the percents as typed
     std::vector<std::string> fit;                       // names of formula lines to fit
 };
 
@@ -156,6 +158,7 @@ Options ParseArgs(const std::vector<std::string>& args) {
                                      "(C=48.10,H=4.88), not '" +
                                      item + "'"};
                 o.found.emplace_back(symbol, *v);
+                o.foundTexts.push_back(Trim(item.substr(at + 1)));
             }
         } else if (name == "--fit") {
             for (const std::string& n : SplitList(value(name, inlineValue, hasInline))) {
@@ -420,12 +423,17 @@ private:
         const CellGrid& formula = ws_.Form1.StringGrid1;
         using form8::ElementCol;
         using form8::UnitCol;
-        for (const auto& [symbol, percent] : o_.found) {
+        for (size_t i = 0; i < o_.found.size(); ++i) {
+            const std::string& symbol = o_.found[i].first;
             int row = -1;
             for (int r = form8::kFirstRow; r < elems.RowCount(); ++r)
                 if (Trim(elems.Cell(ElementCol::Elem, r)) == symbol) row = r;
             if (row < 0) throw FormulaFailure{"--found names " + symbol + ", which the formula does not contain"};
-            elems.SetCell(ElementCol::FirstFound, row, GeneralText(percent));
+            // As typed, so that 48.10 keeps its two decimals in the verdict and the analysis
+            // line; in the data folder's notation, as the window holds it.
+            std::string typed = o_.foundTexts[i];
+            std::replace(typed.begin(), typed.end(), '.', formatSettings().DecimalSeparator);
+            elems.SetCell(ElementCol::FirstFound, row, typed);
         }
         auto lower = [](std::string s) {
             for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -450,6 +458,7 @@ private:
         CheckMessages();
 
         const double squares = CellValue(ws_.Form8.Squares.Text);
+        const Verdict v = MakeVerdict();
         if (o_.json) {
             out_ << "{\"formula\":" << JsonString(text) << ",\"hill\":" << JsonString(HillFormula(ws_))
                  << ",\"weight\":" << Num(ws_.fw) << ",\"lines\":[";
@@ -471,7 +480,7 @@ private:
                      << ",\"calcd\":" << Num(c) << "}";
                 first = false;
             }
-            out_ << "],\"squares\":" << Num(squares) << "}\n";
+            out_ << "],\"squares\":" << Num(squares) << ",\"verdict\":" << VerdictJson(v) << "}\n";
             return;
         }
         if (done_ > 0) out_ << "\n";
@@ -500,6 +509,84 @@ private:
             out_ << sym << ' ' << fs << ' ' << cs << ' ' << Fixed(c - f, 2) << "\n";
         }
         out_ << "Sum of squared relative deviations: " << Num(squares) << "\n";
+        VerdictText(v);
+    }
+
+    // The elemental-analysis verdict of the fitting window, as its functions give it, with the
+    // full stop whatever the data folder writes.
+    struct Verdict {
+        verdict::Table table;
+        verdict::Statistics statistics;
+        verdict::Analysis analysis;
+    };
+
+    static std::string Point(std::string s) {
+        std::replace(s.begin(), s.end(), ',', '.');
+        return s;
+    }
+
+    Verdict MakeVerdict() {
+        Verdict v;
+        const verdict::Input in = verdict::ReadInput(ws_);
+        ScopedDecimalSeparator dot('.');
+        const verdict::Composition now = verdict::Compose(in, verdict::CurrentScales(in));
+        v.table = verdict::MakeTable(in, now);
+        v.statistics = verdict::MakeStatistics(in);
+        v.analysis = verdict::MakeAnalysis(in, now, 0, false);
+        return v;
+    }
+
+    std::string VerdictJson(const Verdict& v) {
+        std::string s = "{\"passes\":" + std::string(v.table.passes ? "true" : "false") +
+                        ",\"summary\":" + JsonString(v.table.summary) + ",\"elements\":[";
+        bool first = true;
+        for (const verdict::Row& row : v.table.rows)
+            for (const verdict::Cell& c : row.cells) {
+                if (!c.determined) continue;
+                s += std::string(first ? "" : ",") + "{\"symbol\":" + JsonString(row.symbol) +
+                     ",\"calcd\":" + Point(row.calcdText) + ",\"found\":" +
+                     (c.readable ? Point(c.foundText) : JsonString(c.foundText)) +
+                     ",\"difference\":" + Num(static_cast<double>(c.difference)) +
+                     ",\"within\":" + (c.within ? "true" : "false") + "}";
+                first = false;
+            }
+        s += "],\"scales\":[";
+        first = true;
+        for (const verdict::LineStatistic& ls : v.statistics.lines) {
+            s += std::string(first ? "" : ",") + "{\"name\":" + JsonString(ls.name) +
+                 ",\"scale3\":" + JsonString(Point(ls.scale3)) +
+                 ",\"scale\":" + JsonString(Point(ls.scaleText)) + ",\"standard_error\":" +
+                 (ls.hasError ? Num(static_cast<double>(ls.standardError)) : "null") +
+                 ",\"error_text\":" + JsonString(Point(ls.errorText)) + "}";
+            first = false;
+        }
+        s += "],\"statistics_problem\":" + JsonString(v.statistics.problem);
+        s += ",\"analysis\":" + JsonString(v.analysis.text) +
+             ",\"analysis_problem\":" + JsonString(v.analysis.problem) + "}";
+        return s;
+    }
+
+    void VerdictText(const Verdict& v) {
+        out_ << "Element  Calcd    Found    Difference  Within ±0.40\n";
+        for (const verdict::Row& row : v.table.rows)
+            for (const verdict::Cell& c : row.cells) {
+                if (!c.determined) continue;
+                std::string sym = row.symbol, cs = Point(row.calcdText), fs = Point(c.foundText),
+                            ds = c.readable ? verdict::DifferenceText(c.difference) : "";
+                sym.resize(std::max<size_t>(sym.size(), 8), ' ');
+                cs.resize(std::max<size_t>(cs.size(), 8), ' ');
+                fs.resize(std::max<size_t>(fs.size(), 8), ' ');
+                ds.resize(std::max<size_t>(ds.size(), 11), ' ');
+                out_ << sym << ' ' << cs << ' ' << fs << ' ' << ds << ' '
+                     << (c.within ? "yes" : "no") << "\n";
+            }
+        out_ << v.table.summary << "\n";
+        for (const verdict::LineStatistic& ls : v.statistics.lines)
+            out_ << ls.name << ": Scale " << Point(ls.scale3) << " (" << Point(ls.scaleText)
+                 << ")" << (ls.errorText.empty() ? "" : ", ")
+                 << (ls.hasError ? "standard error " : "") << Point(ls.errorText) << "\n";
+        if (!v.statistics.problem.empty()) out_ << v.statistics.problem << "\n";
+        out_ << (v.analysis.text.empty() ? v.analysis.problem : v.analysis.text) << "\n";
     }
 
     const Options& o_;

@@ -215,6 +215,68 @@ TEST(Cli, FitOfTheWaterOfCrystallisation) {
     EXPECT_NE(text.out.find("(fitted)"), std::string::npos) << text.out;
 }
 
+TEST(Cli, FitShowsTheVerdict) {
+    // The road of the verdict: [Ru(bpy)3]Cl2 with its water fitted to C 48.10, H 4.88, N 11.20.
+    struct Case {
+        const char* name;
+        const char* found;
+        const char* fit;
+        bool json;
+        std::vector<const char*> parts;  // each in the output
+    };
+    const std::vector<Case> cases = {
+        {"plain",
+         "C=48.10,H=4.88,N=11.20",
+         "water",
+         false,
+         {"Element  Calcd    Found    Difference  Within ±0.40\n"
+          "H        4.85     4.88     +0.03       yes\n"
+          "C        48.10    48.10    0.00        yes\n"
+          "N        11.22    11.20    -0.02       yes\n"
+          "Passes the ±0.4 criterion",
+          "water: Scale 6.027 (6.027265), standard error 0.093\n",
+          "Anal. Calcd for C30H36.0545Cl2N6O6.0273Ru: C, 48.10; H, 4.85; N, 11.22. Found: C, "
+          "48.10; H, 4.88; N, 11.20.\n"}},
+        {"json",
+         "C=48.10,H=4.88,N=11.20",
+         "water",
+         true,
+         {"\"verdict\":{\"passes\":true,\"summary\":\"Passes the ±0.4 criterion",
+          "{\"symbol\":\"C\",\"calcd\":48.10,\"found\":48.10,\"difference\":0,"
+          "\"within\":true}",
+          "{\"name\":\"water\",\"scale3\":\"6.027\",\"scale\":\"6.027265\","
+          "\"standard_error\":0.09",
+          "\"analysis\":\"Anal. Calcd for C30H36.0545Cl2N6O6.0273Ru: C, 48.10;"}},
+        {"no degree of freedom: one found value, one fitted line",
+         "C=48.10",
+         "water",
+         false,
+         {"water: Scale 6.027 (6.027265), no degree of freedom left\n",
+          "Anal. Calcd for C30H36.0545Cl2N6O6.0273Ru: C, 48.10. Found: C, 48.10.\n"}},
+        {"lines the found values cannot tell apart",
+         "C=48.10,H=4.88,N=11.20",
+         "water,bpy,Cl",
+         true,
+         {"\"standard_error\":null", "\"statistics_problem\":\"The Scales of bpy, Cl and water "
+                                     "cannot be told apart"}},
+        {"fails: a carbon value no water count reaches",
+         "C=40.00,H=4.88,N=11.20",
+         "water",
+         false,
+         {"no\n", "Fails the ±0.4 criterion"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataCopy data;
+        std::vector<std::string> args = {"fit",   "[Ru(bpy)3]Cl2·6H2O", "--found", c.found,
+                                          "--fit", c.fit, "--data", data.path()};
+        if (c.json) args.push_back("--json");
+        const Result r = RunCli(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const char* part : c.parts) EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+    }
+}
+
 TEST(Cli, CommaDataFolderGivesTheSameOutput) {
     // A per-user folder made under a locale that writes 12,011.
     DataCopy data;
