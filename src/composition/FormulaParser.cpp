@@ -1,14 +1,19 @@
 #include "composition/FormulaParser.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <ctime>
 #include <map>
+#include <mutex>
 #include <optional>
 
 #include "app/Workspace.h"
 #include "core/NumberText.h"
+#include "core/TextFile.h"
 
 namespace tess {
 
@@ -19,6 +24,57 @@ FormulaError::FormulaError(const std::string& message_, int position_, const std
       position(position_),
       formula(formula_) {}
 
+namespace {
+
+// Group files as last read, so that a batch of typed formulas does not read every group file
+// again for each formula, while an edited file is read again at the next build. A file is known
+// by its identity (device, inode, size, modification time); one modified within the last second
+// is read again anyway, since a second write within the file system's timestamp granularity
+// could leave the same identity.
+struct CachedGroup {
+    FileIdentity identity;
+    int nelem = 0;
+    std::vector<GroupFragment> fragments;
+    std::string fault;
+};
+
+std::optional<FileIdentity> SettledIdentity(const std::string& path) {
+    // Only a plain file keeps its content while its identity stays: a FIFO or a device does not.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    std::optional<FileIdentity> id = IdentityOf(path);
+    if (!id) return std::nullopt;
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    constexpr long long kNsPerSecond = 1'000'000'000;
+    const long long nowNs = static_cast<long long>(now.tv_sec) * kNsPerSecond + now.tv_nsec;
+    if (nowNs - id->modifiedNs <= kNsPerSecond) return std::nullopt;
+    return id;
+}
+
+FormulaLibrary::Group ReadGroup(const std::string& dirinfo0, const std::string& name, int nelem) {
+    static std::mutex mutex;
+    static std::map<std::string, CachedGroup> cache;
+    const std::string path = JoinPath(dirinfo0, name);
+    // Taken before the read: a change during the read shows at the next build.
+    const std::optional<FileIdentity> id = name.empty() ? std::nullopt : SettledIdentity(path);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto it = cache.find(path);
+        if (id && it != cache.end() && it->second.identity == *id && it->second.nelem == nelem)
+            return {name, it->second.fragments, it->second.fault};
+    }
+    GroupFileRead read = ReadGroupFile(dirinfo0, name, nelem);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (id)
+        cache[path] = {*id, nelem, read.fragments, read.errorText};
+    else
+        cache.erase(path);
+    return {name, std::move(read.fragments), read.errorText};
+}
+
+}  // namespace
+
 FormulaLibrary FormulaLibrary::Of(const Workspace& ws) {
     FormulaLibrary lib;
     lib.nelem = ws.nelem;
@@ -27,8 +83,7 @@ FormulaLibrary FormulaLibrary::Of(const Workspace& ws) {
         lib.symbols.push_back(Trim(elements.Cell(k, form1::ElementRow::Symbol)));
     lib.elements.Build(elements, ws.nelem);
     for (int g = 1; g <= ws.ngroup && g <= kMaxGroups; ++g) {
-        GroupFileRead read = ReadGroupFile(ws.dirinfo0, ws.groupf[g], ws.nelem);
-        lib.groups.push_back({ws.groupf[g], std::move(read.fragments), read.errorText});
+        lib.groups.push_back(ReadGroup(ws.dirinfo0, ws.groupf[g], ws.nelem));
     }
     return lib;
 }

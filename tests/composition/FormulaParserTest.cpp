@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -445,6 +448,53 @@ TEST_F(TypedFormula, CommandsWorkOnTypedLines) {
     EXPECT_TRUE(ws.Form11.Window.Visible);
     EXPECT_THAT(ws.Form11.Formula.Text, HasSubstr("Cu1"));
     EXPECT_TRUE(p.messages.empty()) << p.messages.front();
+}
+
+TEST(TypedFormulaGroupFiles, AnEditedGroupFileIsReadAtTheNextBuild) {
+    // The group files are read again only when they changed; an edit of the same size, or a
+    // file put in place under the same name and time, must still be seen.
+    namespace fs = std::filesystem;
+    enum class Edit { InPlace, Replaced };
+    for (Edit edit : {Edit::InPlace, Edit::Replaced}) {
+        SCOPED_TRACE(edit == Edit::InPlace ? "edited in place" : "replaced by another file");
+        testing::TempDir dir;
+        for (const auto& e : fs::directory_iterator(kData))
+            fs::copy_file(e.path(), fs::path(dir.path()) / e.path().filename());
+        const fs::path ligands = fs::path(dir.path()) / "ligands.txt";
+        // Long settled, so that the first build keeps what it read.
+        const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+        fs::last_write_time(ligands, old);
+
+        RecordingPlatform p;
+        Workspace ws{p, dir.path()};
+        form1::BuildFormulaClick(ws, "[Ru(bpy)3]Cl2");
+        ASSERT_TRUE(p.messages.empty()) << p.messages.front();
+        EXPECT_EQ(ws.Form1.StringGrid1.Cell(FormulaCol::Name, 2), "bpy");
+
+        std::string text;
+        {
+            std::ifstream in(ligands, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        const size_t at = text.find("\tbpy\r");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, 4, "\tbpz");  // the same size
+        if (edit == Edit::InPlace) {
+            std::ofstream(ligands, std::ios::binary | std::ios::trunc) << text;
+            fs::last_write_time(ligands, old - std::chrono::hours(1));
+        } else {
+            const fs::path fresh = fs::path(dir.path()) / "ligands.new";
+            std::ofstream(fresh, std::ios::binary) << text;
+            fs::last_write_time(fresh, old);  // the same size and time, another file
+            fs::rename(fresh, ligands);
+        }
+
+        form1::BuildFormulaClick(ws, "[Ru(bpz)3]Cl2");
+        ASSERT_TRUE(p.messages.empty()) << p.messages.front();
+        EXPECT_EQ(ws.Form1.StringGrid1.Cell(FormulaCol::Name, 2), "bpz");
+        EXPECT_THROW(form1::BuildFormulaClick(ws, "[Ru(bpy)3]Cl2"), FormulaError)
+            << "bpy is no longer in the library";
+    }
 }
 
 }  // namespace
