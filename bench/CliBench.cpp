@@ -7,6 +7,7 @@
 // CliPatternBatchLarge and CliCompositionBatchLarge are the 1,000-formula batches (left out of the
 // quick CTest run); the small batches keep the path from rotting. Figures from a Release build:
 //     tessaline_bench --benchmark_filter=Cli
+#include <chrono>
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -33,8 +34,14 @@ std::string ProteinBatch(int n) {
 
 void RunBatch(benchmark::State& state, const char* command) {
     tess::testing::TempDir data;
-    for (const auto& e : fs::directory_iterator(TESSALINE_DATAFILES_DIR))
-        fs::copy_file(e.path(), fs::path(data.path()) / e.path().filename());
+    // Dated as an installed data set is: a file written within the last second is read again at
+    // every build, which a fresh copy would otherwise be for the first second of the run.
+    const auto settled = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& e : fs::directory_iterator(TESSALINE_DATAFILES_DIR)) {
+        const fs::path copy = fs::path(data.path()) / e.path().filename();
+        fs::copy_file(e.path(), copy);
+        fs::last_write_time(copy, settled);
+    }
     const int n = static_cast<int>(state.range(0));
     const std::string batch = ProteinBatch(n);
     size_t bytes = 0;
