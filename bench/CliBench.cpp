@@ -7,9 +7,9 @@
 // CliPatternBatchLarge and CliCompositionBatchLarge are the 1,000-formula batches (left out of the
 // quick CTest run); the small batches keep the path from rotting. Figures from a Release build:
 //     tessaline_bench --benchmark_filter=Cli
-#include <chrono>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -64,6 +64,17 @@ void BM_CliCompositionBatch(benchmark::State& state) { RunBatch(state, "composit
 }  // namespace
 
 BENCHMARK(BM_CliPatternBatch)->Name("CliPatternBatch")->Arg(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CliPatternBatch)->Name("CliPatternBatchLarge")->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_CliCompositionBatch)->Name("CliCompositionBatch")->Arg(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CliCompositionBatch)->Name("CliCompositionBatchLarge")->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CliPatternBatch)
+    ->Name("CliPatternBatchLarge")
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_CliCompositionBatch)
+    ->Name("CliCompositionBatch")
+    ->Arg(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliCompositionBatch)
+    ->Name("CliCompositionBatchLarge")
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);

@@ -46,7 +46,7 @@ namespace {
 
 // The plot is redrawn at the end of every calculation; here it paints nowhere.
 class NullCanvas : public Canvas {
-public:
+  public:
     int Width() const override { return 1116; }
     int Height() const override { return 585; }
     void Rectangle(int, int, int, int) override {}
@@ -56,7 +56,7 @@ public:
 };
 
 class QuietPlatform : public Platform {
-public:
+  public:
     void ShowMessage(const std::string&) override {}
     std::optional<std::string> AskSaveFileName() override { return std::nullopt; }
     void CopyToClipboard(const Canvas&) override {}
@@ -67,7 +67,7 @@ public:
 };
 
 struct IsotopeFormula {
-    const char* name;  // "Large" for the two proteins
+    const char* name;     // "Large" for the two proteins
     const char* formula;  // as IsoSpec reads it: every count written
     std::map<std::string, int> counts;
 };
@@ -76,19 +76,22 @@ const IsotopeFormula kFormulas[] = {
     {"C6H6", "C6H6", {{"C", 6}, {"H", 6}}},
     {"RuC30H24N6Cl2", "Ru1C30H24N6Cl2", {{"Ru", 1}, {"C", 30}, {"H", 24}, {"N", 6}, {"Cl", 2}}},
     {"Insulin", "C254H377N65O75S6", {{"C", 254}, {"H", 377}, {"N", 65}, {"O", 75}, {"S", 6}}},
-    {"Large70kDa", "C3000H4800N830O900S25", {{"C", 3000}, {"H", 4800}, {"N", 830}, {"O", 900}, {"S", 25}}},
-    {"Large300kDa", "C13000H21000N3600O3900S100",
+    {"Large70kDa",
+     "C3000H4800N830O900S25",
+     {{"C", 3000}, {"H", 4800}, {"N", 830}, {"O", 900}, {"S", 25}}},
+    {"Large300kDa",
+     "C13000H21000N3600O3900S100",
      {{"C", 13000}, {"H", 21000}, {"N", 3600}, {"O", 3900}, {"S", 100}}},
 };
 
 class ScopedDir {
-public:
+  public:
     explicit ScopedDir(const std::string& dir) : saved_(std::filesystem::current_path()) {
         std::filesystem::current_path(dir);
     }
     ~ScopedDir() { std::filesystem::current_path(saved_); }
 
-private:
+  private:
     std::filesystem::path saved_;
 };
 
@@ -136,7 +139,8 @@ struct Passes {
         for (int i = 1; i <= f.nwelem; ++i) {
             Element e{static_cast<int>(RoundEven(f.nworkelem[i])), {}, {}};
             for (int k = 1; k <= 9; ++k) e.p[k] = StrToInt(a.Cell(k, f.workelemnum[i]));
-            for (int k = 0; k <= 9; ++k) e.x[k] = static_cast<double>(StrToFloat(a.Cell(10 + k, f.workelemnum[i])));
+            for (int k = 0; k <= 9; ++k)
+                e.x[k] = static_cast<double>(StrToFloat(a.Cell(10 + k, f.workelemnum[i])));
             elements.push_back(e);
         }
     }
@@ -164,7 +168,8 @@ void CalculateClickBench(benchmark::State& state, const IsotopeFormula& f, bool 
     }
     const std::vector<double>& mc = t.ws.Form11.mc;
     state.counters["arrayLength"] = static_cast<double>(mc.size());
-    state.counters["nonzeroBins"] = static_cast<double>(mc.size() - std::count(mc.begin(), mc.end(), 0.0));
+    state.counters["nonzeroBins"] =
+        static_cast<double>(mc.size() - std::count(mc.begin(), mc.end(), 0.0));
 }
 
 void ConvolveBench(benchmark::State& state, const IsotopeFormula& f, bool fullLoop) {
@@ -197,15 +202,19 @@ void ConvolveEvenSplitBench(benchmark::State& state) {
         mc.assign(3 * lz + mz + 1, 0.0);
         mc[mz] = 300.0;
         PatternSupport planned{mz, mz};
-        work = PassWork(planned, static_cast<long long>(mc.size()), mz, lz, n1, IsotopeSlots{p, x}, 1LL << 60);
+        work = PassWork(planned, static_cast<long long>(mc.size()), mz, lz, n1, IsotopeSlots{p, x},
+                        1LL << 60);
         Convolve(mc, mz, lz, n1, IsotopeSlots{p, x}, scratch);
         benchmark::DoNotOptimize(mc.data());
     }
     state.counters["multiplyAdds"] = static_cast<double>(work);
     state.counters["nsPerMultiplyAdd"] = benchmark::Counter(
-        static_cast<double>(work) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        static_cast<double>(work) * 1e-9,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(ConvolveEvenSplitBench)->Name("IsotopeConvolveEvenSplitLarge")->Unit(benchmark::kMillisecond);
+BENCHMARK(ConvolveEvenSplitBench)
+    ->Name("IsotopeConvolveEvenSplitLarge")
+    ->Unit(benchmark::kMillisecond);
 
 #ifdef TESSALINE_HAVE_ISOSPEC
 // A note only: all isotopologues up to 99.99 % of the probability, then summed into whole mass
@@ -228,7 +237,8 @@ void IsoSpecTotalProbBench(benchmark::State& state, const IsotopeFormula& f) {
 void IsoSpecBinnedBench(benchmark::State& state, const IsotopeFormula& f) {
     size_t bins = 0;
     for (auto _ : state) {
-        IsoSpec::FixedEnvelope binned = IsoSpec::FixedEnvelope::Binned(IsoSpec::Iso(f.formula), 0.9999, 1.0, 0.0);
+        IsoSpec::FixedEnvelope binned =
+            IsoSpec::FixedEnvelope::Binned(IsoSpec::Iso(f.formula), 0.9999, 1.0, 0.0);
         bins = binned.confs_no();
         benchmark::DoNotOptimize(binned.probs());
     }
@@ -244,15 +254,17 @@ void IsoSpecBinnedBench(benchmark::State& state, const IsotopeFormula& f) {
         benchmark::RegisterBenchmark(("IsotopeCalculateClickWithTexts/" + n).c_str(),
                                      [&f](benchmark::State& s) { CalculateClickBench(s, f, true); })
             ->Unit(unit);
-        benchmark::RegisterBenchmark(("IsotopeCalculateClick/" + n).c_str(),
-                                     [&f](benchmark::State& s) { CalculateClickBench(s, f, false); })
+        benchmark::RegisterBenchmark(
+            ("IsotopeCalculateClick/" + n).c_str(),
+            [&f](benchmark::State& s) { CalculateClickBench(s, f, false); })
             ->Unit(unit);
-        benchmark::RegisterBenchmark(("IsotopeConvolve/" + n).c_str(),
-                                     [&f](benchmark::State& s) { ConvolveBench(s, f, false); })
-            ->Unit(unit);
-        auto* full = benchmark::RegisterBenchmark(("IsotopeConvolveFullLoop/" + n).c_str(),
-                                                  [&f](benchmark::State& s) { ConvolveBench(s, f, true); })
-                         ->Unit(unit);
+        benchmark::RegisterBenchmark(("IsotopeConvolve/" + n).c_str(), [&f](benchmark::State& s) {
+            ConvolveBench(s, f, false);
+        })->Unit(unit);
+        auto* full =
+            benchmark::RegisterBenchmark(("IsotopeConvolveFullLoop/" + n).c_str(),
+                                         [&f](benchmark::State& s) { ConvolveBench(s, f, true); })
+                ->Unit(unit);
         // One pass of the 300 kDa full loop takes about a minute.
         if (n == "Large300kDa") full->Iterations(1);
 #ifdef TESSALINE_HAVE_ISOSPEC
@@ -260,9 +272,9 @@ void IsoSpecBinnedBench(benchmark::State& state, const IsotopeFormula& f) {
             benchmark::RegisterBenchmark(("IsoSpecTotalProbNote/" + n).c_str(),
                                          [&f](benchmark::State& s) { IsoSpecTotalProbBench(s, f); })
                 ->Unit(unit);
-        benchmark::RegisterBenchmark(("IsoSpecBinned/" + n).c_str(),
-                                     [&f](benchmark::State& s) { IsoSpecBinnedBench(s, f); })
-            ->Unit(unit);
+        benchmark::RegisterBenchmark(("IsoSpecBinned/" + n).c_str(), [&f](benchmark::State& s) {
+            IsoSpecBinnedBench(s, f);
+        })->Unit(unit);
 #endif
     }
     return true;

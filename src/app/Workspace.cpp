@@ -8,7 +8,8 @@
 
 namespace tess {
 
-Workspace::Workspace(Platform& p, std::string startDir) : platform(p), dirinfo0(std::move(startDir)) {
+Workspace::Workspace(Platform& p, std::string startDir)
+    : platform(p), dirinfo0(std::move(startDir)) {
     // The change actions of the spin edits whose changes do work.
     Form3.SpinEdit1.OnChange = [this] { form3::SpinEdit1Change(*this); };
     Form3.SpinEdit2.OnChange = [this] { form3::SpinEdit2Change(*this); };
@@ -18,18 +19,30 @@ Workspace::Workspace(Platform& p, std::string startDir) : platform(p), dirinfo0(
 
 WindowState& Workspace::Window(int n) {
     switch (n) {
-        case 1: return Form1.Window;
-        case 2: return Form2.Window;
-        case 3: return Form3.Window;
-        case 4: return Form4.Window;
-        case 5: return Form5.Window;
-        case 6: return Form6.Window;
-        case 7: return Form7.Window;
-        case 8: return Form8.Window;
-        case 9: return Form9.Window;
-        case 10: return Form10.Window;
-        case 11: return Form11.Window;
-        case 12: return Form12.Window;
+        case 1:
+            return Form1.Window;
+        case 2:
+            return Form2.Window;
+        case 3:
+            return Form3.Window;
+        case 4:
+            return Form4.Window;
+        case 5:
+            return Form5.Window;
+        case 6:
+            return Form6.Window;
+        case 7:
+            return Form7.Window;
+        case 8:
+            return Form8.Window;
+        case 9:
+            return Form9.Window;
+        case 10:
+            return Form10.Window;
+        case 11:
+            return Form11.Window;
+        case 12:
+            return Form12.Window;
     }
     throw std::out_of_range("no window " + std::to_string(n));
 }

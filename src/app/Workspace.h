@@ -17,7 +17,7 @@ namespace tess {
 inline constexpr int kMaxGroups = 100;
 
 class Workspace {
-public:
+  public:
     // `startDir` is the process's current directory at start-up; every data file but the
     // abundance file is opened relative to it.
     Workspace(Platform& platform, std::string startDir);

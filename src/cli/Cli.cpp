@@ -136,8 +136,9 @@ Options ParseArgs(const std::vector<std::string>& args) {
             if (!TryStrToInt(v, z) || Trim(v) != v)
                 throw UsageError{"--charge needs a whole number, not '" + v + "'"};
             if (z == 0)
-                throw UsageError{"--charge must not be 0: give the number of charges of the ion "
-                                 "(for example 2, or -2 for an anion)"};
+                throw UsageError{
+                    "--charge must not be 0: give the number of charges of the ion "
+                    "(for example 2, or -2 for an anion)"};
             o.charge = z;
             sawCharge = true;
         } else if (name == "--threshold") {
@@ -150,13 +151,14 @@ Options ParseArgs(const std::vector<std::string>& args) {
         } else if (name == "--found") {
             for (const std::string& item : SplitList(value(name, inlineValue, hasInline))) {
                 const size_t at = item.find('=');
-                const auto v = at == std::string::npos ? std::nullopt
-                                                       : ParseNumber(Trim(item.substr(at + 1)));
+                const auto v =
+                    at == std::string::npos ? std::nullopt : ParseNumber(Trim(item.substr(at + 1)));
                 const std::string symbol = at == std::string::npos ? "" : Trim(item.substr(0, at));
                 if (symbol.empty() || !v || *v < 0 || *v > 100)
-                    throw UsageError{"--found needs ELEMENT=PERCENT items separated by commas "
-                                     "(C=48.10,H=4.88), not '" +
-                                     item + "'"};
+                    throw UsageError{
+                        "--found needs ELEMENT=PERCENT items separated by commas "
+                        "(C=48.10,H=4.88), not '" +
+                        item + "'"};
                 o.found.emplace_back(symbol, *v);
                 o.foundTexts.push_back(Trim(item.substr(at + 1)));
             }
@@ -195,7 +197,8 @@ std::string Num(double v) {
 
 std::string Fixed(double v, int decimals) {
     char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v + 0.0, std::chars_format::fixed, decimals);
+    const auto r =
+        std::to_chars(buf, buf + sizeof buf, v + 0.0, std::chars_format::fixed, decimals);
     return std::string(buf, r.ptr);
 }
 
@@ -288,7 +291,7 @@ struct FormulaFailure {
 // The process's current folder for the run: the abundance file is read from it, as the program
 // reads it from the folder it was started in.
 class ScopedFolder {
-public:
+  public:
     explicit ScopedFolder(const std::string& dir) : saved_(::open(".", O_RDONLY | O_DIRECTORY)) {
         if (::chdir(dir.c_str()) != 0) throw InOutError("Cannot open the data folder " + dir);
     }
@@ -302,12 +305,12 @@ public:
     ScopedFolder(const ScopedFolder&) = delete;
     ScopedFolder& operator=(const ScopedFolder&) = delete;
 
-private:
+  private:
     int saved_;
 };
 
 class Session {
-public:
+  public:
     Session(const Options& o, std::ostream& out, std::ostream& err, const std::string& folder)
         : o_(o), out_(out), err_(err), platform_(err), ws_(platform_, folder) {}
 
@@ -347,7 +350,7 @@ public:
         return false;
     }
 
-private:
+  private:
     void CheckMessages() {
         if (platform_.messages.empty()) return;
         std::string all;
@@ -428,7 +431,9 @@ private:
             int row = -1;
             for (int r = form8::kFirstRow; r < elems.RowCount(); ++r)
                 if (Trim(elems.Cell(ElementCol::Elem, r)) == symbol) row = r;
-            if (row < 0) throw FormulaFailure{"--found names " + symbol + ", which the formula does not contain"};
+            if (row < 0)
+                throw FormulaFailure{"--found names " + symbol +
+                                     ", which the formula does not contain"};
             // As typed, so that 48.10 keeps its two decimals in the verdict and the analysis
             // line; in the data folder's notation, as the window holds it.
             std::string typed = o_.foundTexts[i];
@@ -449,8 +454,9 @@ private:
                 if (row < 0 && lower(n) == lower(name)) row = r;
             }
             if (row < 0)
-                throw FormulaFailure{"--fit names '" + name + "', which is no line of the formula (its lines: " +
-                                     names + ")"};
+                throw FormulaFailure{"--fit names '" + name +
+                                     "', which is no line of the formula (its lines: " + names +
+                                     ")"};
             units.SetCell(UnitCol::Opt, row, "Selected");
             fitted.push_back(row);
         }
@@ -460,14 +466,16 @@ private:
         const double squares = CellValue(ws_.Form8.Squares.Text);
         const Verdict v = MakeVerdict();
         if (o_.json) {
-            out_ << "{\"formula\":" << JsonString(text) << ",\"hill\":" << JsonString(HillFormula(ws_))
-                 << ",\"weight\":" << Num(ws_.fw) << ",\"lines\":[";
+            out_ << "{\"formula\":" << JsonString(text)
+                 << ",\"hill\":" << JsonString(HillFormula(ws_)) << ",\"weight\":" << Num(ws_.fw)
+                 << ",\"lines\":[";
             for (int r = form1::kFirstLine; r < formula.RowCount(); ++r)
-                out_ << (r > form1::kFirstLine ? "," : "") << "{\"name\":"
-                     << JsonString(Trim(formula.Cell(form1::FormulaCol::Name, r)))
+                out_ << (r > form1::kFirstLine ? "," : "")
+                     << "{\"name\":" << JsonString(Trim(formula.Cell(form1::FormulaCol::Name, r)))
                      << ",\"scale\":" << Num(CellValue(formula.Cell(form1::FormulaCol::Scale, r)))
                      << ",\"fitted\":"
-                     << (std::find(fitted.begin(), fitted.end(), r) != fitted.end() ? "true" : "false")
+                     << (std::find(fitted.begin(), fitted.end(), r) != fitted.end() ? "true"
+                                                                                    : "false")
                      << "}";
             out_ << "],\"elements\":[";
             bool first = true;
@@ -475,9 +483,9 @@ private:
                 const std::string found = Trim(elems.Cell(ElementCol::FirstFound, r));
                 if (found.empty()) continue;
                 const double f = CellValue(found), c = CellValue(elems.Cell(ElementCol::Calcd, r));
-                out_ << (first ? "" : ",") << "{\"symbol\":"
-                     << JsonString(Trim(elems.Cell(ElementCol::Elem, r))) << ",\"found\":" << Num(f)
-                     << ",\"calcd\":" << Num(c) << "}";
+                out_ << (first ? "" : ",")
+                     << "{\"symbol\":" << JsonString(Trim(elems.Cell(ElementCol::Elem, r)))
+                     << ",\"found\":" << Num(f) << ",\"calcd\":" << Num(c) << "}";
                 first = false;
             }
             out_ << "],\"squares\":" << Num(squares) << ",\"verdict\":" << VerdictJson(v) << "}\n";
@@ -544,8 +552,8 @@ private:
             for (const verdict::Cell& c : row.cells) {
                 if (!c.determined) continue;
                 s += std::string(first ? "" : ",") + "{\"symbol\":" + JsonString(row.symbol) +
-                     ",\"calcd\":" + Point(row.calcdText) + ",\"found\":" +
-                     (c.readable ? Point(c.foundText) : JsonString(c.foundText)) +
+                     ",\"calcd\":" + Point(row.calcdText) +
+                     ",\"found\":" + (c.readable ? Point(c.foundText) : JsonString(c.foundText)) +
                      ",\"difference\":" + Num(static_cast<double>(c.difference)) +
                      ",\"within\":" + (c.within ? "true" : "false") + "}";
                 first = false;
@@ -582,9 +590,9 @@ private:
             }
         out_ << v.table.summary << "\n";
         for (const verdict::LineStatistic& ls : v.statistics.lines)
-            out_ << ls.name << ": Scale " << Point(ls.scale3) << " (" << Point(ls.scaleText)
-                 << ")" << (ls.errorText.empty() ? "" : ", ")
-                 << (ls.hasError ? "standard error " : "") << Point(ls.errorText) << "\n";
+            out_ << ls.name << ": Scale " << Point(ls.scale3) << " (" << Point(ls.scaleText) << ")"
+                 << (ls.errorText.empty() ? "" : ", ") << (ls.hasError ? "standard error " : "")
+                 << Point(ls.errorText) << "\n";
         if (!v.statistics.problem.empty()) out_ << v.statistics.problem << "\n";
         out_ << (v.analysis.text.empty() ? v.analysis.problem : v.analysis.text) << "\n";
     }
@@ -609,9 +617,11 @@ std::string UsageText() {
     return "usage: tessaline-cli composition FORMULA... [--json] [--data DIR]\n"
            "       tessaline-cli pattern FORMULA... [--charge Z] [--threshold T] [--all] [--json] "
            "[--data DIR]\n"
-           "       tessaline-cli fit FORMULA... --found C=48.10,H=4.88,N=11.20 --fit LINE[,LINE...] "
+           "       tessaline-cli fit FORMULA... --found C=48.10,H=4.88,N=11.20 --fit "
+           "LINE[,LINE...] "
            "[--json] [--data DIR]\n"
-           "FORMULA as typed in the main window's formula box, e.g. \"[Ru(bpy)3]Cl2·6H2O\"; - reads\n"
+           "FORMULA as typed in the main window's formula box, e.g. \"[Ru(bpy)3]Cl2·6H2O\"; - "
+           "reads\n"
            "one formula per line from standard input.\n"
            "  composition  Hill formula, formula weight and weight % per element\n"
            "  pattern      isotope pattern as CSV: m/z (charge applied), intensity_percent, bin;\n"

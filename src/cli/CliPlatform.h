@@ -13,7 +13,7 @@ namespace tess::cli {
 // A picture nobody sees: the calculation's closing redraw still lays out and checks every
 // position, at the window's laid-out size.
 class NullCanvas : public Canvas {
-public:
+  public:
     int Width() const override { return 1116; }
     int Height() const override { return 585; }
     void Rectangle(int, int, int, int) override {}
@@ -23,7 +23,7 @@ public:
 };
 
 class CliPlatform : public Platform {
-public:
+  public:
     explicit CliPlatform(std::ostream& err) : err_(err) {}
     // A message box would wait for OK; here it is noted, and the command line reports it on
     // standard error as the failure of the formula at hand.
@@ -36,7 +36,7 @@ public:
 
     std::vector<std::string> messages;
 
-private:
+  private:
     std::ostream& err_;
     NullCanvas canvas_;
 };

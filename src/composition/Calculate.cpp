@@ -36,7 +36,8 @@ void Calculate1Click(Workspace& ws) {
         totals.SetCell(k, TotalsRow::Symbol, elements.Cell(k, ElementRow::Symbol));
 
     // 2. Reset the totals.
-    for (int k = kFirstElement; k < totals.ColCount(); ++k) totals.SetCell(k, TotalsRow::Total, "0");
+    for (int k = kFirstElement; k < totals.ColCount(); ++k)
+        totals.SetCell(k, TotalsRow::Total, "0");
 
     // 3. Sum line by line. The running total lives in its cell as text, so every partial sum is
     // rounded to 15 significant digits before the next one is added; other windows read the

@@ -46,11 +46,11 @@ void StringGrid1Click(Workspace& ws) {
 
     if (!f1.StringGrid1.Cell(FormulaCol::Group, row).empty()) {
         // The library moves to the line's fragment, ready to replace it by another.
-        const int group =
-            IntAt(f1.StringGrid1.Cell(FormulaCol::Group, row), [&] { return mainplace::GroupNumber(row); });
+        const int group = IntAt(f1.StringGrid1.Cell(FormulaCol::Group, row),
+                                [&] { return mainplace::GroupNumber(row); });
         if (group != f3.SpinEdit1.Value()) f3.SpinEdit1.SetValue(group);
-        const int fragment =
-            IntAt(f1.StringGrid1.Cell(FormulaCol::Fragment, row), [&] { return mainplace::FragmentNumber(row); });
+        const int fragment = IntAt(f1.StringGrid1.Cell(FormulaCol::Fragment, row),
+                                   [&] { return mainplace::FragmentNumber(row); });
         if (fragment != f3.SpinEdit2.Value()) f3.SpinEdit2.SetValue(fragment);
         return;
     }

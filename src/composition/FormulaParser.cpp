@@ -137,7 +137,9 @@ bool IsLetter(char32_t c) { return IsUpper(c) || IsLower(c); }
 bool IsOpen(char32_t c) { return c == '(' || c == '['; }
 bool IsClose(char32_t c) { return c == ')' || c == ']'; }
 // Hydrate dots other than '*', which is one only outside brackets.
-bool IsDot(char32_t c) { return c == '.' || c == 0xB7 || c == 0x2022 || c == 0x2219 || c == 0x22C5; }
+bool IsDot(char32_t c) {
+    return c == '.' || c == 0xB7 || c == 0x2022 || c == 0x2219 || c == 0x22C5;
+}
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -217,13 +219,13 @@ struct Item {
 };
 
 class Parser {
-public:
+  public:
     Parser(std::string_view text, const FormulaLibrary& lib)
         : text_(text), chars_(Decode(text)), lib_(lib) {}
 
     std::vector<FormulaLine> Parse();
 
-private:
+  private:
     [[noreturn]] void Fail(const std::string& what, int at, const std::string& note = "") const {
         throw FormulaError(what + " at position " + std::to_string(at + 1), at + 1,
                            std::string(text_), note);
@@ -259,7 +261,8 @@ void Parser::Unknown(const std::string& token, int at) const {
     std::string note;
     if (FindByName(lib_, token)) note = "Fragment names are written in brackets: (" + token + ")";
     for (const auto& g : lib_.groups)
-        if (!g.fault.empty()) note += (note.empty() ? "" : "\n") + ("Not searched whole: " + g.fault);
+        if (!g.fault.empty())
+            note += (note.empty() ? "" : "\n") + ("Not searched whole: " + g.fault);
     Fail("Unknown element or fragment '" + token + "'", at, note);
 }
 
@@ -396,7 +399,8 @@ void Parser::Lines(const std::vector<Item>& items, long double multiplier, bool 
                 lines[it->second].line.scale += item.factor * multiplier;
                 continue;
             }
-            const GroupFragment& f = lib_.groups[item.ref.group - 1].fragments[item.ref.fragment - 1];
+            const GroupFragment& f =
+                lib_.groups[item.ref.group - 1].fragments[item.ref.fragment - 1];
             FormulaLine line;
             line.scale = item.factor * multiplier;
             line.counts = f.counts;

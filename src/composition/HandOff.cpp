@@ -29,8 +29,8 @@ void Mass_SpecClick(Workspace& ws) {
     for (int k = kFirstElement; k < totals.ColCount(); ++k)
         if (FloatAt(totals.Cell(k, TotalsRow::Total),
                     [&] { return mainplace::Total(ws.Form1, k); }) > 0)
-            testformula += Trim(elems.Cell(k, ElementRow::Symbol)) +
-                           Trim(totals.Cell(k, TotalsRow::Total));
+            testformula +=
+                Trim(elems.Cell(k, ElementRow::Symbol)) + Trim(totals.Cell(k, TotalsRow::Total));
     ws.Form11.Formula.Text = testformula;
     form11::CalculateClick(ws);
     ws.Form11.Window.Show();

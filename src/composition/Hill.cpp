@@ -27,7 +27,8 @@ std::string CountText(double n) {
 
 }  // namespace
 
-std::string HillFormula(const std::vector<std::string>& symbols, const std::vector<double>& counts) {
+std::string HillFormula(const std::vector<std::string>& symbols,
+                        const std::vector<double>& counts) {
     std::map<std::string, double> bySymbol;  // alphabetical
     const size_t n = std::min(symbols.size(), counts.size());
     for (size_t i = 0; i < n; ++i) {
@@ -44,7 +45,8 @@ std::string HillFormula(const std::vector<std::string>& symbols, const std::vect
         formula += symbol + text;
     };
     const auto carbon = bySymbol.find("C");
-    const bool hasCarbon = carbon != bySymbol.end() && carbon->second > 0 && CountText(carbon->second) != "0";
+    const bool hasCarbon =
+        carbon != bySymbol.end() && carbon->second > 0 && CountText(carbon->second) != "0";
     if (hasCarbon) {
         append("C", carbon->second);
         if (const auto h = bySymbol.find("H"); h != bySymbol.end()) append("H", h->second);

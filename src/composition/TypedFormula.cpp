@@ -38,9 +38,11 @@ void WriteLines(Workspace& ws, const std::vector<FormulaLine>& lines) {
     for (int r = kFirstLine; r < rows; ++r) {
         const FormulaLine& line = lines[r - 1];
         for (int k = 1; k <= ws.nelem; ++k)
-            counts.SetCell(k, r, IntToStr(k <= static_cast<int>(line.counts.size()) ? line.counts[k - 1] : 0));
+            counts.SetCell(
+                k, r, IntToStr(k <= static_cast<int>(line.counts.size()) ? line.counts[k - 1] : 0));
         formula.SetCell(FormulaCol::Scale, r, GeneralText(line.scale));
-        formula.SetCell(FormulaCol::Composition, r, CompositionText(counts, r, f1.StringGrid2, ws.nelem));
+        formula.SetCell(FormulaCol::Composition, r,
+                        CompositionText(counts, r, f1.StringGrid2, ws.nelem));
         formula.SetCell(FormulaCol::Name, r, line.name);
         // A line that names no library fragment keeps these empty: a click on it opens the
         // library on its current group, ready to put a library fragment in its place.
@@ -80,7 +82,8 @@ void FormulaHistoryDown(Workspace& ws) {
     TFormulaBar& bar = ws.Form1.FormulaBar;
     if (bar.historyPos >= bar.history.size()) return;
     ++bar.historyPos;
-    bar.Formula.Text = bar.historyPos == bar.history.size() ? bar.draft : bar.history[bar.historyPos];
+    bar.Formula.Text =
+        bar.historyPos == bar.history.size() ? bar.draft : bar.history[bar.historyPos];
 }
 
 std::string HillText(const Workspace& ws) { return HillFormula(ws); }

@@ -11,10 +11,10 @@ namespace tess {
 class Workspace;
 
 struct TFormulaBar {
-    EditBox Formula{""};                   // the formula box, as typed
-    std::vector<std::string> history;      // formulas built in this run, oldest first
-    size_t historyPos = 0;                 // history.size() while not recalling
-    std::string draft;                     // what the box held before Up started recalling
+    EditBox Formula{""};               // the formula box, as typed
+    std::vector<std::string> history;  // formulas built in this run, oldest first
+    size_t historyPos = 0;             // history.size() while not recalling
+    std::string draft;                 // what the box held before Up started recalling
 };
 
 namespace form1 {

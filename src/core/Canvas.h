@@ -31,7 +31,7 @@ struct Font {
 };
 
 class Canvas {
-public:
+  public:
     virtual ~Canvas() = default;
     virtual int Width() const = 0;
     virtual int Height() const = 0;
@@ -40,10 +40,12 @@ public:
     Brush brush;
     Font font;
 
-    // Fills the rectangle spanned by the two corners (any order) with the brush, outlined by the pen.
+    // Fills the rectangle spanned by the two corners (any order) with the brush, outlined by the
+    // pen.
     virtual void Rectangle(int x1, int y1, int x2, int y2) = 0;
     virtual void MoveTo(int x, int y) = 0;
-    // Draws from the current point to (x, y) without painting (x, y) itself; (x, y) becomes current.
+    // Draws from the current point to (x, y) without painting (x, y) itself; (x, y) becomes
+    // current.
     virtual void LineTo(int x, int y) = 0;
     // Text with its top-left corner at (x, y) on an opaque background of the brush colour.
     virtual void TextOut(int x, int y, const std::string& text) = 0;

@@ -9,7 +9,7 @@ namespace tess {
 // What a view needs to show a table. CellGrid is one; a table whose texts are made on demand
 // (the raw isotope pattern, hundreds of thousands of rows) can be another.
 class GridSource {
-public:
+  public:
     virtual ~GridSource() = default;
     virtual int colCount() const = 0;
     virtual int rowCount() const = 0;
@@ -19,7 +19,7 @@ public:
 };
 
 class CellGrid final : public GridSource {
-public:
+  public:
     CellGrid(int cols, int rows);
 
     int ColCount() const { return cols_; }
@@ -44,7 +44,7 @@ public:
     std::string text(int col, int row) const override { return Cell(col, row); }
     unsigned long long revision() const override { return revision_; }
 
-private:
+  private:
     static const std::string& Empty();
 
     int cols_;

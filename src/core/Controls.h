@@ -22,7 +22,7 @@ struct CheckBox {
 // lowest value, and a typed value outside the bounds is used unchanged. Setting the value clamps
 // it to the bounds when they differ. The change action runs only when the text really changes.
 class SpinEdit {
-public:
+  public:
     SpinEdit(int minValue, int maxValue, int value)
         : MinValue(minValue), MaxValue(maxValue), text_(IntToStr(value)) {}
 
@@ -50,7 +50,7 @@ public:
         return v;
     }
 
-private:
+  private:
     std::string text_;
 };
 

@@ -9,7 +9,7 @@
 namespace tess {
 
 class FolderLock {
-public:
+  public:
     // Waits until no other process holds the folder's lock. A folder that cannot be opened is
     // not locked; the writes that follow then fail with their own message.
     explicit FolderLock(const std::string& folder);
@@ -18,7 +18,7 @@ public:
     FolderLock& operator=(const FolderLock&) = delete;
     bool Held() const { return fd_ >= 0; }
 
-private:
+  private:
     int fd_ = -1;
 };
 

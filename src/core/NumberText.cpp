@@ -3,8 +3,8 @@
 #include <locale.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +32,8 @@ Digits toDigits(long double ax, int significant) {
     // exact conversion for doubles is many times faster than printf's and gives the same digits.
     const double d = static_cast<double>(ax);
     if (static_cast<long double>(d) == ax) {
-        const auto r = std::to_chars(buf, buf + sizeof buf - 1, d, std::chars_format::scientific, significant - 1);
+        const auto r = std::to_chars(buf, buf + sizeof buf - 1, d, std::chars_format::scientific,
+                                     significant - 1);
         *r.ptr = '\0';
     } else {
         std::snprintf(buf, sizeof buf, "%.*Le", significant - 1, ax);
@@ -227,13 +228,14 @@ long double StrToFloat(std::string_view text) {
     // Fast path: at most 19 significant digits are exact in a long double, and so is every power
     // of ten up to 1e27; one multiplication or division of exact operands is correctly rounded,
     // which is what the library's parser gives too. The tables are full of such short numbers.
-    static_assert(LDBL_MANT_DIG >= 64, "the fast path needs 19 exact decimal digits in a long double");
+    static_assert(LDBL_MANT_DIG >= 64,
+                  "the fast path needs 19 exact decimal digits in a long double");
     const long long p = static_cast<long long>(scale) + exponent;
     if (significant <= 19 && p >= -27 && p <= 27) {
-        static const long double kPow10[28] = {
-            1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
-            1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
-            1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+        static const long double kPow10[28] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                               1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                               1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L,
+                                               1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
         long double v = static_cast<long double>(acc);
         if (acc != 0) v = p >= 0 ? v * kPow10[p] : v / kPow10[-p];
         if (std::fabs(v) > DBL_MAX) notFloat(text);

@@ -14,7 +14,7 @@ FormatSettings& formatSettings();
 
 // Sets the separator for one scope (tests run every number case in a '.' and a ',' locale).
 class ScopedDecimalSeparator {
-public:
+  public:
     explicit ScopedDecimalSeparator(char sep) : saved_(formatSettings().DecimalSeparator) {
         formatSettings().DecimalSeparator = sep;
     }
@@ -22,7 +22,7 @@ public:
     ScopedDecimalSeparator(const ScopedDecimalSeparator&) = delete;
     ScopedDecimalSeparator& operator=(const ScopedDecimalSeparator&) = delete;
 
-private:
+  private:
     char saved_;
 };
 

@@ -10,7 +10,7 @@ namespace tess {
 class Canvas;
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
     // A modal message box with an OK button; returns when the user has closed it.
     virtual void ShowMessage(const std::string& text) = 0;

@@ -24,7 +24,8 @@ bool within(const std::string& folder, const std::string& root) {
 
 }  // namespace
 
-std::string SaveDialogFolder(const std::vector<std::string>& candidates, const std::string& dataFolder) {
+std::string SaveDialogFolder(const std::vector<std::string>& candidates,
+                             const std::string& dataFolder) {
     const std::string data = resolved(dataFolder.empty() ? "." : dataFolder);
     for (const std::string& c : candidates) {
         if (c.empty()) continue;

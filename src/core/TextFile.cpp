@@ -32,8 +32,9 @@ std::string quoted(const std::string& path) { return "\"" + path + "\""; }
 [[noreturn]] void ioError(const std::string& what, const std::string& path, int err) {
     std::string msg = what + " " + quoted(path);
     if (err == EFBIG)
-        msg += ": the file would grow beyond the largest file size this program may write "
-               "(the limit set by ulimit -f)";
+        msg +=
+            ": the file would grow beyond the largest file size this program may write "
+            "(the limit set by ulimit -f)";
     else if (err != 0)
         msg += ": " + std::string(std::strerror(err));
     throw InOutError(msg);
@@ -135,7 +136,8 @@ std::vector<std::string> ReadLines(const std::string& path, FileIdentity* identi
     try {
         struct stat st;
         if (::fstat(fd, &st) != 0) ioError("Cannot open file", path, errno);
-        if (!S_ISREG(st.st_mode)) ioError("Cannot open file", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        if (!S_ISREG(st.st_mode))
+            ioError("Cannot open file", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
         if (st.st_size > kMaxDataFileBytes)
             throw TooLarge("File " + quoted(path) + " is too large to be a data file");
         if (identity) *identity = identityFromStat(st);
@@ -166,7 +168,8 @@ std::vector<std::string> ReadLines(const std::string& path, FileIdentity* identi
         size_t end = data.find_first_of("\r\n", start);
         if (end == std::string::npos) end = data.size();
         lines.emplace_back(data, start, end - start);
-        if (end < data.size() && data[end] == '\r' && end + 1 < data.size() && data[end + 1] == '\n')
+        if (end < data.size() && data[end] == '\r' && end + 1 < data.size() &&
+            data[end + 1] == '\n')
             ++end;
         start = end + 1;
     }
@@ -258,7 +261,8 @@ void PendingFile::syncToDisk() {
     if (buffer_.empty()) fault(FileOp::Write, path_);
     flushBuffer();
     fault(FileOp::Flush, path_);
-    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ioError("Cannot write file", path_, errno);
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
+        ioError("Cannot write file", path_, errno);
     // The temporary's descriptor stays open (and locked) until it is renamed; a failing close
     // is simulated here, before anything is put in place.
     fault(FileOp::Close, path_);
@@ -293,8 +297,7 @@ void PendingFile::PublishNew() {
     ::fchmod(fd_, 0666 & ~currentUmask());
     fault(FileOp::Rename, path_);
     // link() never replaces anything: an existing name, even a dangling link, makes it fail.
-    if (::link(tmp_.c_str(), target_.c_str()) != 0)
-        ioError("Cannot create file", path_, errno);
+    if (::link(tmp_.c_str(), target_.c_str()) != 0) ioError("Cannot create file", path_, errno);
     tmpLinked_ = true;
     syncFolder(FolderOf(target_));
 }
@@ -381,7 +384,8 @@ void RemoveStaleTemporaries(const std::string& folder,
             continue;
         }
         struct stat now;
-        if (::lstat(path.c_str(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
+        if (::lstat(path.c_str(), &now) != 0 || now.st_ino != st.st_ino ||
+            now.st_dev != st.st_dev) {
             ::close(fd);
             continue;
         }

@@ -65,7 +65,7 @@ std::string WhyNotWritable(const std::string& path);
 // at the end. Destroyed without Replace or PublishNew, it removes the temporary and leaves the
 // target as it was. Throws InOutError naming `path`.
 class PendingFile {
-public:
+  public:
     explicit PendingFile(const std::string& path);
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
@@ -84,7 +84,7 @@ public:
     // The file written: `path` with links followed.
     const std::string& Target() const { return target_; }
 
-private:
+  private:
     void flushBuffer();
     void syncToDisk();
 

@@ -43,7 +43,8 @@ bool IsOwnDataFile(const Workspace& ws, const std::string& path) {
     names.erase(std::remove(names.begin(), names.end(), std::string()), names.end());
 
     // The abundance file is opened by its bare name in the current folder.
-    std::vector<std::string> paths = {kAbundanceFileName, JoinPath(ws.dirinfo0, kAbundanceFileName)};
+    std::vector<std::string> paths = {kAbundanceFileName,
+                                      JoinPath(ws.dirinfo0, kAbundanceFileName)};
     for (const std::string& n : names) paths.push_back(JoinPath(ws.dirinfo0, n));
 
     if (const auto target = IdentityOf(path)) {

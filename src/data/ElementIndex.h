@@ -9,7 +9,7 @@ namespace tess {
 class CellGrid;
 
 class ElementIndex {
-public:
+  public:
     // Builds the index from the symbols of an element list (row 1, columns 1 .. nelem). Symbols
     // are taken without the blanks around them; an empty symbol is not indexed, and a symbol that
     // appears twice keeps its first column. With the shipped table, "H" is column 1, "C" 6, "Ru" 44
@@ -22,7 +22,7 @@ public:
     int Column(std::string_view symbol) const;
     bool empty() const { return columns_.empty(); }
 
-private:
+  private:
     std::unordered_map<std::string, int> columns_;
 };
 

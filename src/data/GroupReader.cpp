@@ -14,7 +14,8 @@ namespace {
 std::string quoted(const std::string& path) { return "\"" + path + "\""; }
 
 InOutError lineError(const std::string& path, size_t line, const std::string& what) {
-    return InOutError("Group file " + quoted(path) + ", line " + std::to_string(line) + ": " + what);
+    return InOutError("Group file " + quoted(path) + ", line " + std::to_string(line) + ": " +
+                      what);
 }
 
 bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
@@ -82,7 +83,8 @@ GroupFileRead ReadGroupFile(const std::string& dirinfo0, const std::string& name
     GroupFileRead read;
     read.path = JoinPath(dirinfo0, name);
     if (name.empty()) {
-        fail(read, InOutError("Cannot open group file " + quoted(read.path) + ": no file name given"));
+        fail(read,
+             InOutError("Cannot open group file " + quoted(read.path) + ": no file name given"));
         return read;
     }
 
@@ -99,9 +101,9 @@ GroupFileRead ReadGroupFile(const std::string& dirinfo0, const std::string& name
         return read;
     }
     if (lines.size() > static_cast<size_t>(kMaxFragments)) {
-        fail(read, TooLarge("Group file " + quoted(read.path) + " holds " +
-                            std::to_string(lines.size()) + " lines; at most " +
-                            std::to_string(kMaxFragments) + " fragments are read"));
+        fail(read,
+             TooLarge("Group file " + quoted(read.path) + " holds " + std::to_string(lines.size()) +
+                      " lines; at most " + std::to_string(kMaxFragments) + " fragments are read"));
         return read;
     }
 

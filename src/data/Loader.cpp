@@ -5,8 +5,8 @@
 
 #include "app/Workspace.h"
 #include "core/Errors.h"
-#include "core/NumberText.h"
 #include "core/FolderLock.h"
+#include "core/NumberText.h"
 #include "core/TextFile.h"
 #include "data/DataFolder.h"
 #include "data/GroupReader.h"

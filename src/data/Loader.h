@@ -25,10 +25,10 @@ void Initialize1Click(Workspace& ws);
 }  // namespace form1
 
 // Reads the group file dirinfo0/name (ReadGroupFile) and fills the fragment library's fragment
-// table from it, setting the highest value of its fragment selector. With nelem 3 (C, H, N), the line "6<TAB>6<TAB>0<TAB>
-// benzene" gives the row benzene, 6, 6, 0; a count written 007 is stored as 7. A line with fewer
-// or more than nelem counts, or a count that is not an integer, throws InOutError naming the file
-// and the line; the rows read before it and the new row count stay.
+// table from it, setting the highest value of its fragment selector. With nelem 3 (C, H, N), the
+// line "6<TAB>6<TAB>0<TAB> benzene" gives the row benzene, 6, 6, 0; a count written 007 is stored
+// as 7. A line with fewer or more than nelem counts, or a count that is not an integer, throws
+// InOutError naming the file and the line; the rows read before it and the new row count stay.
 void LoadGroupFile(Workspace& ws, const std::string& name);
 
 }  // namespace tess

@@ -71,7 +71,8 @@ void FoundMatching1Click(Workspace& ws) {
     elem.SetCell(ElementCol::Elem, form8::kHeaderRow, "Elem");
     elem.SetCell(ElementCol::Count, form8::kHeaderRow, "Count");
     elem.SetCell(ElementCol::Calcd, form8::kHeaderRow, "Calcd (%)");
-    for (int n = 1; n <= 3; ++n) elem.SetCell(ElementCol::FirstFound + n - 1, form8::kHeaderRow, FoundHeader(n));
+    for (int n = 1; n <= 3; ++n)
+        elem.SetCell(ElementCol::FirstFound + n - 1, form8::kHeaderRow, FoundHeader(n));
     CopyResultColumns(ws);
 
     ws.Form8.Window.Show();
@@ -102,10 +103,11 @@ void CalcUnitW(Workspace& ws) {
             const long double a =
                 count == "0" ? 0 : FloatAt(count, [&] { return mainplace::Count(f1, r, j); });
             if (a > 0) {
-                const long double scale =
-                    FloatAt(f1.StringGrid1.Cell(FormulaCol::Scale, r), [&] { return mainplace::Scale(r); });
-                const long double weight = FloatAt(f1.StringGrid2.Cell(j, form1::ElementRow::Weight),
-                                                   [&] { return mainplace::AtomicWeight(f1, j); });
+                const long double scale = FloatAt(f1.StringGrid1.Cell(FormulaCol::Scale, r),
+                                                  [&] { return mainplace::Scale(r); });
+                const long double weight =
+                    FloatAt(f1.StringGrid2.Cell(j, form1::ElementRow::Weight),
+                            [&] { return mainplace::AtomicWeight(f1, j); });
                 const long double sum = uw + (scale * weight) * a;
                 // A Scale near the top of the double range can push the sum past it; stop
                 // before an infinity gets stored.

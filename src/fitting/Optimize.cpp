@@ -53,8 +53,8 @@ long double Objective(const TForm8& f8) {
         for (int c = UnitCol::FirstFound; c <= unit.ColCount() - 1; ++c) {
             const std::string& found = unit.Cell(c, r);
             if (found.empty()) continue;
-            const long double calcd =
-                FloatAt(unit.Cell(UnitCol::Calcd, r), [&] { return UnitPlace(unit, UnitCol::Calcd, r); });
+            const long double calcd = FloatAt(unit.Cell(UnitCol::Calcd, r),
+                                              [&] { return UnitPlace(unit, UnitCol::Calcd, r); });
             const long double f = FloatAt(found, [&] { return UnitPlace(unit, c, r); });
             vtemp = Finite(vtemp + Term(calcd, f));
         }
@@ -63,8 +63,9 @@ long double Objective(const TForm8& f8) {
         for (int c = ElementCol::FirstFound; c <= elem.ColCount() - 1; ++c) {
             const std::string& found = elem.Cell(c, r);
             if (found.empty()) continue;
-            const long double calcd =
-                FloatAt(elem.Cell(ElementCol::Calcd, r), [&] { return ElementPlace(elem, ElementCol::Calcd, r); });
+            const long double calcd = FloatAt(elem.Cell(ElementCol::Calcd, r), [&] {
+                return ElementPlace(elem, ElementCol::Calcd, r);
+            });
             const long double f = FloatAt(found, [&] { return ElementPlace(elem, c, r); });
             vtemp = Finite(vtemp + Term(calcd, f));
         }
@@ -127,8 +128,8 @@ void OptimizeClick(Workspace& ws, const OptimizeLimits& limits) {
         ws.platform.ShowMessage(kNothingSelectedMessage);
         return;
     }
-    const int nfound = CountFound(unit, UnitCol::FirstFound) +
-                         CountFound(f8.StringGrid2, ElementCol::FirstFound);
+    const int nfound =
+        CountFound(unit, UnitCol::FirstFound) + CountFound(f8.StringGrid2, ElementCol::FirstFound);
     if (nfound <= 0) {
         ws.platform.ShowMessage(kNothingFoundMessage);
         return;
@@ -164,8 +165,8 @@ void OptimizeClick(Workspace& ws, const OptimizeLimits& limits) {
                                " steps.");
             ++steps;
             predev = dev;
-            const long double scale =
-                FloatAt(formula.Cell(form1::FormulaCol::Scale, kk), [&] { return mainplace::Scale(kk); });
+            const long double scale = FloatAt(formula.Cell(form1::FormulaCol::Scale, kk),
+                                              [&] { return mainplace::Scale(kk); });
             formula.SetCell(form1::FormulaCol::Scale, kk, GeneralText(scale + shift * fugo));
             form1::OptCalcClick(ws);
             dev = Objective(f8);
@@ -183,8 +184,8 @@ void OptimizeClick(Workspace& ws, const OptimizeLimits& limits) {
             progress.Step(what + ", trial " + IntToStr(steps), (linesDone + withinLine) / nopt,
                           kCancelledMessage);
         } while (!(std::fabs(predev - dev) < 1e-8L));
-        const long double scale =
-            FloatAt(formula.Cell(form1::FormulaCol::Scale, kk), [&] { return mainplace::Scale(kk); });
+        const long double scale = FloatAt(formula.Cell(form1::FormulaCol::Scale, kk),
+                                          [&] { return mainplace::Scale(kk); });
         formula.SetCell(form1::FormulaCol::Scale, kk, GeneralText(scale - fugo * shift / 2));
         ++linesDone;
     }

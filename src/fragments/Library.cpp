@@ -8,8 +8,8 @@
 #include "composition/Calculate.h"
 #include "core/CellGrid.h"
 #include "core/CellNumber.h"
-#include "core/NumberText.h"
 #include "core/FolderLock.h"
+#include "core/NumberText.h"
 #include "core/TextFile.h"
 #include "data/DataFolder.h"
 #include "data/Loader.h"
@@ -49,7 +49,8 @@ std::string Symbol(const CellGrid& elementGrid, int k) {
 }
 
 std::string TableCount(const CellGrid& elementGrid, int row, int k) {
-    return CellPlace("Fragment table", 0, "fragment " + IntToStr(row + 1) + ", " + Symbol(elementGrid, k));
+    return CellPlace("Fragment table", 0,
+                     "fragment " + IntToStr(row + 1) + ", " + Symbol(elementGrid, k));
 }
 
 std::string EditorCount(const CellGrid& elementGrid, int k) {
@@ -377,7 +378,8 @@ void GroupClick(Workspace& ws) {
     f7.Window.Show();
     const int rows = std::clamp(ws.Form3.SpinEdit1.MaxValue, 0, kMaxGroups);
     f7.StringGrid1.SetRowCount(rows);
-    for (int i = 1; i <= rows; ++i) f7.StringGrid1.SetCell(form7::GroupCol::File, i - 1, ws.groupf[i]);
+    for (int i = 1; i <= rows; ++i)
+        f7.StringGrid1.SetCell(form7::GroupCol::File, i - 1, ws.groupf[i]);
 }
 
 void CompositionClick(Workspace& ws) {
@@ -387,10 +389,11 @@ void CompositionClick(Workspace& ws) {
     f4.StringGrid1.SetRowCount(table.RowCount());
     for (int r = 0; r < table.RowCount(); ++r) {
         f4.StringGrid1.SetCell(form4::PickCol::Name, r, table.Cell(FragmentCol::Name, r));
-        f4.StringGrid1.SetCell(form4::PickCol::Composition, r,
-                               CompositionText(table, r, ws.Form3.StringGrid1, ws.nelem, [&](int k) {
-                                   return fragplace::TableCount(ws.Form3.StringGrid1, r, k);
-                               }));
+        f4.StringGrid1.SetCell(
+            form4::PickCol::Composition, r,
+            CompositionText(table, r, ws.Form3.StringGrid1, ws.nelem, [&](int k) {
+                return fragplace::TableCount(ws.Form3.StringGrid1, r, k);
+            }));
     }
 }
 

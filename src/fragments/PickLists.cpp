@@ -77,7 +77,8 @@ void OK1Click(Workspace& ws) {
     const CellPos sel = f3.Sel1;
     // The dialog is modeless, so the selection may have moved to a symbol since it opened; a
     // count written there would turn a symbol into a number in every composition text.
-    if (sel.Row != form3::ElementGridRow::Count || sel.Col < 1 || sel.Col >= f3.StringGrid1.ColCount()) {
+    if (sel.Row != form3::ElementGridRow::Count || sel.Col < 1 ||
+        sel.Col >= f3.StringGrid1.ColCount()) {
         ws.platform.ShowMessage(
             "Select the atom count to change (row Scl) first, then press OK again.");
         return;

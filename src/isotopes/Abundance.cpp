@@ -14,8 +14,9 @@ namespace tess {
 
 namespace {
 
-const char* const kHeaders[21] = {"Width", "p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8", "p9", "x0",
-                                  "x1",    "x2", "x3", "x4", "x5", "x6", "x7", "x8", "x9", "Elem"};
+const char* const kHeaders[21] = {"Width", "p1", "p2", "p3", "p4", "p5", "p6",
+                                  "p7",    "p8", "p9", "x0", "x1", "x2", "x3",
+                                  "x4",    "x5", "x6", "x7", "x8", "x9", "Elem"};
 
 // The tab-separated fields of a line, at most kMaxAbundanceFields of them, each trimmed.
 std::vector<std::string> SplitFields(const std::string& line) {

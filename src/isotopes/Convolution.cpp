@@ -81,8 +81,8 @@ long long PassWork(PatternSupport& sup, long long bins, int mz, int lz, int n1, 
 }
 
 PatternSupport Convolve(std::vector<double>& mc, int mz, int lz, int n1, IsotopeSlots s,
-                        std::vector<double>& scratch, long long* workLeft, const PassProgress& progress,
-                        PatternSupport* known) {
+                        std::vector<double>& scratch, long long* workLeft,
+                        const PassProgress& progress, PatternSupport* known) {
     const Window w = ClippedWindow(mc, mz, lz);
     PatternSupport sup;
     if (w.lo > w.hi) {
@@ -145,7 +145,8 @@ PatternSupport Convolve(std::vector<double>& mc, int mz, int lz, int n1, Isotope
             if (work > *workLeft)
                 throw TooLarge(
                     "The isotope pattern of this formula would take too long to calculate: its "
-                    "abundance data spread it over too many mass units. Check the Width and offsets "
+                    "abundance data spread it over too many mass units. Check the Width and "
+                    "offsets "
                     "in abundances.txt.");
             *workLeft -= work;
         }
@@ -160,7 +161,8 @@ PatternSupport Convolve(std::vector<double>& mc, int mz, int lz, int n1, Isotope
             std::fill(acc, acc + len, 0.0);
         } else {
             std::fill(acc, acc + (tlo0 - lo), 0.0);
-            kernels.first(acc + (tlo0 - lo), m + (tlo0 - slots[0].off), thi0 - tlo0 + 1, slots[0].x);
+            kernels.first(acc + (tlo0 - lo), m + (tlo0 - slots[0].off), thi0 - tlo0 + 1,
+                          slots[0].x);
             std::fill(acc + (thi0 - lo) + 1, acc + len, 0.0);
         }
         for (int k = 1; k < ns; ++k) {

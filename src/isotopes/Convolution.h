@@ -58,7 +58,7 @@ PatternSupport Convolve(std::vector<double>& mc, int mz, int lz, int n1, Isotope
 // underflowed to 0, so it is never less than what Convolve does (which trims underflowed tails)
 // and equals it for distributions whose tails stay above the smallest double. The count stops
 // growing once it passes `cap` (the result is then some value above cap).
-long long PassWork(PatternSupport& support, long long bins, int mz, int lz, int n1, IsotopeSlots slots,
-                   long long cap);
+long long PassWork(PatternSupport& support, long long bins, int mz, int lz, int n1,
+                   IsotopeSlots slots, long long cap);
 
 }  // namespace tess

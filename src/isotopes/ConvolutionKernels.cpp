@@ -11,52 +11,52 @@ namespace tess {
 
 namespace {
 
-#define TESS_CONVOLUTION_KERNELS(NS, TARGET, BYTES)                                               \
-    namespace NS {                                                                                \
-    typedef double V __attribute__((vector_size(BYTES)));                                         \
-    typedef long long VI __attribute__((vector_size(BYTES)));                                     \
-    constexpr long long kLanes = (BYTES) / 8;                                                     \
-    TARGET void First(double* acc, const double* src, long long n, double x) {                    \
-        const V zero = {};                                                                        \
-        long long i = 0;                                                                          \
-        for (; i + kLanes <= n; i += kLanes) {                                                    \
-            V s;                                                                                  \
-            std::memcpy(&s, src + i, BYTES);                                                      \
-            const V r = zero + s * x / 100.0;                                                     \
-            std::memcpy(acc + i, &r, BYTES);                                                      \
-        }                                                                                         \
-        for (; i < n; ++i) acc[i] = 0.0 + src[i] * x / 100.0;                                     \
-    }                                                                                             \
-    TARGET void Add(double* acc, const double* src, long long n, double x) {                      \
-        long long i = 0;                                                                          \
-        for (; i + kLanes <= n; i += kLanes) {                                                    \
-            V s, a;                                                                               \
-            std::memcpy(&s, src + i, BYTES);                                                      \
-            std::memcpy(&a, acc + i, BYTES);                                                      \
-            a += s * x / 100.0;                                                                   \
-            std::memcpy(acc + i, &a, BYTES);                                                      \
-        }                                                                                         \
-        for (; i < n; ++i) acc[i] += src[i] * x / 100.0;                                          \
-    }                                                                                             \
-    TARGET bool Finite(const double* p, long long n) {                                            \
-        const VI exponent = {};                                                                   \
-        const VI mask = exponent + 0x7ff0000000000000LL;                                          \
-        VI bad = {};                                                                              \
-        long long i = 0;                                                                          \
-        for (; i + kLanes <= n; i += kLanes) {                                                    \
-            VI b;                                                                                 \
-            std::memcpy(&b, p + i, BYTES);                                                        \
-            bad |= (b & mask) == mask;                                                            \
-        }                                                                                         \
-        long long any = 0;                                                                        \
-        for (long long k = 0; k < kLanes; ++k) any |= bad[k];                                     \
-        for (; i < n; ++i) {                                                                      \
-            long long b;                                                                          \
-            std::memcpy(&b, p + i, 8);                                                            \
-            any |= (b & 0x7ff0000000000000LL) == 0x7ff0000000000000LL;                            \
-        }                                                                                         \
-        return any == 0;                                                                          \
-    }                                                                                             \
+#define TESS_CONVOLUTION_KERNELS(NS, TARGET, BYTES)                            \
+    namespace NS {                                                             \
+    typedef double V __attribute__((vector_size(BYTES)));                      \
+    typedef long long VI __attribute__((vector_size(BYTES)));                  \
+    constexpr long long kLanes = (BYTES) / 8;                                  \
+    TARGET void First(double* acc, const double* src, long long n, double x) { \
+        const V zero = {};                                                     \
+        long long i = 0;                                                       \
+        for (; i + kLanes <= n; i += kLanes) {                                 \
+            V s;                                                               \
+            std::memcpy(&s, src + i, BYTES);                                   \
+            const V r = zero + s * x / 100.0;                                  \
+            std::memcpy(acc + i, &r, BYTES);                                   \
+        }                                                                      \
+        for (; i < n; ++i) acc[i] = 0.0 + src[i] * x / 100.0;                  \
+    }                                                                          \
+    TARGET void Add(double* acc, const double* src, long long n, double x) {   \
+        long long i = 0;                                                       \
+        for (; i + kLanes <= n; i += kLanes) {                                 \
+            V s, a;                                                            \
+            std::memcpy(&s, src + i, BYTES);                                   \
+            std::memcpy(&a, acc + i, BYTES);                                   \
+            a += s * x / 100.0;                                                \
+            std::memcpy(acc + i, &a, BYTES);                                   \
+        }                                                                      \
+        for (; i < n; ++i) acc[i] += src[i] * x / 100.0;                       \
+    }                                                                          \
+    TARGET bool Finite(const double* p, long long n) {                         \
+        const VI exponent = {};                                                \
+        const VI mask = exponent + 0x7ff0000000000000LL;                       \
+        VI bad = {};                                                           \
+        long long i = 0;                                                       \
+        for (; i + kLanes <= n; i += kLanes) {                                 \
+            VI b;                                                              \
+            std::memcpy(&b, p + i, BYTES);                                     \
+            bad |= (b & mask) == mask;                                         \
+        }                                                                      \
+        long long any = 0;                                                     \
+        for (long long k = 0; k < kLanes; ++k) any |= bad[k];                  \
+        for (; i < n; ++i) {                                                   \
+            long long b;                                                       \
+            std::memcpy(&b, p + i, 8);                                         \
+            any |= (b & 0x7ff0000000000000LL) == 0x7ff0000000000000LL;         \
+        }                                                                      \
+        return any == 0;                                                       \
+    }                                                                          \
     }
 
 TESS_CONVOLUTION_KERNELS(w128, , 16)

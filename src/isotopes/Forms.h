@@ -37,10 +37,10 @@ struct TForm11 {
     EditBox fw1;
 
     // Upper panel.
-    EditBox Edit1{"0.0"};  // lower x limit
-    EditBox Edit2{"1.0"};  // upper x limit
-    EditBox Edit3;         // dymin
-    EditBox Edit4;         // dymax
+    EditBox Edit1{"0.0"};      // lower x limit
+    EditBox Edit2{"1.0"};      // upper x limit
+    EditBox Edit3;             // dymin
+    EditBox Edit4;             // dymax
     EditBox Edit5{"", false};  // mz - 2 lz
     EditBox Edit6{"", false};  // mz + 2 lz
 
@@ -64,12 +64,12 @@ struct TForm11 {
     // that stopped part-way (an error, Cancel) leaves mc, wcal and span that belong to no pattern.
     bool calculationStopped = false;
     int n1 = 0;
-    long long workLeft = 0;  // multiply-adds the running calculation may still take
+    long long workLeft = 0;        // multiply-adds the running calculation may still take
     long long mcLo = 1, mcHi = 0;  // during a calculation: the bins of mc that may be non-zero
     std::vector<double> mn;        // the passes' scratch, kept between calculations
-    int p[10] = {};     // p[1..9]; p[0] is offset 0
-    double x[10] = {};  // x[0..9]
-    double dymax = 0;   // scratch of the calculation, then the plot's y range
+    int p[10] = {};                // p[1..9]; p[0] is offset 0
+    double x[10] = {};             // x[0..9]
+    double dymax = 0;              // scratch of the calculation, then the plot's y range
     double popsum = 0;
     double wcal = 0;
     int span = 0;

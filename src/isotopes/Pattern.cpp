@@ -39,7 +39,8 @@ struct ProgressDoneAtExit {
 };
 
 void KeepGoingOrStop(Workspace& ws, double fraction) {
-    if (!ws.platform.KeepGoing(kProgressText, std::min(1.0, std::max(0.0, fraction)))) throw Cancelled();
+    if (!ws.platform.KeepGoing(kProgressText, std::min(1.0, std::max(0.0, fraction))))
+        throw Cancelled();
 }
 
 // Line `row` of abundances.txt belongs to element `row` of the element table; a file whose lines
@@ -48,9 +49,10 @@ void CheckAbundanceSymbol(const Workspace& ws, int row) {
     const std::string file = Trim(ws.Form12.StringGrid1.Cell(form12::AbundanceCol::Symbol, row));
     const std::string table = Trim(ws.Form1.StringGrid2.Cell(row, form1::ElementRow::Symbol));
     if (file != table)
-        throw InOutError("Line " + IntToStr(row) + " of " + kAbundanceFileName + " is for the element \"" + file +
-                         "\", but element " + IntToStr(row) + " of the element table is \"" + table +
-                         "\": the lines of " + kAbundanceFileName + " must follow the element table's order.");
+        throw InOutError("Line " + IntToStr(row) + " of " + kAbundanceFileName +
+                         " is for the element \"" + file + "\", but element " + IntToStr(row) +
+                         " of the element table is \"" + table + "\": the lines of " +
+                         kAbundanceFileName + " must follow the element table's order.");
 }
 
 // "abundances.txt line 8 (O), x1": a cell of the abundance table named by the file's line and
@@ -69,9 +71,10 @@ void ReadSlots(const CellGrid& abund, int row, int p[10], double x[10]) {
         p[k] = IntAt(abund.Cell(col, row), [&] { return AbundancePlace(abund, col, row); });
     }
     for (int k = 0; k <= 9; ++k)
-        x[k] = static_cast<double>(
-            FloatAt(abund.Cell(form12::AbundanceCol::Abundance0 + k, row),
-                    [&] { return AbundancePlace(abund, form12::AbundanceCol::Abundance0 + k, row); }));
+        x[k] =
+            static_cast<double>(FloatAt(abund.Cell(form12::AbundanceCol::Abundance0 + k, row), [&] {
+                return AbundancePlace(abund, form12::AbundanceCol::Abundance0 + k, row);
+            }));
 }
 
 // The multiply-adds the passes will take, from the data alone, before any arithmetic. The count
@@ -112,7 +115,9 @@ void CalculateClick(Workspace& ws) {
     // Working elements.
     int count = 0;
     for (int c = form1::kFirstElement; c < cols; ++c)
-        if (FloatAt(totals.Cell(c, form1::TotalsRow::Total), [&] { return mainplace::Total(ws.Form1, c); }) > 0) ++count;
+        if (FloatAt(totals.Cell(c, form1::TotalsRow::Total),
+                    [&] { return mainplace::Total(ws.Form1, c); }) > 0)
+            ++count;
     f.nwelem = count;
     f.workelem.assign(count + 3, std::string());
     f.nworkelem.assign(count + 3, 0.0);
@@ -120,14 +125,16 @@ void CalculateClick(Workspace& ws) {
     f.workelemnum.assign(count + 3, 0);
     f.nwelem = 0;
     for (int c = form1::kFirstElement; c < cols; ++c) {
-        const double n = static_cast<double>(
-            FloatAt(totals.Cell(c, form1::TotalsRow::Total), [&] { return mainplace::Total(ws.Form1, c); }));
+        const double n = static_cast<double>(FloatAt(totals.Cell(c, form1::TotalsRow::Total), [&] {
+            return mainplace::Total(ws.Form1, c);
+        }));
         if (!(n > 0)) continue;
         const int i = ++f.nwelem;
         f.workelem[i] = Trim(elems.Cell(c, form1::ElementRow::Symbol));
         f.nworkelem[i] = n;
-        f.workelemw[i] = static_cast<double>(
-            FloatAt(elems.Cell(c, form1::ElementRow::Weight), [&] { return mainplace::AtomicWeight(ws.Form1, c); }));
+        f.workelemw[i] = static_cast<double>(FloatAt(elems.Cell(c, form1::ElementRow::Weight), [&] {
+            return mainplace::AtomicWeight(ws.Form1, c);
+        }));
         f.workelemnum[i] = c;
         f.StringGrid1.SetRowCount(i + 1);
         f.StringGrid1.SetCell(WorkingCol::Number, i, IntToStr(i));
@@ -143,13 +150,16 @@ void CalculateClick(Workspace& ws) {
     f.fw1.Text = GeneralText(ws.fw / std::fabs(static_cast<double>(z))).substr(0, 8);
 
     long long mz = 0;
-    for (int i = 1; i <= f.nwelem; ++i) mz = AddBins(mz, RoundEven(f.workelemw[i] * f.nworkelem[i]), "mz");
+    for (int i = 1; i <= f.nwelem; ++i)
+        mz = AddBins(mz, RoundEven(f.workelemw[i] * f.nworkelem[i]), "mz");
     f.mz = static_cast<int>(mz);
     long long lz = 0;
     for (int i = 1; i <= f.nwelem; ++i) {
         CheckAbundanceSymbol(ws, f.workelemnum[i]);
         const int row = f.workelemnum[i];
-        const int width = IntAt(abund.Cell(form12::AbundanceCol::Width, row), [&] { return AbundancePlace(abund, form12::AbundanceCol::Width, row); });
+        const int width = IntAt(abund.Cell(form12::AbundanceCol::Width, row), [&] {
+            return AbundancePlace(abund, form12::AbundanceCol::Width, row);
+        });
         lz = AddBins(lz, RoundEven(width * f.nworkelem[i]), "lz");
     }
     f.lz = static_cast<int>(lz);
@@ -157,10 +167,11 @@ void CalculateClick(Workspace& ws) {
     // Bounds before anything is allocated: a negative centre or window (negative atomic weights or
     // Widths) has no place in the array, and a huge formula would take the machine's memory.
     if (mz < 0 || lz < 0)
-        throw InvalidOperation("The isotope pattern cannot be placed: the centre bin mz = " + IntToStr(mz) +
-                               " and the half-width lz = " + IntToStr(lz) +
-                               " must not be negative (check the atomic weights and the Width column"
-                               " of abundances.txt).");
+        throw InvalidOperation(
+            "The isotope pattern cannot be placed: the centre bin mz = " + IntToStr(mz) +
+            " and the half-width lz = " + IntToStr(lz) +
+            " must not be negative (check the atomic weights and the Width column"
+            " of abundances.txt).");
     const long long bins = 3 * lz + mz + 1;
     long long passes = 0;
     for (int i = 1; i <= f.nwelem; ++i)
@@ -175,9 +186,10 @@ void CalculateClick(Workspace& ws) {
     // is refused at once, for its size, instead of after the seconds it would take to find out.
     const long long work = PlannedWork(ws, bins);
     if (work > kMaxPatternWork)
-        throw TooLarge("The isotope pattern of this formula is too large to calculate: its " + IntToStr(passes) +
-                       " atoms over a window of " + IntToStr(2 * lz + 1) + " mass units would take more than " +
-                       IntToStr(kMaxPatternWork) + " multiply-adds, more than a few seconds.");
+        throw TooLarge("The isotope pattern of this formula is too large to calculate: its " +
+                       IntToStr(passes) + " atoms over a window of " + IntToStr(2 * lz + 1) +
+                       " mass units would take more than " + IntToStr(kMaxPatternWork) +
+                       " multiply-adds, more than a few seconds.");
 
     f.workLeft = kMaxPatternWork;
     // The array keeps its memory from one calculation to the next.
@@ -192,12 +204,15 @@ void CalculateClick(Workspace& ws) {
         ReadSlots(abund, row, f.p, f.x);
         for (int k = 0; k <= 9; ++k)
             if (f.x[k] < 0)
-                throw InOutError("Line " + IntToStr(row) + " of " + kAbundanceFileName + " (" + f.workelem[i] +
-                                 ") has a negative abundance, " + abund.Cell(form12::AbundanceCol::Abundance0 + k, row) +
+                throw InOutError("Line " + IntToStr(row) + " of " + kAbundanceFileName + " (" +
+                                 f.workelem[i] + ") has a negative abundance, " +
+                                 abund.Cell(form12::AbundanceCol::Abundance0 + k, row) +
                                  " %: abundances must be 0 or more.");
-        KeepGoingOrStop(ws, passes > 0 ? static_cast<double>(passesDone) / static_cast<double>(passes) : 0.0);
+        KeepGoingOrStop(
+            ws, passes > 0 ? static_cast<double>(passesDone) / static_cast<double>(passes) : 0.0);
         Isotope1Click(ws, [&](int done) {
-            KeepGoingOrStop(ws, static_cast<double>(passesDone + done) / static_cast<double>(passes));
+            KeepGoingOrStop(ws,
+                            static_cast<double>(passesDone + done) / static_cast<double>(passes));
         });
         passesDone += f.n1;
     }
@@ -235,7 +250,8 @@ void CalculateClick(Workspace& ws) {
     }
     f.popsum = popsum;
     f.wcal = wcal;
-    if (!std::isfinite(popsum) || !std::isfinite(wcal)) throw InvalidOperation("Floating point overflow");
+    if (!std::isfinite(popsum) || !std::isfinite(wcal))
+        throw InvalidOperation("Floating point overflow");
     if (popsum == 0) {
         // Only negative abundances can cancel the sum; no infinity goes into the centroid.
         if (wcal == 0) throw InvalidOperation();
@@ -256,7 +272,8 @@ void Isotope1Click(Workspace& ws, const PassProgress& progress) {
     PatternSupport s;
     try {
         PatternSupport known{f.mcLo, f.mcHi};
-        s = Convolve(f.mc, f.mz, f.lz, f.n1, IsotopeSlots{f.p, f.x}, f.mn, &f.workLeft, progress, &known);
+        s = Convolve(f.mc, f.mz, f.lz, f.n1, IsotopeSlots{f.p, f.x}, f.mn, &f.workLeft, progress,
+                     &known);
         f.mcLo = s.lo;
         f.mcHi = s.hi;
     } catch (const Cancelled&) {

@@ -1,8 +1,8 @@
 #include "isotopes/PlotLayout.h"
 
 #include <algorithm>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 #include "app/Workspace.h"

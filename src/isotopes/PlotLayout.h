@@ -18,11 +18,11 @@ struct RangeMode;
 // what the layout maps onto pixels. Positions are m/z = mass / |z|: an anion of charge -2 is drawn
 // at the same m/z as the cation of charge 2, and only its title shows the sign.
 struct PlotRange {
-    int z = 1;        // the charge as typed, sign included (the title)
-    int zAbs = 1;     // |z|, the divisor of every position
-    double a = 0;     // fw / |z|: the average m/z, where the dotted line stands
-    int ll = 0;       // significant bins: the plotting window's half-width and span
-    int lo = 0;       // plotting window mz - ll .. mz + ll
+    int z = 1;     // the charge as typed, sign included (the title)
+    int zAbs = 1;  // |z|, the divisor of every position
+    double a = 0;  // fw / |z|: the average m/z, where the dotted line stands
+    int ll = 0;    // significant bins: the plotting window's half-width and span
+    int lo = 0;    // plotting window mz - ll .. mz + ll
     int hi = 0;
     double dxmin = 0, dxmax = 0;  // the data frame's x edges in m/z
     double dymin = 0, dymax = 120;
@@ -56,9 +56,9 @@ struct PlotLayout {
     std::vector<PlotSegment> yTicks;  // 13, every 10 %
     std::vector<PlotLabel> yLabels;   // 7, every 20 %; yLabels[k] belongs to yTicks[2 k]
     PlotLabel title;
-    std::array<PlotLabel, 3> xLabels;  // dxmin, a, dxmax
-    PlotSegment average;               // dotted, blue
-    PlotLabel averageLabel;            // red
+    std::array<PlotLabel, 3> xLabels;       // dxmin, a, dxmax
+    PlotSegment average;                    // dotted, blue
+    PlotLabel averageLabel;                 // red
     std::vector<PlotLabel> positionLabels;  // blue, bins above the threshold
     std::vector<PlotSegment> sticks;        // one per bin of the plotting window
 };

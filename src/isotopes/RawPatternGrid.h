@@ -11,7 +11,7 @@
 namespace tess {
 
 class RawPatternGrid final : public GridSource {
-public:
+  public:
     int ColCount() const { return 3; }
     int RowCount() const { return rows_; }
     // The texts of a cell; outside the table, and before the first pattern, empty.
@@ -28,7 +28,7 @@ public:
     std::string text(int col, int row) const override { return Cell(col, row); }
     unsigned long long revision() const override { return revision_; }
 
-private:
+  private:
     int rows_ = 2;
     bool filled_ = false;
     long long first_ = 0;         // bin of values_[0]

@@ -104,8 +104,8 @@ void saveCommand(Workspace& ws, bool special) {
         text += "; Tessaline writes pattern files of at most " + megabytes(kMaxPatternFileBytes) +
                 ". Nothing was saved.";
         if (special)
-            text += " Save Normal writes the same bins in " + megabytes(PatternFileBytes(ws, false)) +
-                    ", one line each.";
+            text += " Save Normal writes the same bins in " +
+                    megabytes(PatternFileBytes(ws, false)) + ", one line each.";
         ws.platform.ShowMessage(text);
         return;
     }
@@ -125,17 +125,19 @@ void saveCommand(Workspace& ws, bool special) {
         return;
     }
     // A question, not a notice: Cancel keeps the existing file as it is.
-    if (FileExists(name) &&
-        ws.platform.Ask("The file already exists!!!!\n\"" + name + "\"\nReplace it with the pattern?",
-                        {"Replace", "Cancel"}) != 0)
+    if (FileExists(name) && ws.platform.Ask("The file already exists!!!!\n\"" + name +
+                                                "\"\nReplace it with the pattern?",
+                                            {"Replace", "Cancel"}) != 0)
         return;
 
     PendingFile out(name);
     ProgressEnd end{ws.platform};
     forEachBin(ws, special, [&](const std::string& line, long long k, long long bins) {
         if ((k & 1023) == 1023 &&
-            !ws.platform.KeepGoing("Saving the pattern", static_cast<double>(k) / static_cast<double>(bins)))
-            throw Cancelled("Cancelled. The file was not saved; an existing file keeps its content.");
+            !ws.platform.KeepGoing("Saving the pattern",
+                                   static_cast<double>(k) / static_cast<double>(bins)))
+            throw Cancelled(
+                "Cancelled. The file was not saved; an existing file keeps its content.");
         out.Write(line);
     });
     out.Replace();

@@ -5,7 +5,8 @@
 
 namespace tess::ui {
 
-AnchorLayout::AnchorLayout(QWidget* parent, QSize designSize) : QLayout(parent), design_(designSize) {
+AnchorLayout::AnchorLayout(QWidget* parent, QSize designSize)
+    : QLayout(parent), design_(designSize) {
     setContentsMargins(0, 0, 0, 0);
     setSpacing(0);
 }
@@ -52,10 +53,9 @@ void AnchorLayout::setGeometry(const QRect& r) {
     const auto share = [](double f, int d) { return static_cast<int>(std::lround(f * d)); };
     for (const Entry& e : items_) {
         const QRect& d = e.design;
-        e.item->setGeometry(QRect(r.x() + d.x() + share(e.grow.moveX, dx),
-                                  r.y() + d.y() + share(e.grow.moveY, dy),
-                                  d.width() + share(e.grow.growX, dx),
-                                  d.height() + share(e.grow.growY, dy)));
+        e.item->setGeometry(
+            QRect(r.x() + d.x() + share(e.grow.moveX, dx), r.y() + d.y() + share(e.grow.moveY, dy),
+                  d.width() + share(e.grow.growX, dx), d.height() + share(e.grow.growY, dy)));
     }
 }
 

@@ -96,7 +96,8 @@ void QtPlatform::ProgressDone() {
 }
 
 void QtPlatform::ShowMessage(const std::string& text) {
-    // The windows show the state as it is at this moment, as the original's did while the box is up.
+    // The windows show the state as it is at this moment, as the original's did while the box is
+    // up.
     app_.refreshAll();
     if (messageHook) {
         messageHook(text);
@@ -112,14 +113,17 @@ void QtPlatform::ShowMessage(const std::string& text) {
 std::optional<std::string> QtPlatform::AskSaveFileName() {
     if (saveNameHook) return saveNameHook();
     QWidget* parent = QApplication::activeWindow();
-    const std::string folder = SaveDialogFolder(
-        {lastSaveFolder,
-         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toLocal8Bit().toStdString(),
-         QDir::homePath().toLocal8Bit().toStdString()},
-        app_.ws.dirinfo0);
+    const std::string folder =
+        SaveDialogFolder({lastSaveFolder,
+                          QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                              .toLocal8Bit()
+                              .toStdString(),
+                          QDir::homePath().toLocal8Bit().toStdString()},
+                         app_.ws.dirinfo0);
     // The program asks about an existing file itself, so the dialog must not.
-    const QString name = QFileDialog::getSaveFileName(parent, QString(), QString::fromLocal8Bit(folder.c_str()),
-                                                      QString(), nullptr, QFileDialog::DontConfirmOverwrite);
+    const QString name =
+        QFileDialog::getSaveFileName(parent, QString(), QString::fromLocal8Bit(folder.c_str()),
+                                     QString(), nullptr, QFileDialog::DontConfirmOverwrite);
     if (name.isEmpty()) return std::nullopt;
     const std::string chosen = name.toLocal8Bit().toStdString();
     lastSaveFolder = FolderOf(chosen);
@@ -131,13 +135,13 @@ int QtPlatform::Ask(const std::string& text, const std::vector<std::string>& but
     if (askHook) return askHook(text, buttons);
     QWidget* parent = QApplication::activeWindow();
     if (!parent) parent = app_.mainWindow();
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Tessaline"), toQt(text), QMessageBox::NoButton,
-                    parent);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Tessaline"), toQt(text),
+                    QMessageBox::NoButton, parent);
     std::vector<QAbstractButton*> added;
     for (size_t i = 0; i < buttons.size(); ++i) {
         // The last button is the way out (Cancel): Esc and closing the box mean it too.
         const auto role = i + 1 == buttons.size() && buttons.size() > 1 ? QMessageBox::RejectRole
-                                                                         : QMessageBox::AcceptRole;
+                                                                        : QMessageBox::AcceptRole;
         added.push_back(box.addButton(toQt(buttons[i]), role));
     }
     if (!added.empty()) box.setEscapeButton(added.back());
@@ -147,7 +151,8 @@ int QtPlatform::Ask(const std::string& text, const std::vector<std::string>& but
 }
 
 void QtPlatform::CopyToClipboard(const Canvas& picture) {
-    if (auto* c = dynamic_cast<const QtCanvas*>(&picture)) QGuiApplication::clipboard()->setImage(c->image());
+    if (auto* c = dynamic_cast<const QtCanvas*>(&picture))
+        QGuiApplication::clipboard()->setImage(c->image());
 }
 
 void QtPlatform::Repaint(int formNumber) {
@@ -216,7 +221,7 @@ class ClickNoter : public QObject {
 
 // Closing a secondary window only hides it; closing the main window ends the program.
 class WindowFilter : public QObject {
-public:
+  public:
     WindowFilter(App& app, int n, QObject* parent) : QObject(parent), app_(app), n_(n) {}
     bool eventFilter(QObject* obj, QEvent* e) override {
         if (e->type() == QEvent::Close) {
@@ -233,7 +238,7 @@ public:
         return QObject::eventFilter(obj, e);
     }
 
-private:
+  private:
     App& app_;
     int n_;
 };
@@ -457,8 +462,8 @@ void EditView::mousePressEvent(QMouseEvent* e) {
 
 void EditView::keyPressEvent(QKeyEvent* e) {
     // A read-only box that opens a list when clicked opens it from the keyboard too.
-    if (isReadOnly() && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ||
-                         e->key() == Qt::Key_Space)) {
+    if (isReadOnly() &&
+        (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) {
         noteClicked(QRect(mapToGlobal(QPoint(0, 0)), size()));
         emit clicked();
         return;
@@ -466,10 +471,12 @@ void EditView::keyPressEvent(QKeyEvent* e) {
     QLineEdit::keyPressEvent(e);
 }
 
-SpinEditView::SpinEditView(App& app, SpinEdit& model, QWidget* parent, int left, int top, int width, int height)
+SpinEditView::SpinEditView(App& app, SpinEdit& model, QWidget* parent, int left, int top, int width,
+                           int height)
     : QSpinBox(parent), app_(app), model_(model) {
     place(this, left, top, width, height);
-    // Typed values outside the bounds are the model's business, so the box itself takes any integer.
+    // Typed values outside the bounds are the model's business, so the box itself takes any
+    // integer.
     setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     setKeyboardTracking(true);
     connect(this, &QSpinBox::textChanged, this, [this](const QString& t) {

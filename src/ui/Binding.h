@@ -34,7 +34,7 @@ void noteClicked(const QRect& globalRect);
 
 // One window of the program.
 class Unit {
-public:
+  public:
     virtual ~Unit() = default;
     virtual QWidget* window() = 0;
     // Copies the model's state into the widgets (texts, grids, spin edits, check boxes).
@@ -60,7 +60,7 @@ std::unique_ptr<Unit> makeUnit11(App& app);
 std::unique_ptr<Unit> makeUnit12(App& app);
 
 class QtPlatform : public Platform {
-public:
+  public:
     explicit QtPlatform(App& app);
     ~QtPlatform() override;
     void ShowMessage(const std::string& text) override;
@@ -96,7 +96,7 @@ public:
     // ... and note the program's pauses instead of waiting them out.
     std::function<void(int milliseconds)> sleepHook;
 
-private:
+  private:
     App& app_;
     std::unique_ptr<QtCanvas> canvas_;
     struct ProgressState;
@@ -105,7 +105,7 @@ private:
 };
 
 class App {
-public:
+  public:
     // startDir: the working directory of the data files.
     explicit App(std::string startDir);
     ~App();
@@ -141,7 +141,7 @@ public:
     void userClosed(int n);
     void userMoved(int n);
 
-private:
+  private:
     void syncWindow(int n);
     void placeFirstTime(int n, QWidget* w);
     void placeAtClick(QWidget* w, int left, int top);
@@ -160,39 +160,40 @@ private:
 
 class EditView : public QLineEdit {
     Q_OBJECT
-public:
+  public:
     EditView(EditBox& model, QWidget* parent, int left, int top, int width, int height = 24);
     void refresh();
-signals:
+  signals:
     void clicked();
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
-private:
+  private:
     EditBox& model_;
 };
 
 class SpinEditView : public QSpinBox {
     Q_OBJECT
-public:
-    SpinEditView(App& app, SpinEdit& model, QWidget* parent, int left, int top, int width, int height = 26);
+  public:
+    SpinEditView(App& app, SpinEdit& model, QWidget* parent, int left, int top, int width,
+                 int height = 26);
     void refresh();
     void stepBy(int steps) override;
 
-private:
+  private:
     App& app_;
     SpinEdit& model_;
 };
 
 class CheckView : public QCheckBox {
     Q_OBJECT
-public:
+  public:
     CheckView(CheckBox& model, const QString& caption, QWidget* parent, int left, int top);
     void refresh();
 
-private:
+  private:
     CheckBox& model_;
 };
 

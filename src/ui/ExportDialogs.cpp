@@ -6,8 +6,8 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QInputDialog>
 #include <QMimeData>
@@ -104,9 +104,9 @@ std::optional<TableRequest> askTable(App& app) {
     const QString choice = QInputDialog::getItem(parent, QStringLiteral("Export Table"),
                                                  QStringLiteral("Rows:"), choices, 0, false, &ok);
     if (!ok) return std::nullopt;
-    const QString path =
-        QFileDialog::getSaveFileName(parent, QStringLiteral("Export Table"),
-                                     suggestedName(app.ws, "csv"), QStringLiteral("CSV table (*.csv)"));
+    const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Export Table"),
+                                                      suggestedName(app.ws, "csv"),
+                                                      QStringLiteral("CSV table (*.csv)"));
     if (path.isEmpty()) return std::nullopt;
     TableRequest r;
     r.path = withExtension(path, "csv");
@@ -123,9 +123,9 @@ ExportHooks& exportHooks() {
 
 void ExportPicture(Workspace& ws, const PictureRequest& r) {
     const Canvas& window = ws.platform.SpectrumCanvas();
-    const int height = std::max(
-        1, static_cast<int>(std::lround(static_cast<double>(r.width) * window.Height() /
-                                        std::max(1, window.Width()))));
+    const int height =
+        std::max(1, static_cast<int>(std::lround(static_cast<double>(r.width) * window.Height() /
+                                                 std::max(1, window.Width()))));
     const PlotLayout layout = form11::LayoutAsDrawn(ws, r.width, height);
     if (r.format == PictureRequest::Svg)
         WritePictureFile(r.path, RenderSvg(layout, layout.title.text));

@@ -53,7 +53,8 @@ QLineEdit* readOut(const QString& name, const QString& placeholder, QWidget* par
 
 }  // namespace
 
-FormulaBar::FormulaBar(App& app, QMainWindow& window, QWidget* parent) : QWidget(parent), app_(app) {
+FormulaBar::FormulaBar(App& app, QMainWindow& window, QWidget* parent)
+    : QWidget(parent), app_(app) {
     setObjectName(QStringLiteral("FormulaBar"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(L(6), L(4), L(6), L(4));
@@ -77,9 +78,8 @@ FormulaBar::FormulaBar(App& app, QMainWindow& window, QWidget* parent) : QWidget
     row->addWidget(hill_, 2);
     row->addWidget(weight_);
 
-    connect(build_, &QPushButton::clicked, this, [this] {
-        app_.runCommand([this] { form1::BuildClick(app_.ws); });
-    });
+    connect(build_, &QPushButton::clicked, this,
+            [this] { app_.runCommand([this] { form1::BuildClick(app_.ws); }); });
     auto* focus = new QShortcut(QKeySequence(QStringLiteral("Ctrl+L")), &window);
     focus->setContext(Qt::WindowShortcut);
     connect(focus, &QShortcut::activated, this, [this] {

@@ -14,25 +14,25 @@ class App;
 // The box itself: Up and Down recall the formulas built earlier in this run.
 class FormulaBox : public QLineEdit {
     Q_OBJECT
-public:
+  public:
     FormulaBox(App& app, QWidget* parent);
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* e) override;
 
-private:
+  private:
     App& app_;
 };
 
 class FormulaBar : public QWidget {
     Q_OBJECT
-public:
+  public:
     // `window` is the main window: Ctrl+L anywhere in it focuses the box, and the box has the
     // focus when the window first opens.
     FormulaBar(App& app, QMainWindow& window, QWidget* parent);
     void refresh();
 
-private:
+  private:
     App& app_;
     FormulaBox* box_;
     QPushButton* build_;

@@ -16,11 +16,16 @@ CellGridModel::CellGridModel(const GridSource& grid, int fixedRows, int fixedCol
     revision_ = grid_.revision();
 }
 
-int CellGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
-int CellGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : cols_; }
+int CellGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
+int CellGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : cols_;
+}
 
 QVariant CellGridModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_ || index.column() >= cols_)
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_ ||
+        index.column() >= cols_)
         return {};
     return toQt(grid_.text(index.column() + fixedCols_, index.row() + fixedRows_));
 }
@@ -124,7 +129,8 @@ void GridView::noteCell(const QModelIndex& idx) {
 }
 
 void GridView::showSelection() {
-    const QModelIndex idx = model_->index(selRow_ - model_->fixedRows(), selCol_ - model_->fixedCols());
+    const QModelIndex idx =
+        model_->index(selRow_ - model_->fixedRows(), selCol_ - model_->fixedCols());
     if (idx.isValid()) {
         if (currentIndex() != idx) {
             selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);

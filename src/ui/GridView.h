@@ -11,7 +11,7 @@ namespace tess::ui {
 
 class CellGridModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     CellGridModel(const GridSource& grid, int fixedRows, int fixedCols, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -27,7 +27,7 @@ public:
     int fixedRows() const { return fixedRows_; }
     int fixedCols() const { return fixedCols_; }
 
-private:
+  private:
     const GridSource& grid_;
     int fixedRows_, fixedCols_;
     int rows_ = 0, cols_ = 0;
@@ -36,7 +36,7 @@ private:
 
 class GridView : public QTableView {
     Q_OBJECT
-public:
+  public:
     // widths: design column widths in layout units; columns beyond them take defaultWidth.
     GridView(const GridSource& grid, QWidget* parent, int fixedRows, int fixedCols,
              std::vector<int> widths, int defaultWidth = 64, int rowHeight = 24);
@@ -54,21 +54,22 @@ public:
         showSelection();
     }
 
-signals:
+  signals:
     // Grid coordinates (fixed rows and columns counted), in this order for one mouse click:
     void selectCell(int col, int row);
-    void mouseDown(int screenX, int screenY);  // window's outer left/top + table offset + press point
+    void mouseDown(int screenX,
+                   int screenY);  // window's outer left/top + table offset + press point
     void clicked();
     void doubleClicked();
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
-private:
+  private:
     void applyWidths();
     void fitWidths();
     void showSelection();

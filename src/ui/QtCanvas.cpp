@@ -142,8 +142,8 @@ void QtCanvas::TextOut(int x, int y, const std::string& text) {
     if (x >= image_.width() || y >= image_.height() || x + w <= 0 || y + h <= 0) return;
     // A label that would run past the right or bottom edge ends just inside it instead: the upper x
     // limit's label in a small window, the position label of a peak near the frame's end.
-    const QPoint at = textInside(x, y, static_cast<int>(w), static_cast<int>(h), image_.width(),
-                                 image_.height());
+    const QPoint at =
+        textInside(x, y, static_cast<int>(w), static_cast<int>(h), image_.width(), image_.height());
     x = at.x();
     y = at.y();
     QPainter p(&image_);

@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 
 #include "Anchors.h"
-
 #include "Binding.h"
 #include "FormulaBar.h"
 #include "GridView.h"
@@ -31,7 +30,7 @@ const char* const kAbout =
     "Version 2026-12-16";
 
 class Unit1 : public Unit {
-public:
+  public:
     explicit Unit1(App& app) : app_(app) {
         TForm1& f = app.ws.Form1;
         win_.setWindowTitle(QStringLiteral("Tessaline 2026"));
@@ -72,14 +71,16 @@ public:
         weight_ = new EditView(f.Weight, client, 856, 249, 121);
         weight_->setReadOnly(true);
         weight_->setObjectName(QStringLiteral("Weight"));
-        correlate_ = new CheckView(f.Correlate_with_MS, QStringLiteral("Correlate_with_MS"), client, 792, 311);
+        correlate_ = new CheckView(f.Correlate_with_MS, QStringLiteral("Correlate_with_MS"), client,
+                                   792, 311);
 
         auto* memo = new QPlainTextEdit(client);
         place(memo, 689, 401, 323, 168);
         memo->setReadOnly(true);
         memo->setPlainText(QString::fromUtf8(kAbout));
         // The pale green stays in a dark palette too, and so its text stays dark.
-        memo->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #ccffcc; color: black; }"));
+        memo->setStyleSheet(
+            QStringLiteral("QPlainTextEdit { background: #ccffcc; color: black; }"));
         memo->setTabChangesFocus(true);
 
         for (GridView* g : {grid1_, grid2_, grid3_, grid4_, grid5_}) g->setFitContents(true);
@@ -160,7 +161,7 @@ public:
                                             "pattern."));
     }
 
-private:
+  private:
     App& app_;
     QMainWindow win_;
     GridView *grid1_, *grid2_, *grid3_, *grid4_, *grid5_;

@@ -142,18 +142,24 @@ class Unit11 : public Unit {
 
         QMenuBar* bar = win_.menuBar();
         QMenu* file = bar->addMenu(QStringLiteral("&File"));
-        action(file, "Save Normal", {}, [this] { form11::SaveNormal1Click(app_.ws); }, 5);
-        action(file, "Save Special", {}, [this] { form11::Save1Click(app_.ws); }, 5);
+        action(
+            file, "Save Normal", {}, [this] { form11::SaveNormal1Click(app_.ws); }, 5);
+        action(
+            file, "Save Special", {}, [this] { form11::Save1Click(app_.ws); }, 5);
         action(file, "Copy", {}, [this] { form11::Copy1Click(app_.ws); });
-        action(file, "Exit", {}, [this] { form11::Exit1Click(app_.ws); }, 1);
+        action(
+            file, "Exit", {}, [this] { form11::Exit1Click(app_.ws); }, 1);
         addExportActions(app_, win_, file);
         QMenu* option = bar->addMenu(QStringLiteral("&Option"));
-        action(option, "ShowMSData", Qt::Key_F8, [this] { form11::ShowMSData1Click(app_.ws); }, 6);
-        action(option, "ShowIsotopes", Qt::Key_F9, [this] { form11::ShowIsotopes1Click(app_.ws); },
-               4);
-        action(option, "ShowWorkingElems", Qt::Key_F10,
-               [this] { form11::ShowWorkingElems1Click(app_.ws); }, 4);
-        action(option, "ShowMSRange", Qt::Key_F11, [this] { form11::ShowMSRange1Click(app_.ws); }, 6);
+        action(
+            option, "ShowMSData", Qt::Key_F8, [this] { form11::ShowMSData1Click(app_.ws); }, 6);
+        action(
+            option, "ShowIsotopes", Qt::Key_F9, [this] { form11::ShowIsotopes1Click(app_.ws); }, 4);
+        action(
+            option, "ShowWorkingElems", Qt::Key_F10,
+            [this] { form11::ShowWorkingElems1Click(app_.ws); }, 4);
+        action(
+            option, "ShowMSRange", Qt::Key_F11, [this] { form11::ShowMSRange1Click(app_.ws); }, 6);
 
         // Enter in a range box applies the range, as the Apply beside it does.
         for (EditView* e : {edit1_, edit2_})
@@ -163,11 +169,18 @@ class Unit11 : public Unit {
         // The y-range boxes only show the fixed 0 and 120; Tab passes them by.
         edit3_->setFocusPolicy(Qt::ClickFocus);
         edit4_->setFocusPolicy(Qt::ClickFocus);
-        QWidget* order[] = {calculate, spin1_, spin2_, check1_, edit1_, panel1->findChild<QPushButton*>(QStringLiteral("Button1")),
+        QWidget* order[] = {calculate,
+                            spin1_,
+                            spin2_,
+                            check1_,
+                            edit1_,
+                            panel1->findChild<QPushButton*>(QStringLiteral("Button1")),
                             panel1->findChild<QPushButton*>(QStringLiteral("Button3")),
                             panel1->findChild<QPushButton*>(QStringLiteral("Button4")),
-                            panel1->findChild<QPushButton*>(QStringLiteral("Button2")), edit2_,
-                            formula_, fw1_};
+                            panel1->findChild<QPushButton*>(QStringLiteral("Button2")),
+                            edit2_,
+                            formula_,
+                            fw1_};
         for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 
         // The picture takes what the user adds to the window; the range boxes and buttons follow
@@ -238,12 +251,11 @@ class Unit11 : public Unit {
     }
 
     // mnemonic: the position of the menu's access letter in the text.
-    void action(QMenu* menu, const char* text, QKeySequence shortcut,
-                std::function<void()> handler, int mnemonic = 0) {
+    void action(QMenu* menu, const char* text, QKeySequence shortcut, std::function<void()> handler,
+                int mnemonic = 0) {
         QString caption = QString::fromLatin1(text);
         caption.insert(mnemonic, QLatin1Char('&'));
-        QAction* a = menu->addAction(caption, &win_,
-                                     [this, handler] { app_.runCommand(handler); });
+        QAction* a = menu->addAction(caption, &win_, [this, handler] { app_.runCommand(handler); });
         a->setObjectName(QString::fromLatin1(text));
         if (!shortcut.isEmpty()) a->setShortcut(shortcut);
     }

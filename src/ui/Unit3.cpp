@@ -81,12 +81,15 @@ class Unit3 : public Unit {
         tip(spin1_, "Group number");
         tip(group_, "Group file: click, or press Space, to pick another group");
         tip(spin2_, "Fragment number in the group");
-        tip(composition_, "Composition of the fragment: click, or press Space, to pick a "
-                          "fragment from a list");
-        tip(fragment_, "Name of the fragment: Update stores a changed name in the group, "
-                       "SaveToFile writes the group file");
-        tip(grid1_, "Atoms of each element in the fragment: click a count in the Scl row to "
-                    "change it");
+        tip(composition_,
+            "Composition of the fragment: click, or press Space, to pick a "
+            "fragment from a list");
+        tip(fragment_,
+            "Name of the fragment: Update stores a changed name in the group, "
+            "SaveToFile writes the group file");
+        tip(grid1_,
+            "Atoms of each element in the fragment: click a count in the Scl row to "
+            "change it");
         tip(grid2_, "The fragments of the group: click one to choose it");
 
         hint_ = new QLabel(

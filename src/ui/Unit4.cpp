@@ -23,7 +23,8 @@ class Unit4 : public Unit {
             app_.runCommand([this] { form4::StringGrid1DblClick(app_.ws); });
         });
         grid_->setFitContents(true);
-        grid_->setToolTip(QStringLiteral("Double-click a fragment, or press Enter, to show it in the library"));
+        grid_->setToolTip(
+            QStringLiteral("Double-click a fragment, or press Enter, to show it in the library"));
         // The list fills the window, however large the user makes it.
         (new AnchorLayout(&w_, QSize(L(445), L(438))))->add(grid_, kFill);
     }

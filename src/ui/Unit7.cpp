@@ -23,7 +23,8 @@ class Unit7 : public Unit {
             app_.runCommand([this] { form7::StringGrid1DblClick(app_.ws); });
         });
         grid_->setFitContents(true);
-        grid_->setToolTip(QStringLiteral("Double-click a group, or press Enter, to open it in the library"));
+        grid_->setToolTip(
+            QStringLiteral("Double-click a group, or press Enter, to open it in the library"));
         // The list fills the window, however large the user makes it.
         (new AnchorLayout(&w_, QSize(L(331), L(398))))->add(grid_, kFill);
     }

@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
     app.rememberWindows(&settings);
     tess::ui::WorksheetMenu* worksheets = tess::ui::worksheetMenu(app);
     worksheets->rememberRecent(&settings);
-    // tessaline FILE.tessaline opens that worksheet at once (a relative name from where it started).
+    // tessaline FILE.tessaline opens that worksheet at once (a relative name from where it
+    // started).
     if (argc > 1) worksheets->openAtStart(std::filesystem::absolute(argv[1]).string());
     return QApplication::exec();
 }

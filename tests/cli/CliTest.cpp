@@ -64,31 +64,59 @@ TEST(Cli, ExitStatusAndMessages) {
         {"no formula", {"composition", "DATA"}, "", 2, "no formula given"},
         {"unknown option", {"composition", "C6H6", "--bogus"}, "", 2, "unknown option --bogus"},
         {"option without value", {"composition", "C6H6", "--data"}, "", 2, "--data needs a value"},
-        {"charge outside pattern", {"composition", "C6H6", "--charge", "2"}, "", 2,
+        {"charge outside pattern",
+         {"composition", "C6H6", "--charge", "2"},
+         "",
+         2,
          "belong to the pattern command"},
         {"charge 0", {"pattern", "C6H6", "--charge", "0"}, "", 2, "--charge must not be 0"},
-        {"charge no number", {"pattern", "C6H6", "--charge", "two"}, "", 2,
+        {"charge no number",
+         {"pattern", "C6H6", "--charge", "two"},
+         "",
+         2,
          "--charge needs a whole number, not 'two'"},
-        {"threshold too high", {"pattern", "C6H6", "--threshold", "120"}, "", 2,
+        {"threshold too high",
+         {"pattern", "C6H6", "--threshold", "120"},
+         "",
+         2,
          "--threshold needs a percentage"},
         {"fit without found", {"fit", "C6H6", "--fit", "water"}, "", 2, "fit needs --found"},
-        {"found without value", {"fit", "C6H6", "--found", "C48.1", "--fit", "x"}, "", 2,
+        {"found without value",
+         {"fit", "C6H6", "--found", "C48.1", "--fit", "x"},
+         "",
+         2,
          "not 'C48.1'"},
-        {"unknown element", {"composition", "Xy2", "DATA"}, "", 1,
+        {"unknown element",
+         {"composition", "Xy2", "DATA"},
+         "",
+         1,
          "formula \"Xy2\": Unknown element or fragment 'Xy'"},
         {"unbalanced bracket", {"pattern", "[Ru(bpy)3Cl2", "DATA"}, "", 1, "[Ru(bpy)3Cl2"},
-        {"bad line on standard input", {"composition", "-", "DATA"}, "C6H6\n\nQq\n", 1,
+        {"bad line on standard input",
+         {"composition", "-", "DATA"},
+         "C6H6\n\nQq\n",
+         1,
          "standard input line 3: "},
         {"fit of a line the formula lacks",
-         {"fit", "C6H6", "--found", "C=92", "--fit", "water", "DATA"}, "", 1,
+         {"fit", "C6H6", "--found", "C=92", "--fit", "water", "DATA"},
+         "",
+         1,
          "--fit names 'water', which is no line of the formula"},
         {"found for an element the formula lacks",
-         {"fit", "C6H6", "--found", "N=2", "--fit", "C", "DATA"}, "", 1,
+         {"fit", "C6H6", "--found", "N=2", "--fit", "C", "DATA"},
+         "",
+         1,
          "--found names N, which the formula does not contain"},
-        {"missing data folder", {"composition", "C6H6", "--data", "/nonexistent/tessaline"}, "", 1,
+        {"missing data folder",
+         {"composition", "C6H6", "--data", "/nonexistent/tessaline"},
+         "",
+         1,
          "the data folder /nonexistent/tessaline does not exist"},
-        {"data folder without Kestra.ini", {"composition", "C6H6", "--data", noConfig.path()}, "",
-         1, "Kestra.ini doest not exit!"},
+        {"data folder without Kestra.ini",
+         {"composition", "C6H6", "--data", noConfig.path()},
+         "",
+         1,
+         "Kestra.ini doest not exit!"},
         {"help", {"--help"}, "", 0, ""},
         {"good formula", {"composition", "C6H6", "DATA"}, "", 0, ""},
     };
@@ -132,12 +160,14 @@ WindowResult ThroughTheWindows(const std::string& folder, const std::string& for
     EXPECT_TRUE(platform.messages.empty());
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.17g", ws.fw);
-    return {HillFormula(ws), buf, form11::PatternTable(ws, form11::TableRows::Plotted, {',', "\n"})};
+    return {HillFormula(ws), buf,
+            form11::PatternTable(ws, form11::TableRows::Plotted, {',', "\n"})};
 }
 
 TEST(Cli, SameNumbersAsTheWindows) {
     DataCopy data;
-    for (const std::string formula : {"[Ru(bpy)3]Cl2", "C6H6", "[Ru(bpy)3]Cl2·6H2O", "CuSO4·5H2O"}) {
+    for (const std::string formula :
+         {"[Ru(bpy)3]Cl2", "C6H6", "[Ru(bpy)3]Cl2·6H2O", "CuSO4·5H2O"}) {
         SCOPED_TRACE(formula);
         const WindowResult w = ThroughTheWindows(data.path(), formula, 2);
         const Result comp = RunCli({"composition", formula, "--json", "--data", data.path()});
@@ -146,7 +176,8 @@ TEST(Cli, SameNumbersAsTheWindows) {
         // The weight as the shortest text that reads back to the same double.
         const size_t at = comp.out.find("\"weight\":");
         ASSERT_NE(at, std::string::npos);
-        EXPECT_EQ(std::strtod(comp.out.c_str() + at + 9, nullptr), std::strtod(w.weight.c_str(), nullptr));
+        EXPECT_EQ(std::strtod(comp.out.c_str() + at + 9, nullptr),
+                  std::strtod(w.weight.c_str(), nullptr));
 
         const Result pat = RunCli({"pattern", formula, "--charge", "2", "--data", data.path()});
         ASSERT_EQ(pat.status, 0) << pat.err;
@@ -176,8 +207,9 @@ TEST(Cli, RutheniumPatternAtCharge2) {
 
 TEST(Cli, SeveralFormulasShareOneTable) {
     DataCopy data;
-    const Result r = RunCli({"pattern", "C6H6", "-", "--all", "--threshold", "1", "--data", data.path()},
-                            "H2O\n\nNaCl\r\n");
+    const Result r =
+        RunCli({"pattern", "C6H6", "-", "--all", "--threshold", "1", "--data", data.path()},
+               "H2O\n\nNaCl\r\n");
     ASSERT_EQ(r.status, 0) << r.err;
     std::istringstream lines(r.out);
     std::string line;
@@ -188,7 +220,8 @@ TEST(Cli, SeveralFormulasShareOneTable) {
         const std::string name = line.substr(0, line.find(','));
         if (names.empty() || names.back() != name) names.push_back(name);
         // Above the threshold only.
-        EXPECT_GT(std::strtod(line.c_str() + line.rfind(',', line.rfind(',') - 1) + 1, nullptr), 1.0)
+        EXPECT_GT(std::strtod(line.c_str() + line.rfind(',', line.rfind(',') - 1) + 1, nullptr),
+                  1.0)
             << line;
     }
     EXPECT_EQ(names, (std::vector<std::string>{"C6H6", "H2O", "NaCl"}));
@@ -257,8 +290,9 @@ TEST(Cli, FitShowsTheVerdict) {
          "C=48.10,H=4.88,N=11.20",
          "water,bpy,Cl",
          true,
-         {"\"standard_error\":null", "\"statistics_problem\":\"The Scales of bpy, Cl and water "
-                                     "cannot be told apart"}},
+         {"\"standard_error\":null",
+          "\"statistics_problem\":\"The Scales of bpy, Cl and water "
+          "cannot be told apart"}},
         {"fails: a carbon value no water count reaches",
          "C=40.00,H=4.88,N=11.20",
          "water",
@@ -268,12 +302,13 @@ TEST(Cli, FitShowsTheVerdict) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DataCopy data;
-        std::vector<std::string> args = {"fit",   "[Ru(bpy)3]Cl2·6H2O", "--found", c.found,
-                                          "--fit", c.fit, "--data", data.path()};
+        std::vector<std::string> args = {
+            "fit", "[Ru(bpy)3]Cl2·6H2O", "--found", c.found, "--fit", c.fit, "--data", data.path()};
         if (c.json) args.push_back("--json");
         const Result r = RunCli(args);
         ASSERT_EQ(r.status, 0) << r.err;
-        for (const char* part : c.parts) EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+        for (const char* part : c.parts)
+            EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
     }
 }
 
@@ -300,7 +335,8 @@ TEST(Cli, RelativeDataFolder) {
     DataCopy data;
     const fs::path saved = fs::current_path();
     fs::current_path(fs::path(data.path()).parent_path());
-    const Result r = RunCli({"composition", "C6H6", "--data", fs::path(data.path()).filename().string()});
+    const Result r =
+        RunCli({"composition", "C6H6", "--data", fs::path(data.path()).filename().string()});
     fs::current_path(saved);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(fs::current_path(), saved) << "the run leaves the current folder as it found it";
@@ -314,7 +350,8 @@ TEST(Cli, DefaultDataFolder) {
     const std::string installed = prefix.path() + "/bin/tessaline-cli";
 
     // No per-user folder: the installed set beside bin/, else the source tree's.
-    EXPECT_EQ(cli::DefaultDataFolder({"", home.path(), installed}), prefix.path() + "/share/tessaline");
+    EXPECT_EQ(cli::DefaultDataFolder({"", home.path(), installed}),
+              prefix.path() + "/share/tessaline");
     EXPECT_EQ(cli::DefaultDataFolder({"", home.path(), "/nonexistent/bin/tessaline-cli"}),
               std::string(TESSALINE_DATAFILES_DIR));
     // The per-user folder where it exists: $XDG_DATA_HOME/tessaline, else ~/.local/share/tessaline.
@@ -322,7 +359,8 @@ TEST(Cli, DefaultDataFolder) {
     EXPECT_EQ(cli::DefaultDataFolder({"", home.path(), installed}),
               home.path() + "/.local/share/tessaline");
     fs::create_directories(fs::path(xdg.path()) / "tessaline");
-    EXPECT_EQ(cli::DefaultDataFolder({xdg.path(), home.path(), installed}), xdg.path() + "/tessaline");
+    EXPECT_EQ(cli::DefaultDataFolder({xdg.path(), home.path(), installed}),
+              xdg.path() + "/tessaline");
     // A relative XDG_DATA_HOME does not count.
     EXPECT_EQ(cli::DefaultDataFolder({"relative", home.path(), installed}),
               home.path() + "/.local/share/tessaline");

@@ -19,13 +19,13 @@
 namespace tess {
 namespace {
 
-using testing::RecordingPlatform;
 using form1::ElementRow;
 using form1::FormulaCol;
 using form1::kFirstLine;
 using form1::kHeaderRow;
 using form1::ResultsCol;
 using form1::TotalsRow;
+using testing::RecordingPlatform;
 
 using testing::loc;
 
@@ -253,8 +253,10 @@ TEST_P(Calculate, PercentagesAddUpTo100) {
     long double sum = 0, sum2 = 0;
     const int listed = ws.Form1.StringGrid5.RowCount() - 1;
     ASSERT_EQ(listed, 6);
-    for (int k = 1; k <= 6; ++k) sum += StrToFloat(ws.Form1.StringGrid4.Cell(k, TotalsRow::Percent));
-    for (int r = 1; r <= listed; ++r) sum2 += StrToFloat(ws.Form1.StringGrid5.Cell(ResultsCol::Percent, r));
+    for (int k = 1; k <= 6; ++k)
+        sum += StrToFloat(ws.Form1.StringGrid4.Cell(k, TotalsRow::Percent));
+    for (int r = 1; r <= listed; ++r)
+        sum2 += StrToFloat(ws.Form1.StringGrid5.Cell(ResultsCol::Percent, r));
     EXPECT_NEAR(static_cast<double>(sum), 100.0, 1e-11);
     EXPECT_NEAR(static_cast<double>(sum2), 100.0, 0.005 * listed);
 }

@@ -15,13 +15,13 @@
 namespace tess {
 namespace {
 
-using testing::LibraryData;
 using form1::ElementRow;
 using form1::FormulaCol;
 using form1::kFirstLine;
 using form1::kHeaderRow;
 using form1::ResultsCol;
 using form1::TotalsRow;
+using testing::LibraryData;
 
 // Puts fragment `fragment` of group `group` on formula line `line` through the library's OK.
 void Place(LibraryData& d, int line, int group, int fragment) {
@@ -226,8 +226,8 @@ TEST(AmountDialog, SelectionMovedOffTheScaleColumnWritesNothing) {
     Place(d, 1, 1, 3);
     form1::StringGrid1SelectCell(d.ws, FormulaCol::Scale, kFirstLine);
     form1::StringGrid1Click(d.ws);
-    for (int col : {FormulaCol::Composition, FormulaCol::Name, FormulaCol::Group,
-                    FormulaCol::Fragment}) {
+    for (int col :
+         {FormulaCol::Composition, FormulaCol::Name, FormulaCol::Group, FormulaCol::Fragment}) {
         SCOPED_TRACE(col);
         const std::string before = d.ws.Form1.StringGrid1.Cell(col, kFirstLine);
         form1::StringGrid1SelectCell(d.ws, col, kFirstLine);

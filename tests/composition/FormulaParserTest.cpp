@@ -9,8 +9,8 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -20,26 +20,26 @@
 #include "app/Workspace.h"
 #include "composition/Editing.h"
 #include "composition/FormulaParser.h"
+#include "composition/HandOff.h"
 #include "composition/Hill.h"
 #include "composition/TypedFormula.h"
-#include "composition/HandOff.h"
-#include "fitting/Fitting.h"
 #include "core/NumberText.h"
 #include "core/TextFile.h"
+#include "fitting/Fitting.h"
 #include "fragments/Library.h"
 
 namespace tess {
 namespace {
 
-using ::testing::HasSubstr;
-using ::testing::StartsWith;
-using testing::RecordingPlatform;
 using form1::ElementRow;
 using form1::FormulaCol;
 using form1::kFirstLine;
 using form1::kHeaderRow;
 using form1::ResultsCol;
 using form1::TotalsRow;
+using ::testing::HasSubstr;
+using testing::RecordingPlatform;
+using ::testing::StartsWith;
 
 const std::string kData = TESSALINE_DATAFILES_DIR;
 const std::string kWeightsTsv =
@@ -73,7 +73,7 @@ std::vector<std::vector<std::string>> Cells(const CellGrid& g) {
 }
 
 class TypedFormula : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!FileExists(JoinPath(kData, "Kestra.ini"))) GTEST_SKIP() << "no shipped data set";
         ASSERT_FALSE(StandardWeights().empty()) << kWeightsTsv;
@@ -83,7 +83,8 @@ protected:
     static std::map<std::string, double> Totals(const Workspace& ws) {
         std::map<std::string, double> t;
         for (int k = 1; k < ws.Form1.StringGrid4.ColCount(); ++k) {
-            const double v = static_cast<double>(StrToFloat(ws.Form1.StringGrid4.Cell(k, TotalsRow::Total)));
+            const double v =
+                static_cast<double>(StrToFloat(ws.Form1.StringGrid4.Cell(k, TotalsRow::Total)));
             if (v != 0) t[ws.Form1.StringGrid2.Cell(k, ElementRow::Symbol)] = v;
         }
         return t;
@@ -101,8 +102,8 @@ struct TotalsCase {
 TEST_F(TypedFormula, RealFormulasGiveTheirAtomTotalsAndWeight) {
     const std::map<std::string, double> ruBpy3Cl2 = {
         {"C", 30}, {"H", 24}, {"N", 6}, {"Cl", 2}, {"Ru", 1}};
-    const std::map<std::string, double> ruBpy3Cl2Hexahydrate = {
-        {"C", 30}, {"H", 36}, {"N", 6}, {"O", 6}, {"Cl", 2}, {"Ru", 1}};
+    const std::map<std::string, double> ruBpy3Cl2Hexahydrate = {{"C", 30}, {"H", 36}, {"N", 6},
+                                                                {"O", 6},  {"Cl", 2}, {"Ru", 1}};
     const std::map<std::string, double> copperSulfatePentahydrate = {
         {"Cu", 1}, {"S", 1}, {"O", 9}, {"H", 10}};
     const std::vector<TotalsCase> cases = {
@@ -121,13 +122,16 @@ TEST_F(TypedFormula, RealFormulasGiveTheirAtomTotalsAndWeight) {
         {"CuSO4·5H2O", copperSulfatePentahydrate},
         {"CuSO4.5H2O", copperSulfatePentahydrate},
         {"CuSO4*5H2O", copperSulfatePentahydrate},
-        {"CuSO4\xB7" "5H2O", copperSulfatePentahydrate},  // the middle dot as one Latin-1 byte
+        {"CuSO4\xB7"
+         "5H2O",
+         copperSulfatePentahydrate},  // the middle dot as one Latin-1 byte
         {"CuSO4•5H2O", copperSulfatePentahydrate},
         {"[Ru(bpy)3]Cl2·6H2O", ruBpy3Cl2Hexahydrate},
         {"[Ru(bpy)3]Cl2.6H2O", ruBpy3Cl2Hexahydrate},
         {" [Ru (bpy) 3] Cl2 · 6 H2O ", ruBpy3Cl2Hexahydrate},
         {"[Ru(bpy)3]Cl2·0.5CH2Cl2", {{"C", 30.5}, {"H", 25}, {"N", 6}, {"Cl", 3}, {"Ru", 1}}},
-        {"[Ru(bpy)3]Cl2·2.5 H2O", {{"C", 30}, {"H", 29}, {"N", 6}, {"O", 2.5}, {"Cl", 2}, {"Ru", 1}}},
+        {"[Ru(bpy)3]Cl2·2.5 H2O",
+         {{"C", 30}, {"H", 29}, {"N", 6}, {"O", 2.5}, {"Cl", 2}, {"Ru", 1}}},
         {"C6H6.0.5H2O", {{"C", 6}, {"H", 7}, {"O", 0.5}}},
         {"[Ru(bpy)3]2", {{"C", 60}, {"H", 48}, {"N", 12}, {"Ru", 2}}},
         {"2H2O", {{"H", 4}, {"O", 2}}},
@@ -184,7 +188,8 @@ TEST_F(TypedFormula, LinesAFormulaMakes) {
          {{"1", "Ru", true}, {"3", "bpy", true}, {"2", "Cl", true}, {"6", "water", true}}},
         {"[Ru(bpy)3]2", {{"2", "Ru", true}, {"6", "bpy", true}}},
         // No single-atom fragment of S: the line is named by the symbol and is no library line.
-        {"CuSO4·5H2O", {{"1", "Cu", true}, {"1", "S", false}, {"4", "O", true}, {"5", "water", true}}},
+        {"CuSO4·5H2O",
+         {{"1", "Cu", true}, {"1", "S", false}, {"4", "O", true}, {"5", "water", true}}},
         {"C6H5CH3", {{"7", "C", false}, {"8", "H", true}}},
         {"CO", {{"1", "C", false}, {"1", "O", true}}},
         {"(CO)", {{"1", "CO", true}}},
@@ -192,8 +197,12 @@ TEST_F(TypedFormula, LinesAFormulaMakes) {
         {"Ca(OH)2", {{"1", "Ca", true}, {"2", "OH", true}}},
         {"(bpy)2Ru(bpy)", {{"3", "bpy", true}, {"1", "Ru", true}}},
         {"[Ru(bpy)3]Cl2·0.5CH2Cl2",
-         {{"1", "Ru", true}, {"3", "bpy", true}, {"2", "Cl", true}, {"0.5", "dichloromethane", true}}},
-        {"[Ru(bpy)3]Cl2·2 C7H8", {{"1", "Ru", true}, {"3", "bpy", true}, {"2", "Cl", true}, {"2", "toluene", true}}},
+         {{"1", "Ru", true},
+          {"3", "bpy", true},
+          {"2", "Cl", true},
+          {"0.5", "dichloromethane", true}}},
+        {"[Ru(bpy)3]Cl2·2 C7H8",
+         {{"1", "Ru", true}, {"3", "bpy", true}, {"2", "Cl", true}, {"2", "toluene", true}}},
         // A solvate part the library does not hold is named by its own text, blanks left out.
         {"Zn·3 CH3 NH2", {{"1", "Zn", true}, {"3", "CH3NH2", false}}},
         {"Zn·2(thf)", {{"1", "Zn", true}, {"2", "thf", true}}},
@@ -207,7 +216,8 @@ TEST_F(TypedFormula, LinesAFormulaMakes) {
         for (int r = 1; r < f.RowCount(); ++r) {
             lines.push_back({f.Cell(FormulaCol::Scale, r), f.Cell(FormulaCol::Name, r),
                              !f.Cell(FormulaCol::Group, r).empty()});
-            EXPECT_EQ(f.Cell(FormulaCol::Group, r).empty(), f.Cell(FormulaCol::Fragment, r).empty());
+            EXPECT_EQ(f.Cell(FormulaCol::Group, r).empty(),
+                      f.Cell(FormulaCol::Fragment, r).empty());
         }
         EXPECT_EQ(lines, c.lines);
         EXPECT_EQ(ws.Form1.StringGrid3.RowCount(), f.RowCount());
@@ -228,7 +238,8 @@ TEST_F(TypedFormula, LibraryLinesPointAtTheirFragment) {
         EXPECT_EQ(fragment.name, f.Cell(FormulaCol::Name, r));
         for (int k = 1; k <= ws.nelem; ++k)
             EXPECT_EQ(IntToStr(fragment.counts[k - 1]), ws.Form1.StringGrid3.Cell(k, r)) << k;
-        EXPECT_EQ(f.Cell(FormulaCol::Composition, r), CompositionText(ws.Form1.StringGrid3, r, ws.Form1.StringGrid2, ws.nelem));
+        EXPECT_EQ(f.Cell(FormulaCol::Composition, r),
+                  CompositionText(ws.Form1.StringGrid3, r, ws.Form1.StringGrid2, ws.nelem));
     }
     EXPECT_EQ(lib.groups.at(StrToInt(f.Cell(FormulaCol::Group, 4)) - 1).file, "solvents.txt");
 }
@@ -277,7 +288,8 @@ TEST_F(TypedFormula, ErrorsPointAtThePlaceAndLeaveTheLines) {
             ADD_FAILURE() << "no error";
         } catch (const FormulaError& e) {
             EXPECT_EQ(e.message, c.message);
-            EXPECT_THAT(e.what(), StartsWith(std::string(c.message) + "\nin \"" + c.formula + "\""));
+            EXPECT_THAT(e.what(),
+                        StartsWith(std::string(c.message) + "\nin \"" + c.formula + "\""));
         }
         EXPECT_EQ(Cells(ws.Form1.StringGrid1), formula);
         EXPECT_EQ(Cells(ws.Form1.StringGrid3), counts);
@@ -359,10 +371,12 @@ TEST_F(TypedFormula, SameFormulaAsTheLibraryRoute) {
     const CellGrid& typed = ws.Form1.StringGrid1;
     ASSERT_EQ(typed.RowCount(), 5);
     for (int r = 0; r < 5; ++r)
-        for (int c = 0; c <= 2; ++c) EXPECT_EQ(typed.Cell(c, r), libraryFormula.Cell(c, r)) << c << "," << r;
+        for (int c = 0; c <= 2; ++c)
+            EXPECT_EQ(typed.Cell(c, r), libraryFormula.Cell(c, r)) << c << "," << r;
     // Cl is the same fragment in two groups; the typed formula takes the first listed (ligands).
     for (int r : {1, 2, 4})
-        for (int c : {3, 4}) EXPECT_EQ(typed.Cell(c, r), libraryFormula.Cell(c, r)) << c << "," << r;
+        for (int c : {3, 4})
+            EXPECT_EQ(typed.Cell(c, r), libraryFormula.Cell(c, r)) << c << "," << r;
     EXPECT_EQ(Cells(ws.Form1.StringGrid3), libraryCounts);
     EXPECT_EQ(Cells(ws.Form1.StringGrid4), libraryTotals);
     EXPECT_EQ(Cells(ws.Form1.StringGrid5), libraryResults);
@@ -437,7 +451,8 @@ TEST_F(TypedFormula, CommandsWorkOnTypedLines) {
     form8::StringGrid1SelectCell(ws, form8::UnitCol::Opt, 4);
     form8::StringGrid1DblClick(ws);
     form8::OptimizeClick(ws);
-    EXPECT_NEAR(static_cast<double>(StrToFloat(ws.Form1.StringGrid1.Cell(FormulaCol::Scale, 4))), 5, 0.01);
+    EXPECT_NEAR(static_cast<double>(StrToFloat(ws.Form1.StringGrid1.Cell(FormulaCol::Scale, 4))), 5,
+                0.01);
 
     // The isotope window reads the totals; the abundance file is opened in the current folder.
     char saved[4096];

@@ -14,9 +14,9 @@
 namespace tess {
 namespace {
 
-using testing::RecordingPlatform;
 using form1::ElementRow;
 using form1::FormulaCol;
+using testing::RecordingPlatform;
 
 struct HillCase {
     const char* name;
@@ -39,10 +39,16 @@ TEST(HillFormula, OrderCountsAndFractions) {
          {"H", "C", "N", "O", "S", "Cl", "Br"},
          {5, 2, 1, 3, 1, 1, 1},
          "C2H5BrClNO3S"},
-        {"no carbon: all alphabetically, H among them", {"H", "O", "Na", "S"}, {1, 4, 1, 1}, "HNaO4S"},
+        {"no carbon: all alphabetically, H among them",
+         {"H", "O", "Na", "S"},
+         {1, 4, 1, 1},
+         "HNaO4S"},
         {"sodium chloride", {"Na", "Cl"}, {1, 1}, "ClNa"},
         {"water", {"H", "O"}, {2, 1}, "H2O"},
-        {"two-letter symbols sort by both letters", {"Co", "Cl", "Ca", "Cu"}, {1, 2, 3, 4}, "Ca3Cl2CoCu4"},
+        {"two-letter symbols sort by both letters",
+         {"Co", "Cl", "Ca", "Cu"},
+         {1, 2, 3, 4},
+         "Ca3Cl2CoCu4"},
         {"zero counts left out", {"H", "C", "N", "O"}, {6, 6, 0, 0}, "C6H6"},
         {"negative counts left out", {"H", "C", "O"}, {4, 1, -1}, "CH4"},
         {"half a water", {"H", "C", "O"}, {7, 6, 0.5}, "C6H7O0.5"},

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "Locale.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
-#include "Locale.h"
 
 namespace tess {
 namespace {

@@ -42,9 +42,20 @@ TEST(StrToFloatOracle, AgreesWithTheLibraryParserBitForBit) {
     for (char sep : {'.', ','}) {
         ScopedDecimalSeparator scoped(sep);
         std::mt19937_64 rng(20261216);
-        const std::string fixed[] = {"0", "-0", "007", "0.001", "12.500", "87.1215", "1E-5", "1E27", "1E28",
-                                     "9999999999999999999", "99999999999999999999", "1.7976931348623157E308",
-                                     "4.9E-324", "123456789.123456789"};
+        const std::string fixed[] = {"0",
+                                     "-0",
+                                     "007",
+                                     "0.001",
+                                     "12.500",
+                                     "87.1215",
+                                     "1E-5",
+                                     "1E27",
+                                     "1E28",
+                                     "9999999999999999999",
+                                     "99999999999999999999",
+                                     "1.7976931348623157E308",
+                                     "4.9E-324",
+                                     "123456789.123456789"};
         for (std::string t : fixed) {
             for (char& c : t)
                 if (c == '.') c = sep;

@@ -68,7 +68,9 @@ TEST(ElementIndex, ShippedTable) {
     Workspace ws(p, dir);
     LazyLoadGuard(ws);
     for (int k = 1; k <= ws.nelem; ++k)
-        EXPECT_EQ(ws.elementColumns.Column(ws.Form1.StringGrid2.Cell(k, form1::ElementRow::Symbol)), k) << k;
+        EXPECT_EQ(ws.elementColumns.Column(ws.Form1.StringGrid2.Cell(k, form1::ElementRow::Symbol)),
+                  k)
+            << k;
     EXPECT_EQ(ws.elementColumns.Column("Ru"), 44);
 }
 

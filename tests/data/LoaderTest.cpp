@@ -16,11 +16,11 @@
 namespace tess {
 namespace {
 
+using form1::ElementRow;
 using ::testing::AllOf;
 using ::testing::HasSubstr;
 using testing::RecordingPlatform;
 using testing::TempDir;
-using form1::ElementRow;
 
 std::vector<std::string> row(const CellGrid& g, int r, int from = 0) {
     std::vector<std::string> out;
@@ -107,7 +107,8 @@ TEST(Initialize1Click, LoadsTheShippedDataSetAndEveryGroup) {
         LoadGroupFile(ws, ws.groupf[g]);
         const CellGrid& fr = ws.Form3.StringGrid2;
         EXPECT_GT(fr.RowCount(), 0);
-        for (int r = 0; r < fr.RowCount(); ++r) EXPECT_FALSE(fr.Cell(form3::FragmentCol::Name, r).empty()) << "row " << r;
+        for (int r = 0; r < fr.RowCount(); ++r)
+            EXPECT_FALSE(fr.Cell(form3::FragmentCol::Name, r).empty()) << "row " << r;
     }
 }
 

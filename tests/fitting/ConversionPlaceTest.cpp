@@ -37,11 +37,13 @@ TEST(ConversionPlace, NamesTableLineAndColumn) {
     const auto calculate = [](Workspace& ws) { form1::Calculate1Click(ws); };
     const std::vector<Case> cases = {
         {"Scale in the composition calculation",
-         [](Workspace& ws) { ws.Form1.StringGrid1.SetCell(form1::FormulaCol::Scale, 2, ""); }, calculate,
-         "Formula line 2, Scale: '' is not a valid floating point value"},
-        {"atom count", [](Workspace& ws) { ws.Form1.StringGrid3.SetCell(2, form1::kFirstLine, "x"); }, calculate,
+         [](Workspace& ws) { ws.Form1.StringGrid1.SetCell(form1::FormulaCol::Scale, 2, ""); },
+         calculate, "Formula line 2, Scale: '' is not a valid floating point value"},
+        {"atom count",
+         [](Workspace& ws) { ws.Form1.StringGrid3.SetCell(2, form1::kFirstLine, "x"); }, calculate,
          "Atom counts line 1, H: 'x' is not a valid integer value"},
-        {"atomic weight", [](Workspace& ws) { ws.Form1.StringGrid2.SetCell(3, form1::ElementRow::Weight, "abc"); },
+        {"atomic weight",
+         [](Workspace& ws) { ws.Form1.StringGrid2.SetCell(3, form1::ElementRow::Weight, "abc"); },
          calculate, "Element list, atomic weight of O: 'abc' is not a valid floating point value"},
         {"atomic weight of an element without a symbol",
          [](Workspace& ws) {
@@ -74,7 +76,8 @@ TEST(ConversionPlace, NamesTableLineAndColumn) {
          [](Workspace& ws) { ws.Form1.Weight.Text = "Weight"; },
          [](Workspace& ws) { form1::FoundMatching1Click(ws); },
          "Formula Weight: 'Weight' is not a valid floating point value"},
-        {"unit found value", [](Workspace& ws) { ws.Form8.StringGrid1.SetCell(form8::UnitCol::FirstFound, 2, "10 %"); },
+        {"unit found value",
+         [](Workspace& ws) { ws.Form8.StringGrid1.SetCell(form8::UnitCol::FirstFound, 2, "10 %"); },
          [](Workspace& ws) { form8::OptimizeClick(ws); },
          "Unit data line 2, Found1 (%): '10 %' is not a valid floating point value"},
         {"element found value, added column",

@@ -48,11 +48,12 @@ TEST_P(FoundMatchingLocale, WorkedExampleFillsBothTablesAndShowsTheWindow) {
     EXPECT_NEAR(f8.wunit[1], 78.114, 1e-12);
     EXPECT_NEAR(f8.wunit[2], 9.0075, 1e-12);
     // 15 significant digits are written.
-    EXPECT_NEAR(static_cast<double>(StrToFloat(f8.StringGrid1.Cell(form8::UnitCol::Calcd, 1))), 89.6609906854221,
-                1e-12);
-    EXPECT_NEAR(static_cast<double>(StrToFloat(f8.StringGrid1.Cell(form8::UnitCol::Calcd, 2))), 10.3390093145779,
-                1e-12);
-    EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::Calcd, 1).size(), std::string("89.6609906854221").size());
+    EXPECT_NEAR(static_cast<double>(StrToFloat(f8.StringGrid1.Cell(form8::UnitCol::Calcd, 1))),
+                89.6609906854221, 1e-12);
+    EXPECT_NEAR(static_cast<double>(StrToFloat(f8.StringGrid1.Cell(form8::UnitCol::Calcd, 2))),
+                10.3390093145779, 1e-12);
+    EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::Calcd, 1).size(),
+              std::string("89.6609906854221").size());
 
     ASSERT_EQ(f8.StringGrid2.RowCount(), 4);
     EXPECT_EQ(Row(f8.StringGrid2, 0),
@@ -91,7 +92,8 @@ TEST(CalcUnitW, UnitSharesFromScaleAndWeights) {
         SetFormula(s.ws, c.lines);
         form1::FoundMatching1Click(s.ws);
         for (size_t i = 0; i < c.calcd.size(); ++i)
-            EXPECT_EQ(s.ws.Form8.StringGrid1.Cell(form8::UnitCol::Calcd, static_cast<int>(i) + 1), c.calcd[i]);
+            EXPECT_EQ(s.ws.Form8.StringGrid1.Cell(form8::UnitCol::Calcd, static_cast<int>(i) + 1),
+                      c.calcd[i]);
     }
 }
 
@@ -103,8 +105,9 @@ TEST(CalcUnitW, SizesTheUnitWeightsToAFormulaOfAnyLength) {
     form1::FoundMatching1Click(s.ws);
     ASSERT_EQ(s.ws.Form8.wunit.size(), 61u);
     EXPECT_NEAR(s.ws.Form8.wunit[60], 18.015, 1e-12);
-    EXPECT_NEAR(static_cast<double>(StrToFloat(s.ws.Form8.StringGrid1.Cell(form8::UnitCol::Calcd, 60))), 100.0 / 60,
-                1e-12);
+    EXPECT_NEAR(
+        static_cast<double>(StrToFloat(s.ws.Form8.StringGrid1.Cell(form8::UnitCol::Calcd, 60))),
+        100.0 / 60, 1e-12);
 }
 
 // The Weight text is what CalcUnitW divides by; Found_Matching does not recalculate first.
@@ -125,7 +128,8 @@ TEST(CalcUnitW, BadFormulaWeightStopsAfterTheCopiedColumns) {
         else
             EXPECT_THROW(form1::FoundMatching1Click(s.ws), ConversionError);
         const TForm8& f8 = s.ws.Form8;
-        EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::Scale, 2), loc("0.5"));  // copied before the failure
+        EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::Scale, 2),
+                  loc("0.5"));  // copied before the failure
         EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::Calcd, 1), "old");
         EXPECT_EQ(f8.StringGrid2.Cell(form8::ElementCol::Elem, 1), "");  // never reached
         EXPECT_FALSE(f8.Window.Visible);
@@ -166,9 +170,9 @@ TEST(FoundMatching, RowsStayBoundByNumberAfterADeletedFormulaLine) {
     form8::MoreFoundBelowClick(s.ws);
     TForm8& f8 = s.ws.Form8;
     f8.StringGrid1.SetCell(form8::UnitCol::Opt, 2, "Selected");
-    f8.StringGrid1.SetCell(form8::UnitCol::FirstFound, 2, "10");  // typed for H2O
+    f8.StringGrid1.SetCell(form8::UnitCol::FirstFound, 2, "10");      // typed for H2O
     f8.StringGrid1.SetCell(form8::UnitCol::FirstFound + 1, 3, "30");  // typed for CO2
-    f8.StringGrid2.SetCell(form8::ElementCol::FirstFound, 3, "40");  // O row
+    f8.StringGrid2.SetCell(form8::ElementCol::FirstFound, 3, "40");   // O row
     f8.StringGrid3.SetCell(form8::DeviationCol::FirstFound, 1, "dev");
 
     SetFormula(s.ws, {{"1", "C6H6", {"6", "6", "0"}}, {"2", "CO2", {"1", "0", "2"}}});
@@ -180,7 +184,8 @@ TEST(FoundMatching, RowsStayBoundByNumberAfterADeletedFormulaLine) {
     EXPECT_EQ(Row(f8.StringGrid1, 2)[0], "Selected");
     EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::Composition, 2), "CO2");
     EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::FirstFound, 2), "10");  // now beside CO2
-    EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::FirstFound + 1, 3), "");    // row 3 gone with its value
+    EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::FirstFound + 1, 3),
+              "");  // row 3 gone with its value
     EXPECT_EQ(f8.StringGrid3.Cell(form8::DeviationCol::FirstFound, 1), "dev");
     // C, H, O present before and after; the element table keeps its column and found value.
     EXPECT_EQ(f8.StringGrid2.RowCount(), 4);
@@ -206,11 +211,13 @@ TEST(MoreFound, ColumnsGrowWithNumberedHeaders) {
     EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::FirstFound, 1), "89");
     EXPECT_EQ(f8.StringGrid1.RowCount(), 3);
     ASSERT_EQ(f8.StringGrid2.ColCount(), 7);
-    EXPECT_EQ(f8.StringGrid2.Cell(form8::ElementCol::FirstFound + 3, form8::kHeaderRow), "Found4 (%)");
+    EXPECT_EQ(f8.StringGrid2.Cell(form8::ElementCol::FirstFound + 3, form8::kHeaderRow),
+              "Found4 (%)");
     // Found_Matching again keeps the added columns.
     form1::FoundMatching1Click(s.ws);
     EXPECT_EQ(f8.StringGrid1.ColCount(), 7);
-    EXPECT_EQ(f8.StringGrid2.Cell(form8::ElementCol::FirstFound + 3, form8::kHeaderRow), "Found4 (%)");
+    EXPECT_EQ(f8.StringGrid2.Cell(form8::ElementCol::FirstFound + 3, form8::kHeaderRow),
+              "Found4 (%)");
 }
 
 // Select, press (screen position), click: the dialog opens at the press on found cells only.
@@ -363,7 +370,8 @@ TEST(OptCalc, CopiesResultRowsByNumberWithoutResizing) {
     CellGrid& formula = s.ws.Form1.StringGrid1;
     const TForm8& f8 = s.ws.Form8;
 
-    formula.SetCell(form1::FormulaCol::Scale, 2, "0");  // O leaves the formula: results shrink to C, H
+    formula.SetCell(form1::FormulaCol::Scale, 2,
+                    "0");  // O leaves the formula: results shrink to C, H
     form1::OptCalcClick(s.ws);
     EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::Scale, 2), "0");
     EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::Calcd, 2), "0");

@@ -59,7 +59,8 @@ inline void SetElements(Workspace& ws, const std::vector<Element>& elems) {
 // then the calculation.
 inline void SetFormula(Workspace& ws, const std::vector<Line>& lines) {
     std::vector<testing::FormulaLine> placed;
-    for (const Line& line : lines) placed.push_back({line.scale, line.composition, line.composition, line.counts});
+    for (const Line& line : lines)
+        placed.push_back({line.scale, line.composition, line.composition, line.counts});
     testing::SetFormulaLines(ws, placed);
     form1::Calculate1Click(ws);
 }

@@ -99,7 +99,8 @@ TEST(OptimizeProgress, CancelStopsWhereTheRunIs) {
 
         ASSERT_EQ(static_cast<long long>(scales.size()), n);
         EXPECT_EQ(s.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, 2), scales.back());
-        EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::Scale, 2), scales.back()) << "the fitting table of that trial";
+        EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::Scale, 2), scales.back())
+            << "the fitting table of that trial";
         EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::Calcd, 2), calcd.back());
         EXPECT_EQ(f8.Squares.Text, squares.back());
         EXPECT_EQ(f8.StringGrid3.Cell(form8::DeviationCol::FirstFound, 1), "before");
@@ -139,11 +140,12 @@ TEST(OptimizeProgress, CorrelateHandsTheFinalFormulaOverOnce) {
         }
         EXPECT_EQ(failed, c.cancelAtCall != 0 || !c.abundanceFile);
         EXPECT_TRUE(s.ws.Form1.Correlate_with_MS.Checked);
-        EXPECT_EQ(s.ws.Form8.StringGrid3.Cell(form8::DeviationCol::FirstFound, 2).empty(), !c.fitWritten);
+        EXPECT_EQ(s.ws.Form8.StringGrid3.Cell(form8::DeviationCol::FirstFound, 2).empty(),
+                  !c.fitWritten);
         const CellGrid& totals = s.ws.Form1.StringGrid4;
-        const std::string final =
-            "C" + totals.Cell(1, form1::TotalsRow::Total) + "H" +
-            totals.Cell(2, form1::TotalsRow::Total) + "O" + totals.Cell(3, form1::TotalsRow::Total);
+        const std::string final = "C" + totals.Cell(1, form1::TotalsRow::Total) + "H" +
+                                  totals.Cell(2, form1::TotalsRow::Total) + "O" +
+                                  totals.Cell(3, form1::TotalsRow::Total);
         EXPECT_EQ(s.ws.Form11.Formula.Text, c.handedOver ? final : "");
         EXPECT_EQ(s.ws.Form11.Window.Visible, c.cancelAtCall == 0 && c.abundanceFile);
         if (c.cancelAtCall == 0 && c.abundanceFile)

@@ -34,7 +34,9 @@ void WorkedExample(Session& s, const std::string& waterScale, const std::string&
 // Runs Optimize and notes the trial Scale of every step as it stood in the formula table.
 std::vector<std::string> OptimizeRecording(Session& s, form8::OptimizeLimits limits = {}) {
     std::vector<std::string> trials;
-    limits.afterTrial = [&](int row) { trials.push_back(s.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, row)); };
+    limits.afterTrial = [&](int row) {
+        trials.push_back(s.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, row));
+    };
     form8::OptimizeClick(s.ws, limits);
     return trials;
 }
@@ -48,7 +50,8 @@ TEST_P(WorkedExampleLocale, TrialSequenceAndFit) {
     Session s;
     WorkedExample(s, "0.5", "10");
     TForm8& f8 = s.ws.Form8;
-    f8.StringGrid3.SetCell(form8::DeviationCol::FirstFound, 1, "keep");  // line 1 has no found value: its deviation stays
+    f8.StringGrid3.SetCell(form8::DeviationCol::FirstFound, 1,
+                           "keep");  // line 1 has no found value: its deviation stays
 
     const std::vector<std::string> trials = OptimizeRecording(s);
 
@@ -61,7 +64,8 @@ TEST_P(WorkedExampleLocale, TrialSequenceAndFit) {
     EXPECT_NEAR(scale, 0.48178, 1e-5);
     EXPECT_EQ(s.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, form1::kFirstLine), "1");
     // The final refresh shows the fitted Scale and its percentage.
-    EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::Scale, 2), s.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, 2));
+    EXPECT_EQ(f8.StringGrid1.Cell(form8::UnitCol::Scale, 2),
+              s.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, 2));
     const double calcd = Num(f8.StringGrid1.Cell(form8::UnitCol::Calcd, 2));
     EXPECT_NEAR(calcd, 9.99997, 2e-5);
     // Squares is the objective of the final tables: one term, ((calcd - 10) / 10)^2.
@@ -181,7 +185,8 @@ TEST(Optimize, TwoSelectedUnitsInRowOrder) {
     auto squaredDeviations = [&] {
         double sum = 0;
         for (int r = 1; r <= 3; ++r) {
-            const double rel = (Num(f8.StringGrid1.Cell(form8::UnitCol::Calcd, r)) - Num(f8.StringGrid1.Cell(form8::UnitCol::FirstFound, r))) /
+            const double rel = (Num(f8.StringGrid1.Cell(form8::UnitCol::Calcd, r)) -
+                                Num(f8.StringGrid1.Cell(form8::UnitCol::FirstFound, r))) /
                                Num(f8.StringGrid1.Cell(form8::UnitCol::FirstFound, r));
             sum += rel * rel;
         }
@@ -206,7 +211,8 @@ TEST(Optimize, TwoSelectedUnitsInRowOrder) {
         SCOPED_TRACE(r);
         const double calcd = Num(f8.StringGrid1.Cell(form8::UnitCol::Calcd, r));
         const double found = Num(f8.StringGrid1.Cell(form8::UnitCol::FirstFound, r));
-        EXPECT_NEAR(Num(f8.StringGrid3.Cell(form8::DeviationCol::FirstFound, r)), calcd - found, 1e-9);
+        EXPECT_NEAR(Num(f8.StringGrid3.Cell(form8::DeviationCol::FirstFound, r)), calcd - found,
+                    1e-9);
     }
     EXPECT_LT(Num(f8.Squares.Text), before);
 }
@@ -250,7 +256,8 @@ TEST(OptimizeFailure, BadFoundValueStopsTheRun) {
                 break;
         }
         EXPECT_EQ(s.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, 2), "0.5");
-        EXPECT_NE(f8.StringGrid1.Cell(form8::UnitCol::Calcd, 2), "stale");  // the first refresh had run
+        EXPECT_NE(f8.StringGrid1.Cell(form8::UnitCol::Calcd, 2),
+                  "stale");  // the first refresh had run
         EXPECT_EQ(f8.Squares.Text, "Squares");
         EXPECT_EQ(f8.StringGrid3.RowCount(), 2);
         EXPECT_EQ(f8.StringGrid3.Cell(form8::DeviationCol::FirstFound, 1), "old");

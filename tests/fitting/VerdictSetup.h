@@ -124,7 +124,8 @@ inline void Build(Workspace& ws, const RefCase& c) {
     SetFormula(ws, lines);
     // Names as the library gives them.
     for (size_t r = 0; r < c.lines.size(); ++r)
-        ws.Form1.StringGrid1.SetCell(form1::FormulaCol::Name, static_cast<int>(r) + 1, c.lines[r].name);
+        ws.Form1.StringGrid1.SetCell(form1::FormulaCol::Name, static_cast<int>(r) + 1,
+                                     c.lines[r].name);
     form1::FoundMatching1Click(ws);
     for (size_t r = 0; r < c.lines.size(); ++r)
         if (c.lines[r].selected)
@@ -132,12 +133,14 @@ inline void Build(Workspace& ws, const RefCase& c) {
     for (const RefFound& f : c.elementFound) {
         while (ws.Form8.StringGrid2.ColCount() < 3 + f.determination)
             form8::MoreFoundBelowClick(ws);
-        ws.Form8.StringGrid2.SetCell(form8::ElementCol::FirstFound - 1 + f.determination, ElementRow(ws, f.where), loc(f.value));
+        ws.Form8.StringGrid2.SetCell(form8::ElementCol::FirstFound - 1 + f.determination,
+                                     ElementRow(ws, f.where), loc(f.value));
     }
     for (const RefFound& f : c.unitFound) {
         while (ws.Form8.StringGrid1.ColCount() < 4 + f.determination)
             form8::MoreFoundAboveClick(ws);
-        ws.Form8.StringGrid1.SetCell(form8::UnitCol::FirstFound - 1 + f.determination, std::stoi(f.where), loc(f.value));
+        ws.Form8.StringGrid1.SetCell(form8::UnitCol::FirstFound - 1 + f.determination,
+                                     std::stoi(f.where), loc(f.value));
     }
 }
 

@@ -307,7 +307,8 @@ TEST(VerdictRoad, RutheniumTrisBipyridineHydrate) {
     verdict::ApplyAlternative(s.ws, rep.alternatives, 0);
     EXPECT_EQ(s.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, 4), "6");
     EXPECT_EQ(s.ws.Form1.Weight.Text, "748.624");
-    EXPECT_EQ(s.ws.Form8.StringGrid2.Cell(form8::ElementCol::Calcd, ElementRow(s.ws, "C")), "48.13");
+    EXPECT_EQ(s.ws.Form8.StringGrid2.Cell(form8::ElementCol::Calcd, ElementRow(s.ws, "C")),
+              "48.13");
     rep = ReportOf(s.ws, state);
     EXPECT_FALSE(rep.fitCurrent);  // the Scale is no longer the fitted one
     EXPECT_EQ(rep.analysis.text,

@@ -46,7 +46,8 @@ struct LibraryData {
     std::string FragmentRow(int row) const {
         const CellGrid& t = ws.Form3.StringGrid2;
         std::string s = t.Cell(form3::FragmentCol::Name, row);
-        for (int c = form3::FragmentCol::FirstCount; c < t.ColCount(); ++c) s += "|" + t.Cell(c, row);
+        for (int c = form3::FragmentCol::FirstCount; c < t.ColCount(); ++c)
+            s += "|" + t.Cell(c, row);
         return s;
     }
     // Element grid row 2 (the edited fragment's counts) as "c1|c2|c3".

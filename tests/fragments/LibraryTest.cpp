@@ -16,10 +16,6 @@
 namespace tess {
 namespace {
 
-using testing::FixtureBytes;
-using testing::LibraryData;
-using testing::ScopedFileFault;
-using testing::RecordingPlatform;
 using form1::FormulaCol;
 using form1::kFirstLine;
 using form1::kHeaderRow;
@@ -27,6 +23,10 @@ using form1::ResultsCol;
 using form1::TotalsRow;
 using form3::ElementGridRow;
 using form3::FragmentCol;
+using testing::FixtureBytes;
+using testing::LibraryData;
+using testing::RecordingPlatform;
+using testing::ScopedFileFault;
 
 // Resets the file fault hook whatever the test's outcome.
 const char* OpName(FileOp op) {
@@ -243,7 +243,8 @@ TEST(GroupFileEdition, RemoveRenumbersAndShowsFragmentOne) {
         TForm3& f3 = d.ws.Form3;
         f3.SpinEdit1.SetValue(1);
         f3.SpinEdit2.SetValue(c.removed);
-        f3.StringGrid1.SetCell(1, ElementGridRow::Count, "99");  // an unstored edit, which the new fragment 1 replaces
+        f3.StringGrid1.SetCell(1, ElementGridRow::Count,
+                               "99");  // an unstored edit, which the new fragment 1 replaces
         form3::RemoveClick(d.ws);
         ASSERT_EQ(f3.StringGrid2.RowCount(), 4);
         for (int r = 0; r < 4; ++r) EXPECT_EQ(f3.StringGrid2.Cell(FragmentCol::Name, r), c.left[r]);
@@ -300,7 +301,8 @@ TEST(GroupFileEdition, SaveThenLoadGivesTheSameTableWithNamesTrimmed) {
     TForm3& f3 = d.ws.Form3;
     f3.SpinEdit1.SetValue(1);
     f3.StringGrid2.SetCell(FragmentCol::Name, 1, "  methane, 99%  ");
-    f3.StringGrid2.SetCell(FragmentCol::FirstCount, 0, "007");  // written as it stands, read back canonical
+    f3.StringGrid2.SetCell(FragmentCol::FirstCount, 0,
+                           "007");  // written as it stands, read back canonical
     f3.StringGrid2.SetCell(2, 2, "-3");
     form3::SaveClick(d.ws);
     std::vector<std::string> saved;

@@ -17,12 +17,12 @@
 namespace tess {
 namespace {
 
-using testing::FixtureBytes;
-using testing::LibraryData;
-using testing::ScopedFileFault;
 using form3::ElementGridRow;
 using form4::PickCol;
 using form7::GroupCol;
+using testing::FixtureBytes;
+using testing::LibraryData;
+using testing::ScopedFileFault;
 
 // ---------------------------------------------------------------- pick lists
 

@@ -53,7 +53,13 @@ TEST(ConvolutionBudget, WorkIsKnownBeforeThePasses) {
         {"even split, no underflow", 1000, 1000, 1000, {0, 1}, {50, 50}, true},
         {"clipped at both window edges", 50, 10, 200, {0, -1, 1}, {40, 30, 30}, true},
         {"offsets past the array", 10, 2, 30, {0, 40, -30}, {60, 20, 20}, true},
-        {"no abundance at offset 0: the support moves and leaves", 40, 12, 30, {0, 1}, {0, 100}, true},
+        {"no abundance at offset 0: the support moves and leaves",
+         40,
+         12,
+         30,
+         {0, 1},
+         {0, 100},
+         true},
         {"no abundance at all", 40, 12, 30, {0, 1}, {0, 0}, true},
         {"carbon: tails underflow", 5000, 3000, 3000, {0, 1}, {98.8922, 1.1078}, false},
     };
@@ -62,10 +68,11 @@ TEST(ConvolutionBudget, WorkIsKnownBeforeThePasses) {
         std::vector<double> mc(3 * c.lz + c.mz + 1, 0.0), scratch;
         mc[c.mz] = 300;
         PatternSupport planned{c.mz, c.mz};
-        const long long work =
-            PassWork(planned, static_cast<long long>(mc.size()), c.mz, c.lz, c.n1, IsotopeSlots{c.p, c.x}, 1LL << 60);
+        const long long work = PassWork(planned, static_cast<long long>(mc.size()), c.mz, c.lz,
+                                        c.n1, IsotopeSlots{c.p, c.x}, 1LL << 60);
         long long left = 1LL << 60;
-        const PatternSupport done = Convolve(mc, c.mz, c.lz, c.n1, IsotopeSlots{c.p, c.x}, scratch, &left);
+        const PatternSupport done =
+            Convolve(mc, c.mz, c.lz, c.n1, IsotopeSlots{c.p, c.x}, scratch, &left);
         const long long did = (1LL << 60) - left;
         if (c.exact) {
             EXPECT_EQ(work, did);
@@ -79,7 +86,8 @@ TEST(ConvolutionBudget, WorkIsKnownBeforeThePasses) {
         // Past the cap the count stops early, above the cap.
         PatternSupport again{c.mz, c.mz};
         if (work > 10) {
-            EXPECT_GT(PassWork(again, static_cast<long long>(mc.size()), c.mz, c.lz, c.n1, IsotopeSlots{c.p, c.x}, 10),
+            EXPECT_GT(PassWork(again, static_cast<long long>(mc.size()), c.mz, c.lz, c.n1,
+                               IsotopeSlots{c.p, c.x}, 10),
                       10);
         }
     }

@@ -26,11 +26,16 @@ const FileOp kOps[] = {FileOp::Open, FileOp::Write, FileOp::Flush, FileOp::Close
 
 const char* opName(FileOp op) {
     switch (op) {
-        case FileOp::Open: return "open";
-        case FileOp::Write: return "write";
-        case FileOp::Flush: return "flush";
-        case FileOp::Close: return "close";
-        case FileOp::Rename: return "rename";
+        case FileOp::Open:
+            return "open";
+        case FileOp::Write:
+            return "write";
+        case FileOp::Flush:
+            return "flush";
+        case FileOp::Close:
+            return "close";
+        case FileOp::Rename:
+            return "rename";
     }
     return "?";
 }
@@ -75,9 +80,18 @@ struct Writer {
 
 TEST(FailingWrites, LibraryWritersLeaveEverythingAsItWas) {
     const Writer writers[] = {
-        {"SaveToFile", [](LibraryData& d) { d.Open(); d.ws.Form3.SpinEdit2.SetValue(2); form3::RemoveClick(d.ws); },
+        {"SaveToFile",
+         [](LibraryData& d) {
+             d.Open();
+             d.ws.Form3.SpinEdit2.SetValue(2);
+             form3::RemoveClick(d.ws);
+         },
          [](LibraryData& d) { form3::SaveClick(d.ws); }, "solvents.txt"},
-        {"new group: its file", [](LibraryData& d) { d.Open(); d.ws.Form6.Edit1.Text = "salts"; },
+        {"new group: its file",
+         [](LibraryData& d) {
+             d.Open();
+             d.ws.Form6.Edit1.Text = "salts";
+         },
          [](LibraryData& d) { form6::OK1Click(d.ws); }, "salts.txt"},
     };
     for (const Writer& w : writers) {

@@ -2,14 +2,13 @@
 // the file-size limit, a second process writing the same files, and SIGKILL at random moments of
 // Save and New Group. Each case is a row; the folders are scratch folders, never the user's.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -72,7 +71,9 @@ struct TargetCase {
     // Makes the thing at `path` (in folder `dir`, with a second folder `other` for link
     // targets); returns the file whose content must be the new one, or "" when the write
     // must be refused.
-    std::function<std::string(const std::string& dir, const std::string& other, const std::string& path)> make;
+    std::function<std::string(const std::string& dir, const std::string& other,
+                              const std::string& path)>
+        make;
     const char* refusal;  // part of the message when refused
 };
 
@@ -271,73 +272,119 @@ struct PatternSaveCase {
 
 TEST(PatternSaveDialog, NeverWritesOverTessalinesOwnFiles) {
     const std::vector<PatternSaveCase> cases = {
-        {"Kestra.ini", [](LibraryData& d, const TempDir&) { return d.dir.file("Kestra.ini"); },
-         {0}, false, false, "files Tessaline itself reads"},
-        {"the element table", [](LibraryData& d, const TempDir&) { return d.dir.file("elems.txt"); },
-         {0}, false, false, "files Tessaline itself reads"},
-        {"a listed group", [](LibraryData& d, const TempDir&) { return d.dir.file("ligands.txt"); },
-         {0}, false, false, "files Tessaline itself reads"},
+        {"Kestra.ini",
+         [](LibraryData& d, const TempDir&) { return d.dir.file("Kestra.ini"); },
+         {0},
+         false,
+         false,
+         "files Tessaline itself reads"},
+        {"the element table",
+         [](LibraryData& d, const TempDir&) { return d.dir.file("elems.txt"); },
+         {0},
+         false,
+         false,
+         "files Tessaline itself reads"},
+        {"a listed group",
+         [](LibraryData& d, const TempDir&) { return d.dir.file("ligands.txt"); },
+         {0},
+         false,
+         false,
+         "files Tessaline itself reads"},
         {"a listed group spelled otherwise",
-         [](LibraryData& d, const TempDir&) { return d.dir.path() + "/./ligands.txt"; }, {0},
-         false, false, "files Tessaline itself reads"},
+         [](LibraryData& d, const TempDir&) { return d.dir.path() + "/./ligands.txt"; },
+         {0},
+         false,
+         false,
+         "files Tessaline itself reads"},
         {"a link elsewhere to a listed group",
          [](LibraryData& d, const TempDir& o) {
              EXPECT_EQ(::symlink(d.dir.file("ligands.txt").c_str(), o.file("mine.txt").c_str()), 0);
              return o.file("mine.txt");
          },
-         {0}, false, false, "files Tessaline itself reads"},
+         {0},
+         false,
+         false,
+         "files Tessaline itself reads"},
         {"abundances.txt in the data folder",
          [](LibraryData& d, const TempDir&) {
              d.dir.write("abundances.txt", "abundances");
              return d.dir.file("abundances.txt");
          },
-         {0}, false, false, "files Tessaline itself reads"},
+         {0},
+         false,
+         false,
+         "files Tessaline itself reads"},
         {"a group listed by another window since (read afresh)",
          [](LibraryData& d, const TempDir&) {
              d.dir.write("salts.txt", "0\t0\t0\tNewFragment\r\n");
              AppendLine(d.dir.file("Kestra.ini"), "salts.txt");
              return d.dir.file("salts.txt");
          },
-         {0}, false, false, "files Tessaline itself reads"},
+         {0},
+         false,
+         false,
+         "files Tessaline itself reads"},
         {"a listed group file that is missing",
          [](LibraryData& d, const TempDir&) {
              AppendLine(d.dir.file("Kestra.ini"), "lost.txt");
              return d.dir.file("lost.txt");
          },
-         {}, false, false, "files Tessaline itself reads"},
+         {},
+         false,
+         false,
+         "files Tessaline itself reads"},
         {"an existing file, Cancel",
          [](LibraryData&, const TempDir& o) {
              o.write("p.txt", "old");
              return o.file("p.txt");
          },
-         {1}, true, false, ""},
+         {1},
+         true,
+         false,
+         ""},
         {"an existing file, dialog closed",
          [](LibraryData&, const TempDir& o) {
              o.write("p.txt", "old");
              return o.file("p.txt");
          },
-         {}, true, false, ""},
+         {},
+         true,
+         false,
+         ""},
         {"an existing file, Replace",
          [](LibraryData&, const TempDir& o) {
              o.write("p.txt", "old");
              return o.file("p.txt");
          },
-         {0}, true, true, ""},
+         {0},
+         true,
+         true,
+         ""},
         {"a new file next to the data files",
-         [](LibraryData& d, const TempDir&) { return d.dir.file("pattern.txt"); }, {}, false, true, ""},
+         [](LibraryData& d, const TempDir&) { return d.dir.file("pattern.txt"); },
+         {},
+         false,
+         true,
+         ""},
         {"a FIFO: refused before any question",
          [](LibraryData&, const TempDir& o) {
              EXPECT_EQ(::mkfifo(o.file("p.txt").c_str(), 0644), 0);
              return o.file("p.txt");
          },
-         {}, false, false, "is not a plain file"},
+         {},
+         false,
+         false,
+         "is not a plain file"},
         {"a read-only file: refused before any question",
          [](LibraryData&, const TempDir& o) {
              o.write("p.txt", "old");
              ::chmod(o.file("p.txt").c_str(), 0444);
              return o.file("p.txt");
          },
-         {}, false, false, "is read-only"},
+         {},
+         false,
+         false,
+         "is read-only"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -371,7 +418,8 @@ TEST(PatternSaveDialog, NeverWritesOverTessalinesOwnFiles) {
             EXPECT_EQ(shown, "");
         }
         EXPECT_EQ(d.platform.questions.size(), c.asks ? 1u : 0u);
-        if (c.asks) EXPECT_EQ(d.platform.questions[0].rfind("The file already exists!!!!\n", 0), 0u);
+        if (c.asks)
+            EXPECT_EQ(d.platform.questions[0].rfind("The file already exists!!!!\n", 0), 0u);
         struct stat st;
         const bool plain = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
         if (c.written) {
@@ -465,7 +513,8 @@ TEST(GroupSave, WritesOnlyAWholeLoadedGroup) {
          "has no fragments left"},
         {"a Kestra.ini line leading out of the data folder",
          [](LibraryData& d) {
-             AppendLine(d.dir.file("Kestra.ini"), "../" + BaseNameOf(outsideDir().path()) + "/outside.txt");
+             AppendLine(d.dir.file("Kestra.ini"),
+                        "../" + BaseNameOf(outsideDir().path()) + "/outside.txt");
              d.ws.init_check = 0;
              d.Load();
              d.ws.Form3.SpinEdit1.SetValue(3);
@@ -606,7 +655,9 @@ TEST(TwoInstances, SaveOfAGroupChangedOnDiskAsksOverwriteReloadOrCancel) {
         EXPECT_TRUE(contains(d.platform.questions[0], "has changed on disk"));
         EXPECT_EQ(d.platform.questionButtons[0],
                   (std::vector<std::string>{"Overwrite", "Reload", "Cancel"}));
-        EXPECT_EQ(d.dir.read("solvents.txt").rfind(std::string("6\t6\t0\t") + c.fileHolds + "\r\n", 0), 0u);
+        EXPECT_EQ(
+            d.dir.read("solvents.txt").rfind(std::string("6\t6\t0\t") + c.fileHolds + "\r\n", 0),
+            0u);
         EXPECT_EQ(d.FragmentRow(0), c.tableRow0);
         // Whatever was chosen, a second save asks no more unless the file changes again.
         d.platform.askAnswers.clear();
@@ -666,7 +717,7 @@ TEST(TwoInstances, AddingThirtyGroupsEachAtOnceLosesNone) {
 // The kill loops check what a killed process leaves, not what a power loss leaves, so they may
 // run in a memory file system where flushing to the disk costs nothing; elsewhere they run too.
 class MemoryTempFolder {
-public:
+  public:
     MemoryTempFolder() {
         if (const char* old = std::getenv("TMPDIR")) saved_ = old;
         struct stat st;
@@ -680,13 +731,14 @@ public:
             ::unsetenv("TMPDIR");
     }
 
-private:
+  private:
     std::optional<std::string> saved_;
 };
 
 // Starts `loop` in a child, waits until it says it is ready, lets it run for a random number
 // of microseconds and kills it.
-void killAtRandom(std::mt19937& rng, int maxMicroseconds, const std::function<void(int readyFd)>& loop) {
+void killAtRandom(std::mt19937& rng, int maxMicroseconds,
+                  const std::function<void(int readyFd)>& loop) {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t pid = ::fork();
@@ -704,7 +756,9 @@ void killAtRandom(std::mt19937& rng, int maxMicroseconds, const std::function<vo
     char c;
     const bool started = ::read(ready[0], &c, 1) == 1;
     ::close(ready[0]);
-    if (started) ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, maxMicroseconds)(rng)));
+    if (started)
+        ::usleep(
+            static_cast<useconds_t>(std::uniform_int_distribution<int>(0, maxMicroseconds)(rng)));
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -727,7 +781,8 @@ TEST(KilledWrites, SaveKilledAtAnyMomentLeavesTheGroupWholeAndNoTemporary) {
             LazyLoadGuard(ws);
             (void)!::write(readyFd, "r", 1);
             for (int n = 0;; ++n) {
-                ws.Form3.StringGrid2.SetCell(form3::FragmentCol::Name, 0, n % 2 ? "benzene" : "benzene_B");
+                ws.Form3.StringGrid2.SetCell(form3::FragmentCol::Name, 0,
+                                             n % 2 ? "benzene" : "benzene_B");
                 form3::SaveClick(ws);
                 if (!p.messages.empty() || !p.questions.empty()) ::_exit(4);
             }
@@ -805,11 +860,15 @@ TEST(PatternSaveDialog, OpensInTheLastFolderOrDocumentsNeverInTheDataFolder) {
     };
     const std::vector<Case> cases = {
         {"first time: documents", {"", root.file("docs"), root.path()}, root.file("docs")},
-        {"the folder last saved to", {root.file("last"), root.file("docs"), root.path()}, root.file("last")},
+        {"the folder last saved to",
+         {root.file("last"), root.file("docs"), root.path()},
+         root.file("last")},
         {"last saved in the data folder: documents",
-         {data, root.file("docs"), root.path()}, root.file("docs")},
+         {data, root.file("docs"), root.path()},
+         root.file("docs")},
         {"a folder inside the data folder counts as the data folder",
-         {root.file("data/sub"), root.file("docs"), root.path()}, root.file("docs")},
+         {root.file("data/sub"), root.file("docs"), root.path()},
+         root.file("docs")},
         {"the data folder through a link", {root.file("datalink"), "", root.path()}, root.path()},
         {"no documents folder: home", {"", root.file("nodocs"), root.path()}, root.path()},
         {"home is the data folder: the folder around it", {"", "", data}, root.path()},

@@ -13,19 +13,24 @@
 namespace tess::testing {
 namespace {
 
-const std::vector<std::string> kHeaders{"Width", "p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8", "p9", "x0",
-                                        "x1",    "x2", "x3", "x4", "x5", "x6", "x7", "x8", "x9", "Elem"};
+const std::vector<std::string> kHeaders{"Width", "p1", "p2", "p3", "p4", "p5", "p6",
+                                        "p7",    "p8", "p9", "x0", "x1", "x2", "x3",
+                                        "x4",    "x5", "x6", "x7", "x8", "x9", "Elem"};
 
-std::string Line(const std::string& symbol) { return AbundanceLine(1, {{0, "99"}, {1, "1"}}, symbol); }
+std::string Line(const std::string& symbol) {
+    return AbundanceLine(1, {{0, "99"}, {1, "1"}}, symbol);
+}
 
 TEST(AbundanceTest, LoadsTrimmedFieldsIntoTheTable) {
     PatternFixture t;
     t.ws.nelem = 3;
     // Line 2: blanks around fields, a field of two blanks, 12 and a blank, and two adjacent tabs
     // (an empty field). Line 3 ends without a line end.
-    t.dir.write("abundances.txt", Line("H") + "\r\n" +
-                                      "  2\t  12 \t-1\t\t0\t0\t0\t0\t0\t0\t 75.5\t24.5\t0\t0\t0\t0\t0\t0\t0\t0\t Cl \r\n" +
-                                      Line("He"));
+    t.dir.write(
+        "abundances.txt",
+        Line("H") + "\r\n" +
+            "  2\t  12 \t-1\t\t0\t0\t0\t0\t0\t0\t 75.5\t24.5\t0\t0\t0\t0\t0\t0\t0\t0\t Cl \r\n" +
+            Line("He"));
     ASSERT_TRUE(LoadAbundanceTable(t.ws));
     const CellGrid& g = t.ws.Form12.StringGrid1;
     EXPECT_EQ(g.RowCount(), 4);
@@ -72,8 +77,9 @@ TEST(AbundanceTest, LineCountMustEqualTheElementCount) {
             EXPECT_EQ(t.ws.Form12.StringGrid1.RowCount(), 3);
         } else {
             EXPECT_EQ(t.platform.messages,
-                      std::vector<std::string>{"The numbers of atoms defined in elems.txt and abundance2.txt are not "
-                                               "equal!!  They should be consistent to each other!!"});
+                      std::vector<std::string>{
+                          "The numbers of atoms defined in elems.txt and abundance2.txt are not "
+                          "equal!!  They should be consistent to each other!!"});
             EXPECT_EQ(t.ws.Form12.StringGrid1.RowCount(), 113) << "the table is left as it was";
             EXPECT_EQ(t.ws.Form12.StringGrid1.Cell(5, 7), "before");
         }
@@ -88,7 +94,8 @@ TEST(AbundanceTest, MissingFileIsAnInputOutputErrorBeforeAnythingChanges) {
     ASSERT_TRUE(std::remove(t.dir.file("abundances.txt").c_str()) == 0);
     t.setTotal(1, "3");
     EXPECT_THROW(form11::CalculateClick(t.ws), InOutError);
-    EXPECT_EQ(t.f.StringGrid1.Cell(form11::WorkingCol::Atoms, 1), "2") << "no working element is collected";
+    EXPECT_EQ(t.f.StringGrid1.Cell(form11::WorkingCol::Atoms, 1), "2")
+        << "no working element is collected";
     EXPECT_EQ(t.f.mc, before);
     EXPECT_EQ(t.ws.Form12.StringGrid1.Cell(form12::AbundanceCol::Symbol, 1), "Cl");
 }
@@ -150,7 +157,8 @@ TEST(AbundanceTest, FileIsReadAgainOnlyWhenItChanged) {
     t.dir.write("abundances.txt", AbundanceLine(2, {{0, "35"}, {2, "65"}}, "Cl") + "\r\n");
     SetModified(t.dir, 1'600'000'100);
     form11::CalculateClick(t.ws);
-    EXPECT_EQ(t.ws.Form12.StringGrid1.Cell(form12::AbundanceCol::Abundance0, 1), "25") << "not read again";
+    EXPECT_EQ(t.ws.Form12.StringGrid1.Cell(form12::AbundanceCol::Abundance0, 1), "25")
+        << "not read again";
 
     // Another element count is checked against the file again.
     t.ws.nelem = 2;
@@ -158,7 +166,8 @@ TEST(AbundanceTest, FileIsReadAgainOnlyWhenItChanged) {
     EXPECT_EQ(t.platform.messages.size(), 1u);
     t.ws.nelem = 1;
     form11::CalculateClick(t.ws);
-    EXPECT_EQ(t.ws.Form12.StringGrid1.Cell(form12::AbundanceCol::Abundance0, 1), "35") << "read again after the failed read";
+    EXPECT_EQ(t.ws.Form12.StringGrid1.Cell(form12::AbundanceCol::Abundance0, 1), "35")
+        << "read again after the failed read";
 }
 
 // A bad file gives its message at every calculation, and a recently written file is read every

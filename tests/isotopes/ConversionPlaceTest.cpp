@@ -48,7 +48,10 @@ TEST(IsotopeConversionPlace, NamesTheCellOrBox) {
     const std::vector<Case> cases = {
         {"total of an element", [](PatternFixture& t) { t.setTotal(2, "1 1/2"); }, false,
          "Totals, O: '1 1/2' is not a valid floating point value"},
-        {"atomic weight", [](PatternFixture& t) { t.ws.Form1.StringGrid2.SetCell(1, form1::ElementRow::Weight, "12.0.1"); },
+        {"atomic weight",
+         [](PatternFixture& t) {
+             t.ws.Form1.StringGrid2.SetCell(1, form1::ElementRow::Weight, "12.0.1");
+         },
          false, "Element list, atomic weight of C: '12.0.1' is not a valid floating point value"},
         {"abundance", abundanceField(2, 11, "0,038"), false,
          "abundances.txt line 2 (O), x1: '0,038' is not a valid floating point value"},

@@ -35,12 +35,16 @@ TEST(HandOffTest, FormulaTextAndCalculation) {
         std::string name;
         std::vector<TestElement> elements;
         double fw;
-        std::string formula;    // empty: refused
+        std::string formula;  // empty: refused
         std::vector<std::string> messages;
     };
     const std::vector<Case> cases{
         {"methane: a total of 1 is written", Chno("1", "4", "0"), 16.043, "C1H4", {}},
-        {"fractional total, trimmed symbol", Chno("6", "7", "0.5", "2"), 158.0215, "C6H7O0.5Cl2", {}},
+        {"fractional total, trimmed symbol",
+         Chno("6", "7", "0.5", "2"),
+         158.0215,
+         "C6H7O0.5Cl2",
+         {}},
         {"every total 0", Chno("0", "0", "0"), 0, "", {kDefine}},
         {"only a negative total", Chno("0", "-2", "0"), 0, "", {kDefine}},
     };

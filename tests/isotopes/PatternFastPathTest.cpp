@@ -41,8 +41,10 @@ void ExpectSameBitsAtThisWidth(const Case& c) {
     for (size_t e = 0; e < c.elements.size(); ++e) {
         const Element& el = c.elements[e];
         ConvolveFullLoop(full, c.mz, c.lz, el.n1, IsotopeSlots{el.p, el.x});
-        const PatternSupport s = Convolve(fast, c.mz, c.lz, el.n1, IsotopeSlots{el.p, el.x}, scratch);
-        Convolve(carried, c.mz, c.lz, el.n1, IsotopeSlots{el.p, el.x}, scratch2, nullptr, {}, &known);
+        const PatternSupport s =
+            Convolve(fast, c.mz, c.lz, el.n1, IsotopeSlots{el.p, el.x}, scratch);
+        Convolve(carried, c.mz, c.lz, el.n1, IsotopeSlots{el.p, el.x}, scratch2, nullptr, {},
+                 &known);
         EXPECT_EQ(known.lo > known.hi, s.lo > s.hi);
         if (s.lo <= s.hi) {
             EXPECT_EQ(known.lo, s.lo);
@@ -50,7 +52,8 @@ void ExpectSameBitsAtThisWidth(const Case& c) {
         }
         size_t mismatches = 0;
         for (size_t ii = 0; ii < bins; ++ii) {
-            if ((Bits(full[ii]) != Bits(fast[ii]) || Bits(full[ii]) != Bits(carried[ii])) && mismatches++ < 5)
+            if ((Bits(full[ii]) != Bits(fast[ii]) || Bits(full[ii]) != Bits(carried[ii])) &&
+                mismatches++ < 5)
                 ADD_FAILURE() << "element " << e << " bin " << ii << ": full loop " << full[ii]
                               << ", fast " << fast[ii] << ", support carried " << carried[ii];
             if (fast[ii] != 0) {
@@ -64,7 +67,7 @@ void ExpectSameBitsAtThisWidth(const Case& c) {
 
 // The same at every vector width this machine has, each forced in turn.
 class EveryVectorWidth {
-public:
+  public:
     EveryVectorWidth() : widths_(ConvolutionVectorWidths()) {}
     ~EveryVectorWidth() { UseConvolutionVectorWidth(widths_.front()); }
     template <typename F>
@@ -77,7 +80,7 @@ public:
         }
     }
 
-private:
+  private:
     std::vector<int> widths_;
 };
 
@@ -112,9 +115,18 @@ TEST(PatternFastPathTest, SameBitsAsTheFullLoop) {
     const Element C = El(6, {{0, 98.8922}, {1, 1.1078}});
     const Element H = El(6, {{0, 99.984426}, {1, 0.015574}});
     const Element Cl = El(2, {{0, 75.7647}, {2, 24.2353}});
-    const Element Ru = El(1, {{0, 17.06}, {-5, 5.54}, {-3, 1.87}, {-2, 12.76}, {-1, 12.6}, {1, 31.55}, {3, 18.62}});
-    const Element Sn = El(3, {{0, 8.59}, {-7, 0.97}, {-5, 0.66}, {-4, 0.34}, {-3, 14.54}, {-2, 7.68},
-                              {-1, 24.22}, {1, 32.58}, {3, 4.63}, {5, 5.79}});
+    const Element Ru = El(
+        1, {{0, 17.06}, {-5, 5.54}, {-3, 1.87}, {-2, 12.76}, {-1, 12.6}, {1, 31.55}, {3, 18.62}});
+    const Element Sn = El(3, {{0, 8.59},
+                              {-7, 0.97},
+                              {-5, 0.66},
+                              {-4, 0.34},
+                              {-3, 14.54},
+                              {-2, 7.68},
+                              {-1, 24.22},
+                              {1, 32.58},
+                              {3, 4.63},
+                              {5, 5.79}});
     const Element S = El(25, {{0, 95.04074}, {1, 0.74869}, {2, 4.19599}, {4, 0.01458}});
     const std::vector<Case> cases{
         {"worked example", 71, 4, {El(2, {{0, 75}, {2, 25}})}},
@@ -122,22 +134,41 @@ TEST(PatternFastPathTest, SameBitsAsTheFullLoop) {
         {"RuCl2 with Sn", 400, 40, {Ru, Cl, Sn, C}},
         {"a count of 0.5 runs no pass", 50, 6, {El(0, {{0, 75}, {2, 25}}), C}},
         {"S25: offsets with gaps", 800, 100, {S}},
-        {"offsets past the window", 60, 3, {El(4, {{0, 50}, {5, 30}, {-5, 20}}), El(3, {{0, 60}, {4, 40}})}},
+        {"offsets past the window",
+         60,
+         3,
+         {El(4, {{0, 50}, {5, 30}, {-5, 20}}), El(3, {{0, 60}, {4, 40}})}},
         {"offsets past the array", 10, 2, {El(3, {{0, 60}, {40, 20}, {-30, 20}})}},
         {"window below bin 0", 2, 6, {El(5, {{0, 40}, {-1, 30}, {1, 30}})}},
-        {"duplicate offsets, slot 0 tied with offset 0", 30, 10,
+        {"duplicate offsets, slot 0 tied with offset 0",
+         30,
+         10,
          {El(4, {{0, 10.1}, {1, 20.3}, {1, 30.7}, {0, 13.3}, {-1, 25.6}})}},
         {"no abundance at offset 0: the support moves", 40, 12, {El(9, {{0, 0}, {1, 100}})}},
         {"an element without any abundance", 20, 4, {C, El(2, {{0, 0}, {1, 0}})}},
-        {"underflow tails trimmed", 420, 400, {El(400, {{0, 99.999}, {1, 0.001}}), El(300, {{0, 99.9}, {-1, 0.1}})}},
-        {"cancelling abundances", 50, 20, {El(12, {{0, 50}, {1, -50}}), El(5, {{0, 70}, {2, -20}, {1, 50}})}},
+        {"underflow tails trimmed",
+         420,
+         400,
+         {El(400, {{0, 99.999}, {1, 0.001}}), El(300, {{0, 99.9}, {-1, 0.1}})}},
+        {"cancelling abundances",
+         50,
+         20,
+         {El(12, {{0, 50}, {1, -50}}), El(5, {{0, 70}, {2, -20}, {1, 50}})}},
         {"subnormal values", 80, 60, {El(60, {{0, 1e-6}, {1, 1e-6}})}},
         // Long runs, so that every vector width does whole vectors and a tail.
-        {"wide even split", 400, 300, {El(250, {{0, 50}, {1, 50}}), El(37, {{0, 30}, {-1, 35}, {2, 35}})}},
-        {"insulin", 5807, 800, {El(254, {{0, 98.8922}, {1, 1.1078}}), El(377, {{0, 99.984426}, {1, 0.015574}}),
-                                El(65, {{0, 99.6337}, {1, 0.3663}}),
-                                El(75, {{0, 99.76206}, {1, 0.0379}, {2, 0.20004}}), S}},
-        {"huge values: the overflow check runs", 40, 30,
+        {"wide even split",
+         400,
+         300,
+         {El(250, {{0, 50}, {1, 50}}), El(37, {{0, 30}, {-1, 35}, {2, 35}})}},
+        {"insulin",
+         5807,
+         800,
+         {El(254, {{0, 98.8922}, {1, 1.1078}}), El(377, {{0, 99.984426}, {1, 0.015574}}),
+          El(65, {{0, 99.6337}, {1, 0.3663}}), El(75, {{0, 99.76206}, {1, 0.0379}, {2, 0.20004}}),
+          S}},
+        {"huge values: the overflow check runs",
+         40,
+         30,
          {El(3, {{0, 1e100}, {1, 3e100}}), El(2, {{0, 1e-250}, {1, 1e-250}})}},
     };
     for (const Case& c : cases) ExpectSameBits(c);
@@ -153,7 +184,8 @@ TEST(PatternFastPathTest, OverflowStopsAtEveryWidth) {
             std::vector<double> mc(3 * lz + mz + 1, 0.0), scratch;
             for (int i = 0; i < spread; ++i) mc[mz + i] = 1e300;
             const Element e = El(3, {{0, 1e10}, {1, 1e10}});
-            EXPECT_THROW(Convolve(mc, mz, lz, e.n1, IsotopeSlots{e.p, e.x}, scratch), InvalidOperation);
+            EXPECT_THROW(Convolve(mc, mz, lz, e.n1, IsotopeSlots{e.p, e.x}, scratch),
+                         InvalidOperation);
             for (double v : mc) EXPECT_TRUE(std::isfinite(v));
         });
     }
@@ -164,10 +196,15 @@ TEST(PatternFastPathTest, SameBitsOnRandomDistributions) {
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     auto abundance = [&]() {
         switch (uniform(0, 5)) {
-            case 0: return 0.0;
-            case 1: return std::ldexp(std::uniform_real_distribution<double>(0.5, 1)(rng), -uniform(10, 60));
-            case 2: return static_cast<double>(uniform(1, 100));
-            default: return std::uniform_real_distribution<double>(0, 100)(rng);
+            case 0:
+                return 0.0;
+            case 1:
+                return std::ldexp(std::uniform_real_distribution<double>(0.5, 1)(rng),
+                                  -uniform(10, 60));
+            case 2:
+                return static_cast<double>(uniform(1, 100));
+            default:
+                return std::uniform_real_distribution<double>(0, 100)(rng);
         }
     };
     for (int n = 0; n < 60; ++n) {

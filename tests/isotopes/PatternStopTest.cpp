@@ -17,7 +17,8 @@ namespace {
 // Element 1 of the worked example, then two more; the third element's abundance text is the
 // failure the case names.
 std::vector<TestElement> ThreeElements(const std::string& thirdX1) {
-    return {WorkedExampleElement(), {"Aa", "10", 1, {{0, "90"}, {1, "10"}}, "3"},
+    return {WorkedExampleElement(),
+            {"Aa", "10", 1, {{0, "90"}, {1, "10"}}, "3"},
             {"Bb", "20", 1, {{0, "80"}, {1, thirdX1}}, "2"}};
 }
 
@@ -54,7 +55,9 @@ TEST(PatternStopTest, StoppedCalculationLeavesNoPatternToUse) {
          [](PatternFixture& t) { EXPECT_THROW(form11::CalculateClick(t.ws), Cancelled); }},
         // 4000 atoms split evenly between two offsets: millions of multiply-adds, so progress is
         // reported between passes too.
-        {"Cancel within the passes", {{"Hh", "1", 1, {{0, "50"}, {1, "50"}}, "4000"}}, 3,
+        {"Cancel within the passes",
+         {{"Hh", "1", 1, {{0, "50"}, {1, "50"}}, "4000"}},
+         3,
          [](PatternFixture& t) { EXPECT_THROW(form11::CalculateClick(t.ws), Cancelled); }},
         {"line count", ThreeElements("20"), 0,
          [](PatternFixture& t) {
@@ -74,7 +77,8 @@ TEST(PatternStopTest, StoppedCalculationLeavesNoPatternToUse) {
         t.platform.progress.clear();
         t.platform.stopAt = c.stopAt;
         c.expectThrow(t);
-        EXPECT_EQ(t.platform.progressDone, 2) << "the progress dialog closes however the command ends";
+        EXPECT_EQ(t.platform.progressDone, 2)
+            << "the progress dialog closes however the command ends";
         if (c.stopAt > 0) {
             EXPECT_EQ(static_cast<int>(t.platform.progress.size()), c.stopAt);
         }
@@ -92,7 +96,8 @@ TEST(PatternStopTest, StoppedCalculationLeavesNoPatternToUse) {
 // Progress goes from 0 towards 1, per element and, in long elements, between passes.
 TEST(PatternStopTest, ProgressIsReportedAsTheAtomsAreDone) {
     PatternFixture t;
-    t.setElements({{"Hh", "1", 1, {{0, "50"}, {1, "50"}}, "4000"}, {"Aa", "10", 1, {{0, "90"}, {1, "10"}}, "1000"}},
+    t.setElements({{"Hh", "1", 1, {{0, "50"}, {1, "50"}}, "4000"},
+                   {"Aa", "10", 1, {{0, "90"}, {1, "10"}}, "1000"}},
                   14000.0);
     form11::CalculateClick(t.ws);
     ASSERT_TRUE(form11::PatternReady(t.f));

@@ -37,7 +37,10 @@ TEST(PatternTest, WorkedExample) {
         EXPECT_EQ(t.f.StringGrid2.Cell(1, 71), std::string("168") + sep + "750000000000000000");
         // Normalised pattern, zero elsewhere.
         for (int ii = 0; ii < 84; ++ii) {
-            const double expected = ii == 71 ? 100.0 : ii == 73 ? 200.0 / 3 : ii == 75 ? 100.0 / 9 : 0.0;
+            const double expected = ii == 71   ? 100.0
+                                    : ii == 73 ? 200.0 / 3
+                                    : ii == 75 ? 100.0 / 9
+                                               : 0.0;
             EXPECT_NEAR(t.f.mc[ii], expected, 1e-12) << "bin " << ii;
         }
         EXPECT_EQ(t.f.mc[71], 100.0);
@@ -117,11 +120,11 @@ TEST(PatternTest, PassesMzAndLzFromFractionalCounts) {
         std::vector<int> peaks;  // bins with intensity
     };
     const std::vector<Case> cases{
-        {"0.5", 0, 18, 1, {18}},           // 17.75 -> 18; 1.0 -> 1
+        {"0.5", 0, 18, 1, {18}},  // 17.75 -> 18; 1.0 -> 1
         // 53.25 -> 53; lz 3: the window 50..56 is narrower than two atoms' reach, so the 18.75 of
         // bin 57 is lost.
         {"1.5", 2, 53, 3, {53, 55}},
-        {"2.5", 2, 89, 5, {89, 91, 93}},   // 88.75 -> 89; 5.0
+        {"2.5", 2, 89, 5, {89, 91, 93}},         // 88.75 -> 89; 5.0
         {"3", 3, 106, 6, {106, 108, 110, 112}},  // 106.5 -> 106 (even)
     };
     for (const Case& c : cases) {
@@ -144,7 +147,8 @@ TEST(PatternTest, PassesMzAndLzFromFractionalCounts) {
 TEST(PatternTest, MzAndLzSumOverTheWorkingElements) {
     PatternFixture t;
     // C 12.011 x 6 = 72.066 -> 72; H 1.008 x 7 = 7.056 -> 7; O 15.999 x 0.5 = 7.9995 -> 8; an
-    // element of weight 2.5 x 1 -> 2 (half to even); one with total 0 and one negative take no part.
+    // element of weight 2.5 x 1 -> 2 (half to even); one with total 0 and one negative take no
+    // part.
     t.setElements({{"C", "12.011", 1, {{0, "98.9"}, {1, "1.1"}}, "6"},
                    {"H", "1.008", 1, {{0, "99.99"}, {1, "0.01"}}, "7"},
                    {"N", "14.007", 1, {{0, "99.6"}, {1, "0.4"}}, "0"},
@@ -196,7 +200,8 @@ TEST(PatternTest, ChargeZeroStopsAtTheFormulaWeight) {
     } catch (const PlatformError&) {
     }
     EXPECT_THROW(form11::CalculateClick(t.ws), DivisionByZero);
-    EXPECT_EQ(t.f.StringGrid1.Cell(form11::WorkingCol::Atoms, 1), "3") << "the working elements are written before";
+    EXPECT_EQ(t.f.StringGrid1.Cell(form11::WorkingCol::Atoms, 1), "3")
+        << "the working elements are written before";
     EXPECT_EQ(t.f.fw1.Text, "71");
     EXPECT_EQ(t.f.mz, 71) << "nothing after the fw1 step runs";
     EXPECT_EQ(t.f.mc, before);
@@ -229,14 +234,24 @@ TEST(PatternTest, ContributionsOutsideTheWindowOrArrayAreDropped) {
     const std::vector<Case> cases{
         // Width 1 but an isotope at +2: window 18..22; 300 -> 150 / 150 at 20 / 22, then the
         // 75 that bin 22 sends to 24 is lost: 75 / 150.
-        {"offset beyond the window", {"Aa", "10", 1, {{0, "50"}, {2, "50"}}, "2"}, 20, 2,
+        {"offset beyond the window",
+         {"Aa", "10", 1, {{0, "50"}, {2, "50"}}, "2"},
+         20,
+         2,
          {{20, 50.0}, {22, 100.0}}},
         // Width 0, isotope at +1000: far beyond the array of 3 lz + mz + 1 = 6 bins.
-        {"offset beyond the array", {"Bb", "5", 0, {{0, "40"}, {1000, "60"}}, "1"}, 5, 0, {{5, 100.0}}},
+        {"offset beyond the array",
+         {"Bb", "5", 0, {{0, "40"}, {1000, "60"}}, "1"},
+         5,
+         0,
+         {{5, 100.0}}},
         // Isotope at -9 from bin 5: below bin 0.
         {"offset below bin 0", {"Cc", "5", 0, {{0, "40"}, {-9, "60"}}, "1"}, 5, 0, {{5, 100.0}}},
         // Weight 0.4: mz 0 while lz is 3, so the window -3..3 starts below the array.
-        {"window below bin 0", {"Dd", "0.4", 3, {{0, "50"}, {-1, "25"}, {1, "25"}}, "1"}, 0, 3,
+        {"window below bin 0",
+         {"Dd", "0.4", 3, {{0, "50"}, {-1, "25"}, {1, "25"}}, "1"},
+         0,
+         3,
          {{0, 100.0}, {1, 50.0}}},
     };
     for (const Case& c : cases) {
@@ -295,7 +310,9 @@ TEST(PatternTest, OversizedOrMisplacedPatternsAreRefusedBeforeAllocating) {
     };
     const std::vector<Case> cases{
         {"array beyond the bound", {{"C", "12", 1, {{0, "99"}, {1, "1"}}, "1000000"}}, true},
-        {"mz beyond int", {{"A", "1e9", 0, {{0, "100"}}, "2"}, {"B", "1e9", 0, {{0, "100"}}, "2"}}, true},
+        {"mz beyond int",
+         {{"A", "1e9", 0, {{0, "100"}}, "2"}, {"B", "1e9", 0, {{0, "100"}}, "2"}},
+         true},
         {"lz beyond int", {{"C", "1", 2000000000, {{0, "100"}}, "2"}}, true},
         {"too many atoms", {{"E", "1e-6", 0, {{0, "100"}}, "20000000"}}, true},
         {"negative Width", {{"C", "12", -1, {{0, "100"}}, "2"}}, false},
@@ -354,10 +371,12 @@ TEST(PatternTest, AbundanceLineForAnotherElementIsRefused) {
     const std::string noSymbol = h.substr(0, h.rfind('\t'));
     const std::vector<Case> cases{
         {"lines in another order", o + "\n" + c + "\n" + h + "\n",
-         "Line 1 of abundances.txt is for the element \"O\", but element 1 of the element table is \"H\": the "
+         "Line 1 of abundances.txt is for the element \"O\", but element 1 of the element table is "
+         "\"H\": the "
          "lines of abundances.txt must follow the element table's order."},
         {"a line without its symbol", noSymbol + "\n" + c + "\n" + o + "\n",
-         "Line 1 of abundances.txt is for the element \"\", but element 1 of the element table is \"H\": the "
+         "Line 1 of abundances.txt is for the element \"\", but element 1 of the element table is "
+         "\"H\": the "
          "lines of abundances.txt must follow the element table's order."},
     };
     for (const Case& k : cases) {
@@ -394,7 +413,8 @@ TEST(PatternTest, NegativeAbundanceIsRefused) {
         ADD_FAILURE() << "no error";
     } catch (const InOutError& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "Line 3 of abundances.txt (O) has a negative abundance, -0.0379 %: abundances must be 0 or more.");
+                  "Line 3 of abundances.txt (O) has a negative abundance, -0.0379 %: abundances "
+                  "must be 0 or more.");
     }
     EXPECT_FALSE(form11::PatternReady(t.f));
     EXPECT_TRUE(t.platform.canvas.calls.empty());
@@ -406,7 +426,8 @@ TEST(PatternTest, StrongestBinIsExactly100) {
     struct Case {
         std::string x0, x1;
     };
-    const std::vector<Case> cases{{"13.9", "86.1"}, {"14.05", "85.95"}, {"14.09", "85.91"}, {"75", "25"}};
+    const std::vector<Case> cases{
+        {"13.9", "86.1"}, {"14.05", "85.95"}, {"14.09", "85.91"}, {"75", "25"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x0 + " / " + c.x1);
         PatternFixture t;

@@ -18,19 +18,20 @@ namespace tess::testing {
 
 // Makes `dir` the current directory until the end of the scope.
 class ScopedCurrentDir {
-public:
+  public:
     explicit ScopedCurrentDir(const std::string& dir) {
         char buf[4096];
         if (::getcwd(buf, sizeof buf)) saved_ = buf;
         if (::chdir(dir.c_str()) != 0) ADD_FAILURE() << "cannot enter " << dir;
     }
     ~ScopedCurrentDir() {
-        if (!saved_.empty() && ::chdir(saved_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << saved_;
+        if (!saved_.empty() && ::chdir(saved_.c_str()) != 0)
+            ADD_FAILURE() << "cannot go back to " << saved_;
     }
     ScopedCurrentDir(const ScopedCurrentDir&) = delete;
     ScopedCurrentDir& operator=(const ScopedCurrentDir&) = delete;
 
-private:
+  private:
     std::string saved_;
 };
 
@@ -39,13 +40,15 @@ struct TestElement {
     std::string symbol;
     std::string weight;  // as in the element list
     int width = 0;
-    std::vector<std::pair<int, std::string>> isotopes;  // (offset, abundance text); first is offset 0
-    std::string total = "0";                            // row 1 of the totals table
+    std::vector<std::pair<int, std::string>>
+        isotopes;             // (offset, abundance text); first is offset 0
+    std::string total = "0";  // row 1 of the totals table
 };
 
 // The 21 tab-separated fields of an abundance line: Width, p1..p9, x0..x9, symbol. isotopes[0] is
 // the offset-0 slot; its offset is ignored.
-inline std::string AbundanceLine(int width, const std::vector<std::pair<int, std::string>>& isotopes,
+inline std::string AbundanceLine(int width,
+                                 const std::vector<std::pair<int, std::string>>& isotopes,
                                  const std::string& symbol) {
     std::vector<std::string> f(21, "0");
     f[0] = std::to_string(width);
@@ -62,7 +65,7 @@ inline std::string AbundanceLine(int width, const std::vector<std::pair<int, std
 // Records the progress a long command reports, and answers Cancel from the `stopAt`-th report on
 // (counted from 1; 0: never).
 class ProgressPlatform : public RecordingPlatform {
-public:
+  public:
     bool KeepGoing(const std::string& what, double fraction) override {
         progress.emplace_back(what, fraction);
         return stopAt == 0 || static_cast<int>(progress.size()) < stopAt;
@@ -102,7 +105,9 @@ struct PatternFixture {
         ws.fw = fw;
     }
 
-    void setTotal(int k, const std::string& total) { ws.Form1.StringGrid4.SetCell(k, form1::TotalsRow::Total, total); }
+    void setTotal(int k, const std::string& total) {
+        ws.Form1.StringGrid4.SetCell(k, form1::TotalsRow::Total, total);
+    }
 };
 
 // The element of the worked example: weight 35.5, Width 2, 75 % at offset 0 and 25 % at +2.

@@ -142,7 +142,8 @@ TEST(SaveCommands, SecondSaveToTheSameNameAsksAndReplacesOnlyOnReplace) {
         t.saveAs(form11::SaveNormal1Click, "p.txt");
         EXPECT_TRUE(t.platform.questions.empty());
         if (c.answer) t.platform.askAnswers.push_back(*c.answer);
-        EXPECT_EQ(t.saveAs(form11::Save1Click, "p.txt"), c.replaced ? kWorkedSpecial : kWorkedNormal);
+        EXPECT_EQ(t.saveAs(form11::Save1Click, "p.txt"),
+                  c.replaced ? kWorkedSpecial : kWorkedNormal);
         ASSERT_EQ(t.platform.questions.size(), 1u);
         EXPECT_EQ(t.platform.questions[0].substr(0, t.platform.questions[0].find('\n')),
                   "The file already exists!!!!");

@@ -3,7 +3,8 @@
 // tests/fixtures/isotopes/RuC30H24N6Cl2.txt, is the output of tools/isotope_reference.py: an exact
 // rational convolution of the same abundances.txt, atom by atom, sharing no code with the
 // program. Regenerate it with
-//     tools/isotope_reference.py datafiles Ru1C30H24N6Cl2 > tests/fixtures/isotopes/RuC30H24N6Cl2.txt
+//     tools/isotope_reference.py datafiles Ru1C30H24N6Cl2 >
+//     tests/fixtures/isotopes/RuC30H24N6Cl2.txt
 // whenever the shipped abundances change.
 #include <gtest/gtest.h>
 
@@ -14,10 +15,10 @@
 #include <sstream>
 
 #include "PatternTestSupport.h"
-#include "core/Errors.h"
 #include "app/Workspace.h"
 #include "composition/Calculate.h"
 #include "composition/HandOff.h"
+#include "core/Errors.h"
 #include "isotopes/MassOfBin.h"
 #include "isotopes/Pattern.h"
 
@@ -57,7 +58,8 @@ TEST(ShippedPatternTest, RutheniumTrisBipyridineMatchesAnExactConvolution) {
     ASSERT_EQ(t.ws.init_check, 1);
 
     TForm1& m = t.ws.Form1;
-    const std::map<std::string, std::string> counts{{"Ru", "1"}, {"C", "30"}, {"H", "24"}, {"N", "6"}, {"Cl", "2"}};
+    const std::map<std::string, std::string> counts{
+        {"Ru", "1"}, {"C", "30"}, {"H", "24"}, {"N", "6"}, {"Cl", "2"}};
     m.StringGrid1.SetCell(form1::FormulaCol::Scale, form1::kFirstLine, "1");
     int found = 0;
     for (int k = 1; k < m.StringGrid2.ColCount(); ++k) {
@@ -73,7 +75,8 @@ TEST(ShippedPatternTest, RutheniumTrisBipyridineMatchesAnExactConvolution) {
     EXPECT_TRUE(t.ws.Form11.Window.Visible);
 
     const TForm11& f = t.ws.Form11;
-    const Reference ref = ReadReference(std::string(TESSALINE_FIXTURES_DIR) + "/isotopes/RuC30H24N6Cl2.txt");
+    const Reference ref =
+        ReadReference(std::string(TESSALINE_FIXTURES_DIR) + "/isotopes/RuC30H24N6Cl2.txt");
     ASSERT_GT(ref.bins.size(), 10u);
     // Within 0.1 % of the base peak in every bin of the window.
     for (int ii = f.mz - f.lz; ii <= f.mz + f.lz; ++ii) {
@@ -135,7 +138,8 @@ TEST(ShippedPatternTest, TinFormulaTooLargeIsRefusedBeforeAnyPass) {
         const std::string what = e.what();
         EXPECT_NE(what.find("too large to calculate"), std::string::npos) << what;
         EXPECT_NE(what.find("71576 atoms"), std::string::npos) << what;
-        EXPECT_EQ(what.find("abundances.txt"), std::string::npos) << "the formula, not the file: " << what;
+        EXPECT_EQ(what.find("abundances.txt"), std::string::npos)
+            << "the formula, not the file: " << what;
     }
     EXPECT_TRUE(t.ws.Form11.mc.empty()) << "refused before the pattern array was made";
     EXPECT_TRUE(t.platform.progress.empty()) << "no pass ran";

@@ -22,7 +22,8 @@ namespace {
 // One scratch folder per process, emptied before every run.
 const std::string& scratch() {
     static const std::string dir = [] {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "tessaline-fuzz-XXXXXX").string();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "tessaline-fuzz-XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) std::abort();
         return tmpl;
     }();
@@ -31,7 +32,8 @@ const std::string& scratch() {
 
 void resetScratch() {
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(scratch(), ec)) std::filesystem::remove_all(e.path(), ec);
+    for (const auto& e : std::filesystem::directory_iterator(scratch(), ec))
+        std::filesystem::remove_all(e.path(), ec);
 }
 
 void put(const std::string& name, const std::string& bytes) {
@@ -90,7 +92,8 @@ void RunGroupFile(const std::string& bytes) {
     try {
         // Through the group selector, as a user choosing group 2 does.
         ws.Form3.SpinEdit1.SetValue(2);
-        for (int f = 1; f <= ws.Form3.SpinEdit2.MaxValue && f <= 50; ++f) ws.Form3.SpinEdit2.SetValue(f);
+        for (int f = 1; f <= ws.Form3.SpinEdit2.MaxValue && f <= 50; ++f)
+            ws.Form3.SpinEdit2.SetValue(f);
     } catch (const PlatformError&) {
     }
 }

@@ -21,7 +21,7 @@ struct CanvasCall {
 };
 
 class RecordingCanvas : public Canvas {
-public:
+  public:
     RecordingCanvas(int width = 1116, int height = 585) : width_(width), height_(height) {}
     int Width() const override { return width_; }
     int Height() const override { return height_; }
@@ -32,12 +32,12 @@ public:
 
     std::vector<CanvasCall> calls;
 
-private:
+  private:
     int width_, height_;
 };
 
 class RecordingPlatform : public Platform {
-public:
+  public:
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
     std::optional<std::string> AskSaveFileName() override;
     void CopyToClipboard(const Canvas& picture) override;
@@ -88,7 +88,7 @@ public:
 
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -100,7 +100,7 @@ public:
     bool exists(const std::string& name) const;
     std::vector<std::string> list() const;  // file names, sorted
 
-private:
+  private:
     std::string path_;
 };
 

@@ -102,7 +102,8 @@ class DesktopTest : public QObject {
         app.runCommand([&] {
             for (int n = 2; n <= 12; ++n) app.ws.Window(n).Show();
         });
-        for (int n = 1; n <= 12; ++n) QVERIFY2(app.window(n)->isVisible(), qPrintable(QString::number(n)));
+        for (int n = 1; n <= 12; ++n)
+            QVERIFY2(app.window(n)->isVisible(), qPrintable(QString::number(n)));
 
         bool stillRunning = false;
         QTimer::singleShot(0, [&] {
@@ -134,11 +135,8 @@ class DesktopTest : public QObject {
         QVERIFY(exit);
         QCOMPARE(exit->shortcut(), QKeySequence(QKeySequence::Quit));
         QCOMPARE(exit->shortcutContext(), Qt::ApplicationShortcut);
-        QCOMPARE(QKeySequence::mnemonic(static_cast<QMainWindow*>(app.window(1))
-                                            ->menuBar()
-                                            ->actions()
-                                            .at(0)
-                                            ->text()),
+        QCOMPARE(QKeySequence::mnemonic(
+                     static_cast<QMainWindow*>(app.window(1))->menuBar()->actions().at(0)->text()),
                  QKeySequence(Qt::ALT | Qt::Key_F));
     }
 
@@ -175,10 +173,12 @@ class DesktopTest : public QObject {
                  QTest::keyClick(table, Qt::Key_Up);
              },
              2, "methane", "CH4"},
-            {"fragment number typed as 5", [&] {
+            {"fragment number typed as 5",
+             [&] {
                  auto* spin = child<QSpinBox>(library, "SpinEdit2");
                  spin->stepBy(3);
-             }, 5, "acetone", "C3H6O"},
+             },
+             5, "acetone", "C3H6O"},
         };
         for (const Step& s : steps) {
             qInfo("step: %s", s.what);
@@ -283,7 +283,8 @@ class DesktopTest : public QObject {
         answerDialogs(app, messages);
         auto* results = child<GridView>(app.window(1), "StringGrid5");
         QAbstractItemModel* model = results->model();
-        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy resets(model, &QAbstractItemModel::modelReset);
         QSignalSpy inserts(model, &QAbstractItemModel::rowsInserted);
         QCOMPARE(model->rowCount(), 1);
@@ -309,10 +310,11 @@ class DesktopTest : public QObject {
         QTest::newRow("umlaut, Latin-1") << QByteArray("M\xFCller") << QStringLiteral("Müller");
         QTest::newRow("micro, UTF-8") << QByteArray("\xC2\xB5-oxo") << QStringLiteral("µ-oxo");
         QTest::newRow("micro, Latin-1") << QByteArray("\xB5-oxo") << QStringLiteral("µ-oxo");
-        QTest::newRow("byte-order mark kept") << QByteArray("\xEF\xBB\xBFwater")
-                                              << QStringLiteral("\uFEFFwater");
+        QTest::newRow("byte-order mark kept")
+            << QByteArray("\xEF\xBB\xBFwater") << QStringLiteral("\uFEFFwater");
         QTest::newRow("cut UTF-8 sequence") << QByteArray("ab\xC3") << QStringLiteral("abÃ");
-        QTest::newRow("encoded surrogate") << QByteArray("\xED\xA0\x80") << QStringLiteral("í\u00A0\u0080");
+        QTest::newRow("encoded surrogate")
+            << QByteArray("\xED\xA0\x80") << QStringLiteral("í\u00A0\u0080");
         QTest::newRow("ASCII") << QByteArray("benzene") << QStringLiteral("benzene");
     }
 

@@ -55,7 +55,7 @@ void fillRuthenium(Workspace& ws) {
     f.mz = 641;
     f.lz = 30;
     f.mc.assign(3 * 30 + 641 + 1, 0.0);
-    const double ru[] = {11.09, 4.01, 11.55, 29.56, 38.70, 62.62, 100.0,
+    const double ru[] = {11.09, 4.01,  11.55, 29.56, 38.70, 62.62, 100.0,
                          56.74, 94.59, 34.71, 36.91, 11.79, 5.82,  1.60};
     for (int k = 0; k < 14; ++k) f.mc[635 + k] = ru[k];
     f.wcal = 641.45;
@@ -138,21 +138,19 @@ class ExportWindowTest : public QObject {
 
         // Key pixels: corners white, frame corners black, the 100 % stick at column 405 up to
         // row 98, the 66.667 stick at 753 up to row 252, white above them.
-        const QPoint white[] = {{0, 0}, {1115, 0}, {0, 584}, {1115, 584}, {300, 300},
+        const QPoint white[] = {{0, 0},    {1115, 0},  {0, 584},    {1115, 584}, {300, 300},
                                 {405, 90}, {753, 230}, {1101, 300}, {56, 300}};
-        const QPoint black[] = {{57, 557}, {57, 6},    {1100, 6},   {1100, 557}, {600, 6},
-                                {405, 556}, {405, 300}, {405, 99}, {753, 252}, {753, 557}};
+        const QPoint black[] = {{57, 557},  {57, 6},    {1100, 6}, {1100, 557}, {600, 6},
+                                {405, 556}, {405, 300}, {405, 99}, {753, 252},  {753, 557}};
         for (QPoint p : white) {
             QCOMPARE(window.pixel(p), kWhitePixel);
-            QVERIFY2(back.pixel(p) == kWhitePixel, qPrintable(QStringLiteral("white at %1,%2")
-                                                                  .arg(p.x())
-                                                                  .arg(p.y())));
+            QVERIFY2(back.pixel(p) == kWhitePixel,
+                     qPrintable(QStringLiteral("white at %1,%2").arg(p.x()).arg(p.y())));
         }
         for (QPoint p : black) {
             QCOMPARE(window.pixel(p), kBlackPixel);
-            QVERIFY2(back.pixel(p) == kBlackPixel, qPrintable(QStringLiteral("black at %1,%2")
-                                                                  .arg(p.x())
-                                                                  .arg(p.y())));
+            QVERIFY2(back.pixel(p) == kBlackPixel,
+                     qPrintable(QStringLiteral("black at %1,%2").arg(p.x()).arg(p.y())));
         }
         // The dotted blue average line at column 579, every other pixel.
         const QRect dotted(579, 200, 1, 100);
@@ -215,10 +213,10 @@ class ExportWindowTest : public QObject {
 
         // The SVG and the PNG of the same picture: whole labels at the right edge too.
         for (const auto& picture :
-             {ui::RenderPng(l, 96),
-              renderSvg(ui::RenderSvg(l, l.title.text), QSize(893, 468))}) {
+             {ui::RenderPng(l, 96), renderSvg(ui::RenderSvg(l, l.title.text), QSize(893, 468))}) {
             if (qEnvironmentVariableIsSet("TESSALINE_SAVE_PICTURES"))
-                picture.save(QStringLiteral("/tmp/exports-small-%1.png").arg(picture.dotsPerMeterX()));
+                picture.save(
+                    QStringLiteral("/tmp/exports-small-%1.png").arg(picture.dotsPerMeterX()));
             QVERIFY(inkInColumns(picture, upper.at.x - 10, 892, upper.at.y, 467));
             QCOMPARE(countInk(picture, QRect(892, 0, 1, 468), kBlackPixel), 0);
         }
@@ -271,9 +269,8 @@ class ExportWindowTest : public QObject {
         QVERIFY(png.loadFromData(QByteArray::fromStdString(dir.read("p.png")), "PNG"));
         // 800 wide at the window picture's proportions, twice the pixels.
         QCOMPARE(png.size(), QSize(1600, 2 * static_cast<int>(std::lround(800.0 * 585 / 1116))));
-        QCOMPARE(dir.read("p.csv"),
-                 std::string("m/z,intensity_percent,bin\r\n35.0000,100,71\r\n"
-                             "36.0000,66.6667,73\r\n37.0000,11.1111,75\r\n"));
+        QCOMPARE(dir.read("p.csv"), std::string("m/z,intensity_percent,bin\r\n35.0000,100,71\r\n"
+                                                "36.0000,66.6667,73\r\n37.0000,11.1111,75\r\n"));
 
         // Copy: one clipboard entry with the picture and the plotted bins as columns.
         win->findChild<QAction*>(QStringLiteral("Copy"))->trigger();

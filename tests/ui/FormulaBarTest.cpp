@@ -31,8 +31,8 @@ std::string readFile(const std::string& path) {
 
 // A scratch copy of the shipped data set.
 void copyDataSet(const testing::TempDir& dir) {
-    for (const char* name : {"Kestra.ini", "elems.txt", "metals.txt", "ligands.txt", "counterions.txt",
-                             "solvents.txt", "abundances.txt"})
+    for (const char* name : {"Kestra.ini", "elems.txt", "metals.txt", "ligands.txt",
+                             "counterions.txt", "solvents.txt", "abundances.txt"})
         dir.write(name, readFile(std::string(TESSALINE_DATAFILES_DIR) + "/" + name));
 }
 
@@ -48,7 +48,7 @@ T* child(ui::App& app, const char* name) {
 class FormulaBarTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() { formatSettings().DecimalSeparator = '.'; }
 
     void typingAFormulaBuildsItsLines_data() {
@@ -116,8 +116,8 @@ private slots:
         QTest::keyClicks(box, QStringLiteral("CuSO4·Xy"));
         QTest::keyClick(box, Qt::Key_Return);
         QCOMPARE(messages.size(), size_t(1));
-        QVERIFY(QString::fromStdString(messages[0]).startsWith(
-            QStringLiteral("Unknown element or fragment 'Xy' at position 7")));
+        QVERIFY(QString::fromStdString(messages[0])
+                    .startsWith(QStringLiteral("Unknown element or fragment 'Xy' at position 7")));
         QCOMPARE(grid->model()->rowCount(), 4);
         QCOMPARE(cellText(grid, 3, 2), QStringLiteral("water"));
         QCOMPARE(child<QLineEdit>(app, "HillFormula")->text(), QStringLiteral("CuH10O9S"));
@@ -165,14 +165,16 @@ private slots:
         struct Case {
             const char* name;
             int left, top, width, height;
-        } cases[] = {{"StringGrid1", 1, 0, 725, 233}, {"StringGrid5", 732, 0, 295, 233},
+        } cases[] = {{"StringGrid1", 1, 0, 725, 233},   {"StringGrid5", 732, 0, 295, 233},
                      {"StringGrid2", 1, 239, 672, 106}, {"StringGrid3", 1, 351, 672, 106},
                      {"StringGrid4", 1, 463, 672, 106}, {"Weight", 856, 249, 121, 24}};
         for (const Case& c : cases) {
             auto* w = child<QWidget>(app, c.name);
             QCOMPARE(w->pos(), QPoint(ui::L(c.left), ui::L(c.top)));
             QVERIFY2(w->width() >= ui::L(c.width) && w->height() >= ui::L(c.height), c.name);
-            QVERIFY2(bar->mapTo(main, QPoint(0, 0)).y() >= w->mapTo(main, QPoint(0, w->height())).y(), c.name);
+            QVERIFY2(
+                bar->mapTo(main, QPoint(0, 0)).y() >= w->mapTo(main, QPoint(0, w->height())).y(),
+                c.name);
         }
     }
 };

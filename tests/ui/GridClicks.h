@@ -11,7 +11,8 @@ inline QString cellText(ui::GridView* g, int row, int col) {
 }
 
 inline void clickCell(ui::GridView* g, int row, int col) {
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(row, col)).center());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                      g->visualRect(g->model()->index(row, col)).center());
 }
 
 // A double click comes after the click of its first press, as on the desktop.

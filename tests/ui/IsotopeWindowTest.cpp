@@ -298,8 +298,9 @@ class IsotopeWindowTest : public QObject {
         // File menu: Copy puts the picture on the clipboard; Save Normal writes the file.
         QMenu* file = win->menuBar()->actions().at(0)->menu();
         QMenu* option = win->menuBar()->actions().at(1)->menu();
-        QCOMPARE(actionTexts(file), (QStringList{"Save Normal", "Save Special", "Export Picture\u2026",
-                                                 "Export Table\u2026", "Copy", "Exit"}));
+        QCOMPARE(actionTexts(file),
+                 (QStringList{"Save Normal", "Save Special", "Export Picture\u2026",
+                              "Export Table\u2026", "Copy", "Exit"}));
         QCOMPARE(actionTexts(option),
                  (QStringList{"ShowMSData", "ShowIsotopes", "ShowWorkingElems", "ShowMSRange"}));
         QCOMPARE(findAction(win, "ShowMSData")->shortcut(), QKeySequence(Qt::Key_F8));

@@ -15,7 +15,7 @@ using tess::ui::GridView;
 class MainWindowTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() { formatSettings().DecimalSeparator = '.'; }
 
     void comesUpWithItsTables() {
@@ -24,13 +24,17 @@ private slots:
         QWidget* main = app.window(1);
         QVERIFY(main->isVisible());
         QCOMPARE(main->windowTitle(), QStringLiteral("Tessaline 2026"));
-        for (int n = 2; n <= 12; ++n) QVERIFY2(!app.window(n)->isVisible(), qPrintable(QString::number(n)));
+        for (int n = 2; n <= 12; ++n)
+            QVERIFY2(!app.window(n)->isVisible(), qPrintable(QString::number(n)));
 
         struct Case {
             const char* name;
             int cols, rows;  // data rows and columns as shown, under the fixed header row
-        } cases[] = {{"StringGrid1", 5, 1}, {"StringGrid2", 45, 2}, {"StringGrid3", 45, 1},
-                     {"StringGrid4", 45, 2}, {"StringGrid5", 3, 1}};
+        } cases[] = {{"StringGrid1", 5, 1},
+                     {"StringGrid2", 45, 2},
+                     {"StringGrid3", 45, 1},
+                     {"StringGrid4", 45, 2},
+                     {"StringGrid5", 3, 1}};
         for (const Case& c : cases) {
             auto* g = main->findChild<GridView*>(QString::fromLatin1(c.name));
             QVERIFY2(g, c.name);
@@ -60,7 +64,8 @@ private slots:
             messages.clear();
             QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
             QVERIFY2(!messages.empty(), "no message");
-            QCOMPARE(QString::fromStdString(messages.front()), QStringLiteral("Kestra.ini doest not exit!"));
+            QCOMPARE(QString::fromStdString(messages.front()),
+                     QStringLiteral("Kestra.ini doest not exit!"));
             QCOMPARE(app.ws.init_check, 0);
         }
         QVERIFY(app.window(1)->isVisible());

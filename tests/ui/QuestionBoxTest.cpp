@@ -25,7 +25,7 @@ class QuestionBoxTest : public QObject {
         });
     }
 
-private slots:
+  private slots:
     void questionButtonsAndEsc_data() {
         QTest::addColumn<QString>("press");  // a button's text, or "Esc"
         QTest::addColumn<int>("answer");

@@ -147,7 +147,7 @@ class VerdictRoadTest : public QObject {
         QVERIFY2(messages.empty(), messages.empty() ? "" : messages.front().c_str());
         const double water = QString::fromStdString(app.ws.Form1.StringGrid1.Cell(0, 4)).toDouble();
         QVERIFY2(std::fabs(water - 6.03) < 0.005, qPrintable(QString::number(water, 'g', 15)));
-        QVERIFY2(statistics->text().contains(QStringLiteral("water: Scale 6.03")),
+        QVERIFY2(statistics->text().contains(QStringLiteral("water: Scale 6.027 (6.027")),
                  qPrintable(statistics->text()));
         QVERIFY2(statistics->text().contains(QStringLiteral("standard error 0.0")),
                  qPrintable(statistics->text()));

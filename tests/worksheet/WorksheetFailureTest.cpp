@@ -185,7 +185,8 @@ TEST(WorksheetOpenFailure, FailedRecalculationPutsTheOldWorksheetBack) {
     OpenAttempt a;
     a.data.write("w.tessaline", kGood);
     a.data.write("elems.txt", "Symbol\tC\tH\tO\r\nWeight\t12.011\t1.008\r\n");
-    a.s->ws.Form1.StringGrid2.SetCell(3, form1::ElementRow::Weight, "");  // as a reload of that table leaves it
+    a.s->ws.Form1.StringGrid2.SetCell(3, form1::ElementRow::Weight,
+                                      "");  // as a reload of that table leaves it
     a.screenBefore = Screen(a.s->ws);
     const std::string msg = a.Fail(a.data.file("w.tessaline"));
     EXPECT_FALSE(msg.empty());

@@ -55,7 +55,8 @@ inline std::vector<Placed> WorkedExample() {
 // The cells the library's OK writes, then the calculation.
 inline void Place(Workspace& ws, const std::vector<Placed>& lines) {
     std::vector<testing::FormulaLine> placed;
-    for (const Placed& p : lines) placed.push_back({p.scale, p.composition, p.name, p.counts, p.fragment});
+    for (const Placed& p : lines)
+        placed.push_back({p.scale, p.composition, p.name, p.counts, p.fragment});
     testing::SetFormulaLines(ws, placed);
     form1::Calculate1Click(ws);
 }

@@ -57,7 +57,8 @@ TEST(WorksheetRoundTrip, CompositionExampleFileAndScreen) {
     Open(after.ws, path);
     EXPECT_EQ(Differences(Screen(after.ws), Screen(before.ws)), "");
     EXPECT_EQ(after.ws.Form1.Weight.Text, "87.1215");
-    EXPECT_EQ(after.ws.Form1.StringGrid5.Cell(form1::ResultsCol::Percent, form1::kFirstLine), "82.72");
+    EXPECT_EQ(after.ws.Form1.StringGrid5.Cell(form1::ResultsCol::Percent, form1::kFirstLine),
+              "82.72");
     EXPECT_FALSE(after.ws.Form8.Window.Visible) << "no fitting data, no fitting window";
 }
 
@@ -82,7 +83,8 @@ TEST(WorksheetRoundTrip, FitExampleKeepsFoundValuesSelectionAndFittedScale) {
     Open(after.ws, path);
     EXPECT_EQ(Differences(Screen(after.ws), Screen(before.ws)), "");
     EXPECT_TRUE(after.ws.Form8.Window.Visible);
-    EXPECT_EQ(after.ws.Form8.StringGrid1.Cell(form8::UnitCol::Calcd, 2), before.ws.Form8.StringGrid1.Cell(form8::UnitCol::Calcd, 2));
+    EXPECT_EQ(after.ws.Form8.StringGrid1.Cell(form8::UnitCol::Calcd, 2),
+              before.ws.Form8.StringGrid1.Cell(form8::UnitCol::Calcd, 2));
     EXPECT_EQ(after.ws.Form8.Squares.Text, "Squares")
         << "the fit's run results are not part of the worksheet";
 }
@@ -101,7 +103,8 @@ TEST(WorksheetRoundTrip, CommaLocaleSavesDotLocaleOpens) {
         before.ws.Form11.Formula.Text = "C6H6.96O0.48";  // as Mass_Spec leaves it
         before.ws.Form11.Edit1.Text = "75,5";
         before.ws.Form11.Edit2.Text = "81,25";
-        EXPECT_EQ(before.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, 2), "0,481781874497327");
+        EXPECT_EQ(before.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, 2),
+                  "0,481781874497327");
         text = SaveNew(before.ws, commaData.file("fit.tessaline"));
         commaScreen = Screen(before.ws);
     }
@@ -160,9 +163,12 @@ TEST(WorksheetRoundTrip, TextsThatAreNoNumbersAndOddNamesSurvive) {
     Session before(data.path());
     Place(before.ws, WorkedExample());
     form1::FoundMatching1Click(before.ws);
-    before.ws.Form8.StringGrid1.SetCell(form8::UnitCol::FirstFound, 1, "n.d.");  // typed, not a number: kept as typed
-    before.ws.Form8.StringGrid1.SetCell(form8::UnitCol::FirstFound, 2, "0");     // 0 is a value, distinct from nothing
-    before.ws.Form1.StringGrid1.SetCell(form1::FormulaCol::Name, form1::kFirstLine, "benzene\t\"dry\" \\ 100%\x01");
+    before.ws.Form8.StringGrid1.SetCell(form8::UnitCol::FirstFound, 1,
+                                        "n.d.");  // typed, not a number: kept as typed
+    before.ws.Form8.StringGrid1.SetCell(form8::UnitCol::FirstFound, 2,
+                                        "0");  // 0 is a value, distinct from nothing
+    before.ws.Form1.StringGrid1.SetCell(form1::FormulaCol::Name, form1::kFirstLine,
+                                        "benzene\t\"dry\" \\ 100%\x01");
     const std::string text = SaveNew(before.ws, data.file("odd.tessaline"));
     EXPECT_NE(text.find("found-line\t1\t-\t\"n.d.\""), std::string::npos) << text;
     EXPECT_NE(text.find("found-line\t2\t-\t0\r\n"), std::string::npos) << text;
