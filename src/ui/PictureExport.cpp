@@ -12,15 +12,9 @@
 
 namespace tess::ui {
 
-namespace {
+QColor ToQColor(Color c) { return QColor(c.r, c.g, c.b); }
 
-QColor toQColor(Color c) { return QColor(c.r, c.g, c.b); }
-
-// Points this far beyond the picture are never painted; clipping them first keeps Qt's fixed-point
-// rasteriser away from the far-off pixels of a zoomed-in range.
-constexpr int kClipMargin = 4;
-
-bool clipSegment(double& x0, double& y0, double& x1, double& y1, int width, int height) {
+bool ClipSegment(double& x0, double& y0, double& x1, double& y1, int width, int height) {
     const double xmin = -kClipMargin, ymin = -kClipMargin;
     const double xmax = width + kClipMargin, ymax = height + kClipMargin;
     const double dx = x1 - x0, dy = y1 - y0;
@@ -47,8 +41,6 @@ bool clipSegment(double& x0, double& y0, double& x1, double& y1, int width, int 
     return true;
 }
 
-}  // namespace
-
 QPoint textInside(int x, int y, int w, int h, int width, int height) {
     // A glyph's ink may reach the end of its advance: two pixels keep it off the very edge.
     constexpr int kEdge = 2;
@@ -67,8 +59,8 @@ void PainterCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     const int b = std::min(std::max(y1, y2), height_ + kClipMargin);
     if (r <= l || b <= t) return;
     const QRectF rect(l, t, r - l, b - t);
-    p_.fillRect(rect, toQColor(brush.Colour));
-    QPen outline(toQColor(pen.Colour), pen.Width);
+    p_.fillRect(rect, ToQColor(brush.Colour));
+    QPen outline(ToQColor(pen.Colour), pen.Width);
     outline.setJoinStyle(Qt::MiterJoin);
     p_.setPen(outline);
     p_.setBrush(Qt::NoBrush);
@@ -104,8 +96,8 @@ void PainterCanvas::LineTo(int x, int y) {
         y0 += 0.5;
         y1 += 0.5;
     }
-    if (!clipSegment(x0, y0, x1, y1, width_, height_)) return;
-    QPen qpen(toQColor(pen.Colour), pen.Width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    if (!ClipSegment(x0, y0, x1, y1, width_, height_)) return;
+    QPen qpen(ToQColor(pen.Colour), pen.Width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     if (pen.Style == PenStyle::Dot) qpen.setDashPattern({1, 1});  // every other pixel
     p_.setPen(qpen);
     p_.drawLine(QPointF(x0, y0), QPointF(x1, y1));
@@ -123,8 +115,8 @@ void PainterCanvas::TextOut(int x, int y, const std::string& text) {
         return;
     const QPoint at = textInside(x, y, w, h, width_, height_);
     p_.setFont(f);
-    p_.fillRect(QRect(at.x(), at.y(), w, h), toQColor(brush.Colour));
-    p_.setPen(toQColor(font.Colour));
+    p_.fillRect(QRect(at.x(), at.y(), w, h), ToQColor(brush.Colour));
+    p_.setPen(ToQColor(font.Colour));
     p_.drawText(at.x(), at.y() + fm.ascent(), s);
 }
 

@@ -12,6 +12,16 @@
 
 namespace tess::ui {
 
+QColor ToQColor(Color c);
+
+// Points this far beyond a picture are never painted: clipping them first keeps Qt's fixed-point
+// rasteriser away from the far-off pixels of a zoomed-in range (a billion columns away).
+inline constexpr int kClipMargin = 4;
+
+// Clips the segment to the picture widened by kClipMargin (Liang-Barsky). False when nothing of it
+// is inside. The window's canvas and the exported pictures share it.
+bool ClipSegment(double& x0, double& y0, double& x1, double& y1, int width, int height);
+
 // Where a text box of w x h that starts inside a picture of width x height goes so that it ends
 // inside it, two pixels before the edge: moved left and up by what would be cut at the right and
 // bottom edges. Labels near

@@ -12,45 +12,9 @@ namespace tess::ui {
 
 namespace {
 
-QColor toQColor(Color c) { return QColor(c.r, c.g, c.b); }
-
-// Points beyond this margin around the image are never painted, so they are clipped away before
-// Qt sees them (its rasteriser works in fixed point and the plot may ask for pixels a billion
-// columns away when the user zooms far in).
-constexpr double kClipMargin = 4;
-
-// Clips the segment to the image widened by kClipMargin (Liang-Barsky). False when nothing of it
-// is inside.
-bool clipSegment(double& x0, double& y0, double& x1, double& y1, int width, int height) {
-    const double xmin = -kClipMargin, ymin = -kClipMargin;
-    const double xmax = width + kClipMargin, ymax = height + kClipMargin;
-    const double dx = x1 - x0, dy = y1 - y0;
-    double t0 = 0, t1 = 1;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {x0 - xmin, xmax - x0, y0 - ymin, ymax - y0};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0) return false;
-            continue;
-        }
-        const double r = q[i] / p[i];
-        if (p[i] < 0)
-            t0 = std::max(t0, r);
-        else
-            t1 = std::min(t1, r);
-        if (t0 > t1) return false;
-    }
-    const double ax = x0, ay = y0;
-    x0 = ax + t0 * dx;
-    y0 = ay + t0 * dy;
-    x1 = ax + t1 * dx;
-    y1 = ay + t1 * dy;
-    return true;
-}
-
 QPen toQPen(const Pen& pen) {
     // A flat cap makes Qt's one-pixel lines half open: the end point stays unpainted.
-    QPen p(toQColor(pen.Colour), pen.Width <= 1 ? 0 : pen.Width, Qt::SolidLine, Qt::FlatCap,
+    QPen p(ToQColor(pen.Colour), pen.Width <= 1 ? 0 : pen.Width, Qt::SolidLine, Qt::FlatCap,
            Qt::MiterJoin);
     p.setCosmetic(pen.Width <= 1);
     if (pen.Style == PenStyle::Dot) p.setDashPattern({1, 1});  // every other pixel
@@ -91,7 +55,7 @@ void QtCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     QPainter p(&image_);
     const QRect rect(static_cast<int>(l), static_cast<int>(t), static_cast<int>(r - l),
                      static_cast<int>(b - t));
-    p.fillRect(rect, toQColor(brush.Colour));
+    p.fillRect(rect, ToQColor(brush.Colour));
     QPen outline = toQPen(pen);
     outline.setCapStyle(Qt::SquareCap);
     p.setPen(outline);
@@ -121,7 +85,7 @@ void QtCanvas::LineTo(int x, int y) {
         x0 += 1;
         x1 += 1;
     }
-    if (!clipSegment(x0, y0, x1, y1, image_.width(), image_.height())) return;
+    if (!ClipSegment(x0, y0, x1, y1, image_.width(), image_.height())) return;
     QPainter p(&image_);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(toQPen(pen));
@@ -149,8 +113,8 @@ void QtCanvas::TextOut(int x, int y, const std::string& text) {
     QPainter p(&image_);
     p.setFont(f);
     const QRect box(x, y, static_cast<int>(w), static_cast<int>(h));
-    p.fillRect(box, toQColor(brush.Colour));
-    p.setPen(toQColor(font.Colour));
+    p.fillRect(box, ToQColor(brush.Colour));
+    p.setPen(ToQColor(font.Colour));
     p.drawText(x, y + fm.ascent(), s);
 }
 
