@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FileFault.h"
 #include "Recording.h"
 #include "core/Errors.h"
 #include "core/TextFile.h"
@@ -17,14 +18,12 @@ using ::testing::HasSubstr;
 using testing::TempDir;
 
 // Makes the write step `failAt` throw while in scope.
-class FaultAt {
+class FaultAt : public tess::testing::ScopedFileFault {
   public:
-    explicit FaultAt(FileOp failAt) {
-        SetFileFaultHook([failAt](FileOp op, const std::string& path) {
-            if (op == failAt) throw InOutError("simulated failure at \"" + path + "\"");
-        });
-    }
-    ~FaultAt() { SetFileFaultHook(nullptr); }
+    explicit FaultAt(FileOp failAt)
+        : ScopedFileFault([failAt](FileOp op, const std::string& path) {
+              if (op == failAt) throw InOutError("simulated failure at \"" + path + "\"");
+          }) {}
 };
 
 struct ReadCase {

@@ -8,6 +8,7 @@
 
 #include "../fragments/LibraryFixture.h"
 #include "../isotopes/PlotFixture.h"
+#include "FileFault.h"
 #include "core/Errors.h"
 #include "core/TextFile.h"
 #include "fragments/Library.h"
@@ -47,16 +48,12 @@ std::map<std::string, std::string> snapshot(const TempDir& dir) {
 }
 
 // Fails the k-th file operation of kind `op` (counting from 1) that the command makes.
-struct FailAt {
-    FileOp op;
-    int k;
-    explicit FailAt(FileOp o, int nth = 1) : op(o), k(nth) {
-        auto seen = std::make_shared<int>(0);
-        SetFileFaultHook([o, nth, seen](FileOp at, const std::string& path) {
-            if (at == o && ++*seen == nth) throw InOutError("simulated failure at " + path);
-        });
-    }
-    ~FailAt() { SetFileFaultHook(nullptr); }
+struct FailAt : tess::testing::ScopedFileFault {
+    explicit FailAt(FileOp o, int nth = 1)
+        : ScopedFileFault(
+              [o, nth, seen = std::make_shared<int>(0)](FileOp at, const std::string& path) {
+                  if (at == o && ++*seen == nth) throw InOutError("simulated failure at " + path);
+              }) {}
 };
 
 // Runs the command as the binding does and returns the message the user would see.
@@ -129,12 +126,11 @@ TEST(FailingWrites, ConfigurationListAppendLeavesNoPhantomGroup) {
         {
             // The group file's own write comes first and succeeds; the list's replacement fails.
             auto seen = std::make_shared<int>(0);
-            SetFileFaultHook([op, seen](FileOp at, const std::string& path) {
+            tess::testing::ScopedFileFault fault([op, seen](FileOp at, const std::string& path) {
                 if (at == op && path.find("Kestra.ini") != std::string::npos && ++*seen == 1)
                     throw InOutError("simulated failure");
             });
             message = messageOf([&] { form6::OK1Click(d.ws); });
-            SetFileFaultHook(nullptr);
         }
         EXPECT_NE(message.find("Kestra.ini"), std::string::npos) << message;
         EXPECT_EQ(snapshot(d.dir), before);  // salts.txt removed again, the list untouched

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FileFault.h"
 #include "PlotFixture.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
@@ -199,11 +200,12 @@ TEST(SaveCommands, FailedWriteLeavesTheOldFileWhole) {
         t.dir.write("p.txt", "old content\r\n");
         t.platform.saveAnswers.push_back(t.dir.file("p.txt"));
         t.platform.askAnswers.push_back(0);  // Replace
-        SetFileFaultHook([op](FileOp at, const std::string& path) {
-            if (at == op) throw InOutError("disk failed at " + path);
-        });
-        EXPECT_THROW(form11::SaveNormal1Click(t.ws), InOutError);
-        SetFileFaultHook(nullptr);
+        {
+            tess::testing::ScopedFileFault fault([op](FileOp at, const std::string& path) {
+                if (at == op) throw InOutError("disk failed at " + path);
+            });
+            EXPECT_THROW(form11::SaveNormal1Click(t.ws), InOutError);
+        }
         EXPECT_EQ(t.platform.questions.size(), 1u);
         EXPECT_EQ(t.dir.read("p.txt"), "old content\r\n");
         EXPECT_EQ(t.dir.list(), std::vector<std::string>{"p.txt"}) << "no temporary file left";

@@ -8,6 +8,9 @@
 
 namespace tess::testing {
 
+// The binding tests start every case in the '.' notation, whatever an earlier case set.
+inline void UsePointDecimals() { formatSettings().DecimalSeparator = '.'; }
+
 inline std::string loc(std::string s) {
     std::replace(s.begin(), s.end(), '.', formatSettings().DecimalSeparator);
     return s;

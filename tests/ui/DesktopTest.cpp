@@ -20,6 +20,7 @@
 #include "Binding.h"
 #include "GridClicks.h"
 #include "GridView.h"
+#include "Locale.h"
 #include "Recording.h"
 #include "Text.h"
 #include "composition/Calculate.h"
@@ -73,7 +74,7 @@ class DesktopTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void init() { formatSettings().DecimalSeparator = '.'; }
+    void init() { tess::testing::UsePointDecimals(); }
 
     // ---- Exit -------------------------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include "Binding.h"
 #include "GridClicks.h"
 #include "GridView.h"
+#include "Locale.h"
 #include "Recording.h"
 #include "composition/Calculate.h"
 
@@ -63,7 +64,7 @@ class FittingWindowTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void init() { formatSettings().DecimalSeparator = '.'; }
+    void init() { tess::testing::UsePointDecimals(); }
 
     void fitsTheWaterOfTheWorkedExample() {
         testing::TempDir dir;

@@ -12,6 +12,7 @@
 #include "Binding.h"
 #include "GridClicks.h"
 #include "GridView.h"
+#include "Locale.h"
 #include "Recording.h"
 #include "composition/Calculate.h"
 #include "core/NumberText.h"
@@ -49,7 +50,7 @@ class FormulaBarTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void init() { formatSettings().DecimalSeparator = '.'; }
+    void init() { tess::testing::UsePointDecimals(); }
 
     void typingAFormulaBuildsItsLines_data() {
         QTest::addColumn<QString>("formula");

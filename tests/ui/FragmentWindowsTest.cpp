@@ -14,6 +14,7 @@
 #include "Binding.h"
 #include "GridClicks.h"
 #include "GridView.h"
+#include "Locale.h"
 #include "Recording.h"
 
 using namespace tess;
@@ -48,7 +49,7 @@ class FragmentWindowsTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void init() { formatSettings().DecimalSeparator = '.'; }
+    void init() { tess::testing::UsePointDecimals(); }
 
     void roadOfOneFormula() {
         testing::TempDir dir;

@@ -12,6 +12,7 @@
 
 #include "Binding.h"
 #include "GridView.h"
+#include "Locale.h"
 #include "QtCanvas.h"
 #include "Recording.h"
 #include "isotopes/Plot.h"
@@ -87,7 +88,7 @@ class IsotopeWindowTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void init() { formatSettings().DecimalSeparator = '.'; }
+    void init() { tess::testing::UsePointDecimals(); }
 
     void lineLeavesItsEndPointUnpainted() {
         QtCanvas c(40, 20);

@@ -7,6 +7,7 @@
 
 #include "Binding.h"
 #include "GridView.h"
+#include "Locale.h"
 #include "Recording.h"
 
 using namespace tess;
@@ -16,7 +17,7 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void init() { formatSettings().DecimalSeparator = '.'; }
+    void init() { tess::testing::UsePointDecimals(); }
 
     void comesUpWithItsTables() {
         testing::TempDir dir;

@@ -20,6 +20,7 @@
 #include "Binding.h"
 #include "GridClicks.h"
 #include "GridView.h"
+#include "Locale.h"
 #include "Recording.h"
 #include "VerdictPanel.h"
 #include "composition/Editing.h"
@@ -94,7 +95,7 @@ class VerdictRoadTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void init() { formatSettings().DecimalSeparator = '.'; }
+    void init() { tess::testing::UsePointDecimals(); }
 
     void rutheniumTrisBipyridineHydrate() {
         testing::TempDir dir;

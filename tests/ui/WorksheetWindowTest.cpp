@@ -10,6 +10,7 @@
 #include "Binding.h"
 #include "GridClicks.h"
 #include "GridView.h"
+#include "Locale.h"
 #include "Recording.h"
 #include "Worksheet.h"
 #include "composition/Calculate.h"
@@ -60,7 +61,7 @@ class WorksheetWindowTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void init() { formatSettings().DecimalSeparator = '.'; }
+    void init() { tess::testing::UsePointDecimals(); }
 
     void saveThenOpenThroughTheMenu() {
         testing::TempDir dir;

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+#include "FileFault.h"
 #include "WorksheetSetup.h"
 #include "core/Errors.h"
 #include "core/TextFile.h"
@@ -244,16 +245,17 @@ TEST(WorksheetSaveFailure, FailingDiskAtEachStepLeavesTheEarlierFileWhole) {
     a.s->ws.Form1.StringGrid1.SetCell(form1::FormulaCol::Scale, 2, "0.75");
     for (FileOp op : {FileOp::Open, FileOp::Write, FileOp::Flush, FileOp::Close, FileOp::Rename}) {
         SCOPED_TRACE(static_cast<int>(op));
-        SetFileFaultHook([op](FileOp at, const std::string&) {
-            if (at == op) throw InOutError("No space left on device");
-        });
         std::string msg;
-        try {
-            SaveClick(a.s->ws, a.doc, a.dialogs);
-        } catch (const PlatformError& e) {
-            msg = e.what();
+        {
+            tess::testing::ScopedFileFault fault([op](FileOp at, const std::string&) {
+                if (at == op) throw InOutError("No space left on device");
+            });
+            try {
+                SaveClick(a.s->ws, a.doc, a.dialogs);
+            } catch (const PlatformError& e) {
+                msg = e.what();
+            }
         }
-        SetFileFaultHook(nullptr);
         EXPECT_NE(msg.find(path), std::string::npos) << msg;
         EXPECT_EQ(a.data.read("w.tessaline"), earlier);
         EXPECT_TRUE(HasUnsavedChanges(a.s->ws, a.doc));
