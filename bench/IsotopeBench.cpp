@@ -44,17 +44,6 @@
 namespace tess {
 namespace {
 
-// The plot is redrawn at the end of every calculation; here it paints nowhere.
-class NullCanvas : public Canvas {
-  public:
-    int Width() const override { return 1116; }
-    int Height() const override { return 585; }
-    void Rectangle(int, int, int, int) override {}
-    void MoveTo(int, int) override {}
-    void LineTo(int, int) override {}
-    void TextOut(int, int, const std::string&) override {}
-};
-
 class QuietPlatform : public Platform {
   public:
     void ShowMessage(const std::string&) override {}

@@ -10,18 +10,6 @@
 
 namespace tess::cli {
 
-// A picture nobody sees: the calculation's closing redraw still lays out and checks every
-// position, at the window's laid-out size.
-class NullCanvas : public Canvas {
-  public:
-    int Width() const override { return 1116; }
-    int Height() const override { return 585; }
-    void Rectangle(int, int, int, int) override {}
-    void MoveTo(int, int) override {}
-    void LineTo(int, int) override {}
-    void TextOut(int, int, const std::string&) override {}
-};
-
 class CliPlatform : public Platform {
   public:
     explicit CliPlatform(std::ostream& err) : err_(err) {}

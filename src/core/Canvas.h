@@ -51,4 +51,16 @@ class Canvas {
     virtual void TextOut(int x, int y, const std::string& text) = 0;
 };
 
+// A picture nobody sees, at the isotope window's laid-out size: the calculation's closing redraw
+// still lays out and checks every position where no window shows it (command line, benchmarks).
+class NullCanvas : public Canvas {
+  public:
+    int Width() const override { return 1116; }
+    int Height() const override { return 585; }
+    void Rectangle(int, int, int, int) override {}
+    void MoveTo(int, int) override {}
+    void LineTo(int, int) override {}
+    void TextOut(int, int, const std::string&) override {}
+};
+
 }  // namespace tess

@@ -59,4 +59,12 @@ void AnchorLayout::setGeometry(const QRect& r) {
     }
 }
 
+QVBoxLayout* RowsLayout(QWidget* owner) {
+    auto* rows = new QVBoxLayout(owner);
+    rows->setObjectName(QStringLiteral("Rows"));
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    return rows;
+}
+
 }  // namespace tess::ui

@@ -5,9 +5,14 @@
 // a fraction as growth (it stretches), so that tables and the plot fill a maximised window while
 // the buttons beside and below them keep their distance.
 #include <QLayout>
+#include <QVBoxLayout>
 #include <vector>
 
 namespace tess::ui {
+
+// The column every window is built on: its client area at the described places, with room for
+// rows that other features add above or below it (found by the object name "Rows").
+QVBoxLayout* RowsLayout(QWidget* owner);
 
 struct Grow {
     double moveX = 0, growX = 0, moveY = 0, growY = 0;

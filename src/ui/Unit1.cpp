@@ -38,10 +38,7 @@ class Unit1 : public Unit {
         // client area, which holds the tables at their described places and stretches them when
         // the window grows.
         auto* central = new QWidget(&win_);
-        auto* rows = new QVBoxLayout(central);
-        rows->setObjectName(QStringLiteral("Rows"));
-        rows->setContentsMargins(0, 0, 0, 0);
-        rows->setSpacing(0);
+        auto* rows = RowsLayout(central);
         win_.setCentralWidget(central);
         auto* client = new QWidget(central);
         rows->addWidget(client, 1);

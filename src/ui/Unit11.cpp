@@ -74,10 +74,7 @@ class Unit11 : public Unit {
         win_.setWindowTitle(QStringLiteral("Calculate Isotopic Distribution Pattern"));
         // A column, so that a row can be added above or below the panels.
         auto* central = new QWidget(&win_);
-        auto* rows = new QVBoxLayout(central);
-        rows->setObjectName(QStringLiteral("Rows"));
-        rows->setContentsMargins(0, 0, 0, 0);
-        rows->setSpacing(0);
+        auto* rows = RowsLayout(central);
         win_.setCentralWidget(central);
         auto* client = new QWidget(central);
         rows->addWidget(client, 1);

@@ -45,10 +45,7 @@ class Unit8 : public Unit {
         w_.setWindowTitle(QStringLiteral("Experimental Data Obtained for Elements and Fragments"));
         // A column: a line that says when the tables are out of date, the tables and buttons at
         // their described places, and a hint; a panel may be added to it.
-        auto* rows = new QVBoxLayout(&w_);
-        rows->setObjectName(QStringLiteral("Rows"));
-        rows->setContentsMargins(0, 0, 0, 0);
-        rows->setSpacing(0);
+        auto* rows = RowsLayout(&w_);
         stale_ = new QLabel(
             QStringLiteral("The formula has changed: press Found_Matching to update."), &w_);
         stale_->setObjectName(QStringLiteral("OutOfDate"));
