@@ -23,6 +23,116 @@ Window ClippedWindow(const std::vector<double>& mc, int mz, int lz) {
 
 long long SlotOffset(IsotopeSlots s, int k) { return k == 0 ? 0 : s.p[k]; }
 
+const char* const kTooLong =
+    "The isotope pattern of this formula would take too long to calculate: its abundance data "
+    "spread it over too many mass units. Check the Width and offsets in abundances.txt.";
+constexpr double kSafe = 1e300;
+
+// Offsets further apart than this go slot by slot (the buffers below grow by twice the spread).
+constexpr long long kFusedSpanLimit = 1 << 16;
+
+// The passes of one element, every slot of a pass in one loop (ConvolutionKernels::pass): each
+// bin's sum stays in a register, and the tails of the pattern, subnormal and slow on some
+// processors, are visited once per pass instead of once per slot. The pattern alternates between
+// two buffers covering the window and `span` = pmax - pmin bins either side, so that every slot
+// reads its source bins without clipping: bins outside the support hold 0, whose contributions
+// (+0 or -0) leave every sum as it is, as no sum is ever -0. mc receives the pattern when the
+// passes end or stop.
+struct Fused {
+    std::vector<double>& mc;
+    long long wlo, whi, pmin, pmax;
+    int ns;
+    const long long* off;  // descending
+    const double* x;
+    std::vector<double>& scratch;
+    const ConvolutionKernels& kernels;
+
+    long long span() const { return pmax - pmin; }
+
+    PatternSupport Run(PatternSupport sup, int n1, double growth, double bound, long long* workLeft,
+                       const PassProgress& progress) {
+        const long long base = wlo - span();
+        const long long width = whi - wlo + 1 + 2 * span();
+        if (scratch.size() < static_cast<size_t>(2 * width))
+            scratch.resize(static_cast<size_t>(2 * width));
+        double* in = scratch.data() - base;  // in[bin]
+        double* out = in + width;
+        double* const m = mc.data();
+        PatternSupport stored = sup;  // what mc holds
+        // mc := the pattern in `in`, of support sup.
+        auto writeBack = [&] {
+            if (stored.lo <= stored.hi) {
+                if (sup.lo > sup.hi) {
+                    std::fill(m + stored.lo, m + stored.hi + 1, 0.0);
+                } else {
+                    if (stored.lo < sup.lo)
+                        std::fill(m + stored.lo, m + std::min(sup.lo, stored.hi + 1), 0.0);
+                    if (stored.hi > sup.hi)
+                        std::fill(m + std::max(sup.hi + 1, stored.lo), m + stored.hi + 1, 0.0);
+                }
+            }
+            if (sup.lo <= sup.hi) std::copy(in + sup.lo, in + sup.hi + 1, m + sup.lo);
+            stored = sup;
+        };
+        if (sup.lo <= sup.hi) {
+            std::fill(in + sup.lo - span(), in + sup.lo, 0.0);
+            std::copy(m + sup.lo, m + sup.hi + 1, in + sup.lo);
+            std::fill(in + sup.hi + 1, in + sup.hi + span() + 1, 0.0);
+        }
+        long long sinceProgress = 0;
+        const double* src[10];
+        for (int pass = 0; pass < n1 && sup.lo <= sup.hi; ++pass) {
+            if (progress && sinceProgress >= kProgressWork) {
+                sinceProgress = 0;
+                writeBack();
+                progress(pass);
+            }
+            const long long lo = std::max(wlo, sup.lo + pmin);
+            const long long hi = std::min(whi, sup.hi + pmax);
+            if (lo > hi) {
+                sup = PatternSupport{};
+                break;
+            }
+            const long long len = hi - lo + 1;
+            sinceProgress += len * ns;
+            if (workLeft) {
+                if (len * ns > *workLeft) {
+                    writeBack();
+                    throw TooLarge(kTooLong);
+                }
+                *workLeft -= len * ns;
+            }
+            for (int k = 0; k < ns; ++k) src[k] = in + lo - off[k];
+            kernels.pass(out + lo, src, x, ns, len);
+            // A pass that overflowed is not stored: no infinity or NaN reaches the pattern.
+            bound *= growth;
+            if (!(bound <= kSafe)) {
+                if (!kernels.finite(out + lo, len)) {
+                    writeBack();
+                    throw InvalidOperation("Floating point overflow");
+                }
+                bound = 0;
+                for (long long i = lo; i <= hi; ++i) bound = std::max(bound, std::fabs(out[i]));
+            }
+            long long nlo = lo, nhi = hi;
+            while (nlo <= nhi && out[nlo] == 0) ++nlo;
+            while (nhi >= nlo && out[nhi] == 0) --nhi;
+            if (nlo > nhi) {
+                sup = PatternSupport{};
+                break;
+            }
+            // The next pass reads nlo - span .. nhi + span; what of it lies outside lo .. hi may
+            // hold an older pattern.
+            if (nlo - span() < lo) std::fill(out + nlo - span(), out + lo, 0.0);
+            if (nhi + span() > hi) std::fill(out + hi + 1, out + nhi + span() + 1, 0.0);
+            std::swap(in, out);
+            sup = {nlo, nhi};
+        }
+        writeBack();
+        return sup;
+    }
+};
+
 }  // namespace
 
 void ConvolveFullLoop(std::vector<double>& mc, int mz, int lz, int n1, IsotopeSlots s) {
@@ -119,11 +229,24 @@ PatternSupport Convolve(std::vector<double>& mc, int mz, int lz, int n1, Isotope
     double growth = 0;
     for (int k = 0; k < ns; ++k) growth += std::fabs(slots[k].x) / 100.0;
     growth *= 1 + 1e-12;
-    constexpr double kSafe = 1e300;
     double bound = 0;
     for (long long i = sup.lo; i <= sup.hi; ++i) bound = std::max(bound, std::fabs(mc[i]));
 
     const ConvolutionKernels& kernels = ActiveConvolutionKernels();
+    bool finiteAbundances = true;
+    for (int k = 0; k < ns; ++k) finiteAbundances = finiteAbundances && std::isfinite(slots[k].x);
+    if (ns > 0 && finiteAbundances && pmax - pmin <= kFusedSpanLimit) {
+        long long off[10];
+        double xs[10];
+        for (int k = 0; k < ns; ++k) {
+            off[k] = slots[k].off;
+            xs[k] = slots[k].x;
+        }
+        Fused f{mc, w.lo, w.hi, pmin, pmax, ns, off, xs, scratch, kernels};
+        sup = f.Run(sup, n1, growth, bound, workLeft, progress);
+        if (known) *known = sup;
+        return sup;
+    }
     double* const m = mc.data();
     long long sinceProgress = 0;
     for (int pass = 0; pass < n1 && sup.lo <= sup.hi; ++pass) {
@@ -142,12 +265,7 @@ PatternSupport Convolve(std::vector<double>& mc, int mz, int lz, int n1, Isotope
         sinceProgress += len * ns;
         if (workLeft) {
             const long long work = len * ns;
-            if (work > *workLeft)
-                throw TooLarge(
-                    "The isotope pattern of this formula would take too long to calculate: its "
-                    "abundance data spread it over too many mass units. Check the Width and "
-                    "offsets "
-                    "in abundances.txt.");
+            if (work > *workLeft) throw TooLarge(kTooLong);
             *workLeft -= work;
         }
         if (scratch.size() < static_cast<size_t>(len)) scratch.resize(static_cast<size_t>(len));

@@ -166,6 +166,11 @@ TEST(PatternFastPathTest, SameBitsAsTheFullLoop) {
          {El(254, {{0, 98.8922}, {1, 1.1078}}), El(377, {{0, 99.984426}, {1, 0.015574}}),
           El(65, {{0, 99.6337}, {1, 0.3663}}), El(75, {{0, 99.76206}, {1, 0.0379}, {2, 0.20004}}),
           S}},
+        // Offsets this far apart go slot by slot instead of in one loop per pass.
+        {"offsets spread wider than one loop takes",
+         70010,
+         70005,
+         {El(2, {{0, 60}, {70000, 40}}), El(3, {{0, 50}, {-1, 50}})}},
         {"huge values: the overflow check runs",
          40,
          30,
@@ -189,6 +194,79 @@ TEST(PatternFastPathTest, OverflowStopsAtEveryWidth) {
             for (double v : mc) EXPECT_TRUE(std::isfinite(v));
         });
     }
+}
+
+// However the passes stop (the user cancels at a progress report, the work budget runs out, or a
+// pass overflows), the array holds exactly the passes completed before it, at every width.
+TEST(PatternFastPathTest, AStopLeavesTheLastCompletePass) {
+    const int mz = 3000, lz = 2000;
+    const Element even = El(1500, {{0, 50}, {1, 50}});
+    const Element huge = El(40, {{0, 1e30}, {1, 3e30}});
+    auto start = [&] {
+        std::vector<double> mc(3 * lz + mz + 1, 0.0);
+        mc[mz] = 300.0;
+        return mc;
+    };
+    // The array after `passes` passes of `e`, run to the end.
+    auto after = [&](const Element& e, int passes) {
+        std::vector<double> mc = start(), scratch;
+        Convolve(mc, mz, lz, passes, IsotopeSlots{e.p, e.x}, scratch);
+        return mc;
+    };
+    auto expectSame = [](const std::vector<double>& got, const std::vector<double>& want) {
+        ASSERT_EQ(got.size(), want.size());
+        size_t mismatches = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            if (Bits(got[i]) != Bits(want[i]) && mismatches++ < 5)
+                ADD_FAILURE() << "bin " << i << ": " << got[i] << " instead of " << want[i];
+    };
+    EveryVectorWidth().run([&] {
+        {
+            SCOPED_TRACE("cancelled at the first progress report");
+            std::vector<double> mc = start(), scratch;
+            int stoppedAt = -1;
+            EXPECT_THROW(
+                Convolve(mc, mz, lz, even.n1, IsotopeSlots{even.p, even.x}, scratch, nullptr,
+                         [&](int done) {
+                             stoppedAt = done;
+                             throw Cancelled();
+                         }),
+                Cancelled);
+            ASSERT_GT(stoppedAt, 0);
+            ASSERT_LT(stoppedAt, even.n1);
+            expectSame(mc, after(even, stoppedAt));
+        }
+        {
+            SCOPED_TRACE("work budget spent");
+            std::vector<double> mc = start(), scratch;
+            long long budget = 100000;
+            EXPECT_THROW(
+                Convolve(mc, mz, lz, even.n1, IsotopeSlots{even.p, even.x}, scratch, &budget),
+                TooLarge);
+            // Pass p spans p + 2 bins with two slots: 314 passes take 99538 of 100000, the 315th
+            // would take 632 more.
+            EXPECT_EQ(budget, 100000 - 99538);
+            expectSame(mc, after(even, 314));
+        }
+        {
+            SCOPED_TRACE("overflow");
+            int complete = 0;
+            while (complete < huge.n1) {
+                std::vector<double> mc = start(), scratch;
+                try {
+                    Convolve(mc, mz, lz, complete + 1, IsotopeSlots{huge.p, huge.x}, scratch);
+                } catch (const InvalidOperation&) {
+                    break;
+                }
+                ++complete;
+            }
+            ASSERT_LT(complete, huge.n1) << "the case must overflow";
+            std::vector<double> mc = start(), scratch;
+            EXPECT_THROW(Convolve(mc, mz, lz, huge.n1, IsotopeSlots{huge.p, huge.x}, scratch),
+                         InvalidOperation);
+            expectSame(mc, after(huge, complete));
+        }
+    });
 }
 
 TEST(PatternFastPathTest, SameBitsOnRandomDistributions) {
