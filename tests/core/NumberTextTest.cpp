@@ -116,8 +116,24 @@ TEST_P(NumberText, ValueText18) {
 
 TEST(RoundEven, HalvesGoToTheEvenNeighbour) {
     const std::vector<std::pair<long double, long long>> cases = {
-        {0.5, 0},   {1.5, 2},  {2.5, 2},  {3.5, 4},    {-0.5, 0}, {-1.5, -2},
-        {-2.5, -2}, {0.49, 0}, {0.51, 1}, {-0.51, -1}, {7, 7},    {1e15, 1000000000000000LL},
+        {0.5, 0},
+        {1.5, 2},
+        {2.5, 2},
+        {3.5, 4},
+        {-0.5, 0},
+        {-1.5, -2},
+        {-2.5, -2},
+        {0.49, 0},
+        {0.51, 1},
+        {-0.51, -1},
+        {7, 7},
+        {1e15, 1000000000000000LL},
+        // Values a double cannot hold: a hair past or short of a half decides.
+        {0.5L + 0x1p-60L, 1},
+        {2.5L - 0x1p-60L, 2},
+        {-3.5L - 0x1p-58L, -4},
+        {0x1p62L + 1, 4611686018427387905LL},
+        {-9.1e18L, -9100000000000000000LL},
     };
     for (const auto& [x, want] : cases) {
         SCOPED_TRACE(static_cast<double>(x));
