@@ -32,8 +32,10 @@ void ConvolveFullLoop(std::vector<double>& mc, int mz, int lz, int n1, IsotopeSl
 // sums the same contributions in the same order (ascending source bin, then slot), and only
 // contributions that are exactly zero (a source bin of 0, a slot of abundance 0) are left out,
 // which never changes a sum. The support grows from the start peak by the element's offsets and
-// is trimmed where the tails have underflowed to 0. `scratch` is reused across passes and calls,
-// and only grows.
+// is trimmed where the tails have underflowed to 0. All the slots of a pass are summed in one
+// loop, the pattern alternating between two buffers in `scratch` (the window and the spread of
+// the offsets either side; offsets spread more than 65536 apart go slot by slot). `scratch` is
+// reused across passes and calls, and only grows.
 // Throws InvalidOperation when a value overflows, before the pass that overflowed is stored.
 // `workLeft`, when given, counts down the multiply-adds still allowed; a pass that would exceed
 // it throws TooLarge before it runs. Real abundances keep the support narrow, but a broken

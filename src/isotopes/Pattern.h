@@ -14,7 +14,7 @@ class Workspace;
 inline constexpr long long kMaxPatternBins = 10'000'000;
 inline constexpr long long kMaxPatternPasses = 10'000'000;
 // Multiply-adds one calculation may take, counted before it starts as if no tail underflowed: a
-// few seconds at worst (about 0.2 ns each with 512-bit vectors on a 2 GHz core, 0.5 ns with
+// few seconds at worst (about 0.1 ns each with 512-bit vectors on a 2 GHz core, 0.5 ns with
 // 128-bit ones; IsotopeConvolveEvenSplitLarge measures it). The 300 kDa protein
 // C13000H21000N3600O3900S100 counts about 1.9e9 with the shipped abundances (and does some 1e8:
 // its tails underflow); 71576 tin atoms count 3e11 and are refused at once.
