@@ -33,7 +33,9 @@ class AbundanceFolder {
         EXPECT_EQ(::chdir(dir_.path().c_str()), 0);
     }
     ~AbundanceFolder() {
-        if (!saved_.empty()) EXPECT_EQ(::chdir(saved_.c_str()), 0);
+        if (!saved_.empty()) {
+            EXPECT_EQ(::chdir(saved_.c_str()), 0);
+        }
     }
     const testing::TempDir& dir() const { return dir_; }
 
@@ -67,7 +69,9 @@ TEST(OptimizeProgress, EveryTrialReportsAndTheBarNeverGoesBack) {
     for (size_t i = 0; i < f.size(); ++i) {
         EXPECT_GE(f[i], 0.0) << i;
         EXPECT_LE(f[i], 1.0) << i;
-        if (i > 0) EXPECT_GE(f[i], f[i - 1]) << i;
+        if (i > 0) {
+            EXPECT_GE(f[i], f[i - 1]) << i;
+        }
     }
 }
 
@@ -129,7 +133,9 @@ TEST(OptimizeProgress, CorrelateHandsTheFinalFormulaOverOnce) {
         AbundanceFolder folder;
         Session s;
         WorkedExample(s);
-        if (!c.abundanceFile) ASSERT_EQ(::unlink(folder.dir().file("abundances.txt").c_str()), 0);
+        if (!c.abundanceFile) {
+            ASSERT_EQ(::unlink(folder.dir().file("abundances.txt").c_str()), 0);
+        }
         s.ws.Form1.Correlate_with_MS.Checked = true;
         s.platform.cancelAtCall = c.cancelAtCall;
         bool failed = false;
@@ -148,8 +154,9 @@ TEST(OptimizeProgress, CorrelateHandsTheFinalFormulaOverOnce) {
                                   totals.Cell(3, form1::TotalsRow::Total);
         EXPECT_EQ(s.ws.Form11.Formula.Text, c.handedOver ? final : "");
         EXPECT_EQ(s.ws.Form11.Window.Visible, c.cancelAtCall == 0 && c.abundanceFile);
-        if (c.cancelAtCall == 0 && c.abundanceFile)
+        if (c.cancelAtCall == 0 && c.abundanceFile) {
             EXPECT_FALSE(s.ws.Form11.mc.empty()) << "the pattern of the final formula";
+        }
     }
 }
 

@@ -135,8 +135,9 @@ void ExpectShippedSet(const fs::path& folder, char sep) {
             EXPECT_NE(got, want) << name;
             EXPECT_EQ(got.size(), want.size()) << name;
             for (size_t i = 0; i < want.size() && i < got.size(); ++i)
-                if (want[i] != got[i])
+                if (want[i] != got[i]) {
                     EXPECT_TRUE(want[i] == '.' && got[i] == sep) << name << " @" << i;
+                }
         } else {
             EXPECT_EQ(got, want) << name;
         }

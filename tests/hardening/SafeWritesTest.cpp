@@ -418,8 +418,9 @@ TEST(PatternSaveDialog, NeverWritesOverTessalinesOwnFiles) {
             EXPECT_EQ(shown, "");
         }
         EXPECT_EQ(d.platform.questions.size(), c.asks ? 1u : 0u);
-        if (c.asks)
+        if (c.asks) {
             EXPECT_EQ(d.platform.questions[0].rfind("The file already exists!!!!\n", 0), 0u);
+        }
         struct stat st;
         const bool plain = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
         if (c.written) {
@@ -429,7 +430,9 @@ TEST(PatternSaveDialog, NeverWritesOverTessalinesOwnFiles) {
                       form11::SaveNormalText(d.ws));
         }
         for (const auto& [n, bytes] : before)
-            if (n != "pattern.txt") EXPECT_EQ(d.dir.read(n), bytes) << n;
+            if (n != "pattern.txt") {
+                EXPECT_EQ(d.dir.read(n), bytes) << n;
+            }
         if (!c.written && plain && contains(c.name, "existing")) {
             std::ifstream in(path, std::ios::binary);
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
@@ -544,8 +547,9 @@ TEST(GroupSave, WritesOnlyAWholeLoadedGroup) {
         EXPECT_TRUE(contains(d.platform.messages[0], "was not saved")) << d.platform.messages[0];
         for (const auto& [n, bytes] : before) EXPECT_EQ(d.dir.read(n), bytes) << n;
         if (contains(c.name, "Kestra.ini line")) {
-            if (contains(c.message, "outside"))
+            if (contains(c.message, "outside")) {
                 EXPECT_EQ(d.FragmentRow(0), "outside|1|1|1") << "the group was loaded (to be read)";
+            }
             EXPECT_EQ(outsideDir().list(), std::vector<std::string>{"outside.txt"});
             EXPECT_EQ(outsideDir().read("outside.txt"), "1\t1\t1\toutside\r\n");
         }
