@@ -106,6 +106,9 @@ constexpr long long kBitsQuotientHigh = std::bit_cast<long long>(0x1p1000);
 // The last n < lanes bins of a loop go as one vector with the lanes past the end masked off
 // (masked lanes neither read nor write memory, and hold 0): a pattern's tail is subnormal there,
 // and on some processors every operation on a subnormal costs many cycles, once per vector.
+// The helpers of the loops are inlined: a call per vector costs more than the vector's work.
+#define TESS_INLINE inline __attribute__((always_inline))
+
 namespace w512 {
 #define TESS_TARGET __attribute__((target("avx512f")))
 typedef __m512d V;
@@ -113,9 +116,9 @@ constexpr long long kLanes = 8;
 typedef __mmask8 Lanes;
 constexpr Lanes kAll = 0xff;
 
-TESS_TARGET inline V Set(double v) { return _mm512_set1_pd(v); }
+TESS_TARGET TESS_INLINE V Set(double v) { return _mm512_set1_pd(v); }
 // RN(y / 100) in every live lane.
-TESS_TARGET inline V Hundredth(V y, Lanes live) {
+TESS_TARGET TESS_INLINE V Hundredth(V y, Lanes live) {
     // 2^-960 <= y <= 2^1000 as unsigned integers: non-negative doubles order as their bit
     // patterns, and negative ones, NaN and infinities fall outside.
     const __m512i low = _mm512_set1_epi64(kBitsQuotientLow);
@@ -156,8 +159,8 @@ TESS_TARGET void Add(double* acc, const double* src, long long n, double x) {
 // Every slot's contribution to each bin of a pass, summed in slot order in a register:
 // out[i] = ((0 + src[0][i] x[0] / 100) + src[1][i] x[1] / 100) + ...
 template <int kSlots>
-TESS_TARGET inline V PassSum(const double* const* src, const double* x, int ns, long long i,
-                             Lanes live) {
+TESS_TARGET TESS_INLINE V PassSum(const double* const* src, const double* x, int ns, long long i,
+                                  Lanes live) {
     const int slots = kSlots > 0 ? kSlots : ns;
     V acc = _mm512_setzero_pd();
     for (int k = 0; k < slots; ++k) {
@@ -200,9 +203,9 @@ typedef __m256d V;
 typedef __m256i VI;
 constexpr long long kLanes = 4;
 
-TESS_TARGET inline V Set(double v) { return _mm256_set1_pd(v); }
+TESS_TARGET TESS_INLINE V Set(double v) { return _mm256_set1_pd(v); }
 // RN(y / 100) in every lane whose bit in `live` is set; the other lanes hold 0.
-TESS_TARGET inline V Hundredth(V y, VI live) {
+TESS_TARGET TESS_INLINE V Hundredth(V y, VI live) {
     // 2^-960 <= y <= 2^1000, compared as signed integers: negative doubles are negative there.
     const VI b = _mm256_castpd_si256(y);
     const VI fits =
@@ -212,7 +215,7 @@ TESS_TARGET inline V Hundredth(V y, VI live) {
     const V q0 = _mm256_mul_pd(y, Set(kHundredth));
     return _mm256_fmadd_pd(_mm256_fnmadd_pd(q0, Set(kHundred), y), Set(kHundredth), q0);
 }
-TESS_TARGET inline VI LiveLanes(long long n) {
+TESS_TARGET TESS_INLINE VI LiveLanes(long long n) {
     return _mm256_cmpgt_epi64(_mm256_set1_epi64x(n), _mm256_setr_epi64x(0, 1, 2, 3));
 }
 TESS_TARGET void First(double* acc, const double* src, long long n, double x) {
@@ -245,8 +248,8 @@ TESS_TARGET void Add(double* acc, const double* src, long long n, double x) {
     }
 }
 template <int kSlots>
-TESS_TARGET inline V PassSum(const double* const* src, const double* x, int ns, long long i,
-                             VI live) {
+TESS_TARGET TESS_INLINE V PassSum(const double* const* src, const double* x, int ns, long long i,
+                                  VI live) {
     const int slots = kSlots > 0 ? kSlots : ns;
     V acc = _mm256_setzero_pd();
     for (int k = 0; k < slots; ++k) {
@@ -256,7 +259,8 @@ TESS_TARGET inline V PassSum(const double* const* src, const double* x, int ns, 
     return acc;
 }
 template <int kSlots>
-TESS_TARGET inline V PassSumAll(const double* const* src, const double* x, int ns, long long i) {
+TESS_TARGET TESS_INLINE V PassSumAll(const double* const* src, const double* x, int ns,
+                                     long long i) {
     const int slots = kSlots > 0 ? kSlots : ns;
     const VI all = _mm256_set1_epi64x(-1);
     V acc = _mm256_setzero_pd();
