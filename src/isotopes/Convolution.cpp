@@ -55,8 +55,9 @@ struct Fused {
         const long long width = whi - wlo + 1 + 2 * span();
         if (scratch.size() < static_cast<size_t>(2 * width))
             scratch.resize(static_cast<size_t>(2 * width));
-        double* in = scratch.data() - base;  // in[bin]
+        double* in = scratch.data();  // bin b at in[b - base]
         double* out = in + width;
+        auto at = [base](double* buffer, long long bin) { return buffer + (bin - base); };
         double* const m = mc.data();
         PatternSupport stored = sup;  // what mc holds
         // mc := the pattern in `in`, of support sup.
@@ -71,13 +72,13 @@ struct Fused {
                         std::fill(m + std::max(sup.hi + 1, stored.lo), m + stored.hi + 1, 0.0);
                 }
             }
-            if (sup.lo <= sup.hi) std::copy(in + sup.lo, in + sup.hi + 1, m + sup.lo);
+            if (sup.lo <= sup.hi) std::copy(at(in, sup.lo), at(in, sup.hi + 1), m + sup.lo);
             stored = sup;
         };
         if (sup.lo <= sup.hi) {
-            std::fill(in + sup.lo - span(), in + sup.lo, 0.0);
-            std::copy(m + sup.lo, m + sup.hi + 1, in + sup.lo);
-            std::fill(in + sup.hi + 1, in + sup.hi + span() + 1, 0.0);
+            std::fill(at(in, sup.lo - span()), at(in, sup.lo), 0.0);
+            std::copy(m + sup.lo, m + sup.hi + 1, at(in, sup.lo));
+            std::fill(at(in, sup.hi + 1), at(in, sup.hi + span() + 1), 0.0);
         }
         long long sinceProgress = 0;
         const double* src[10];
@@ -102,29 +103,31 @@ struct Fused {
                 }
                 *workLeft -= len * ns;
             }
-            for (int k = 0; k < ns; ++k) src[k] = in + lo - off[k];
-            kernels.pass(out + lo, src, x, ns, len);
+            for (int k = 0; k < ns; ++k) src[k] = at(in, lo - off[k]);
+            double* const o = at(out, lo);  // bins lo .. hi
+            kernels.pass(o, src, x, ns, len);
             // A pass that overflowed is not stored: no infinity or NaN reaches the pattern.
             bound *= growth;
             if (!(bound <= kSafe)) {
-                if (!kernels.finite(out + lo, len)) {
+                if (!kernels.finite(o, len)) {
                     writeBack();
                     throw InvalidOperation("Floating point overflow");
                 }
                 bound = 0;
-                for (long long i = lo; i <= hi; ++i) bound = std::max(bound, std::fabs(out[i]));
+                for (long long i = 0; i < len; ++i) bound = std::max(bound, std::fabs(o[i]));
             }
-            long long nlo = lo, nhi = hi;
-            while (nlo <= nhi && out[nlo] == 0) ++nlo;
-            while (nhi >= nlo && out[nhi] == 0) --nhi;
+            long long first = 0, last = len - 1;
+            while (first <= last && o[first] == 0) ++first;
+            while (last >= first && o[last] == 0) --last;
+            const long long nlo = lo + first, nhi = lo + last;
             if (nlo > nhi) {
                 sup = PatternSupport{};
                 break;
             }
             // The next pass reads nlo - span .. nhi + span; what of it lies outside lo .. hi may
             // hold an older pattern.
-            if (nlo - span() < lo) std::fill(out + nlo - span(), out + lo, 0.0);
-            if (nhi + span() > hi) std::fill(out + hi + 1, out + nhi + span() + 1, 0.0);
+            if (nlo - span() < lo) std::fill(at(out, nlo - span()), o, 0.0);
+            if (nhi + span() > hi) std::fill(o + len, at(out, nhi + span() + 1), 0.0);
             std::swap(in, out);
             sup = {nlo, nhi};
         }
