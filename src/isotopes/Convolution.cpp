@@ -31,6 +31,40 @@ constexpr double kSafe = 1e300;
 // Offsets further apart than this go slot by slot (the buffers below grow by twice the spread).
 constexpr long long kFusedSpanLimit = 1 << 16;
 
+// Takes a pass's multiply-adds from the budget, or throws TooLarge (after `beforeThrow`) when
+// they would exceed it; nothing is taken when there is no budget.
+template <typename F>
+void ChargeWork(long long* workLeft, long long work, F beforeThrow) {
+    if (!workLeft) return;
+    if (work > *workLeft) {
+        beforeThrow();
+        throw TooLarge(kTooLong);
+    }
+    *workLeft -= work;
+}
+
+// After a pass over o[0 .. len): false when it overflowed. No value of a pass exceeds the largest
+// magnitude before it times `growth` (see Convolve), so the values are looked at only when that
+// bound leaves the safe range; `bound` then becomes their largest magnitude.
+bool PassIsFinite(const ConvolutionKernels& kernels, const double* o, long long len, double growth,
+                  double& bound) {
+    bound *= growth;
+    if (bound <= kSafe) return true;
+    if (!kernels.finite(o, len)) return false;
+    bound = 0;
+    for (long long i = 0; i < len; ++i) bound = std::max(bound, std::fabs(o[i]));
+    return true;
+}
+
+// The first and last i of o[0 .. len) with o[i] not 0; first > last when every one is 0.
+struct NonZeroEnds {
+    long long first, last;
+    NonZeroEnds(const double* o, long long len) : first(0), last(len - 1) {
+        while (first <= last && o[first] == 0) ++first;
+        while (last >= first && o[last] == 0) --last;
+    }
+};
+
 // The passes of one element, every slot of a pass in one loop (ConvolutionKernels::pass): each
 // bin's sum stays in a register, and the tails of the pattern, subnormal and slow on some
 // processors, are visited once per pass instead of once per slot. The pattern alternates between
@@ -96,30 +130,17 @@ struct Fused {
             }
             const long long len = hi - lo + 1;
             sinceProgress += len * ns;
-            if (workLeft) {
-                if (len * ns > *workLeft) {
-                    writeBack();
-                    throw TooLarge(kTooLong);
-                }
-                *workLeft -= len * ns;
-            }
+            ChargeWork(workLeft, len * ns, writeBack);
             for (int k = 0; k < ns; ++k) src[k] = at(in, lo - off[k]);
             double* const o = at(out, lo);  // bins lo .. hi
             kernels.pass(o, src, x, ns, len);
             // A pass that overflowed is not stored: no infinity or NaN reaches the pattern.
-            bound *= growth;
-            if (!(bound <= kSafe)) {
-                if (!kernels.finite(o, len)) {
-                    writeBack();
-                    throw InvalidOperation("Floating point overflow");
-                }
-                bound = 0;
-                for (long long i = 0; i < len; ++i) bound = std::max(bound, std::fabs(o[i]));
+            if (!PassIsFinite(kernels, o, len, growth, bound)) {
+                writeBack();
+                throw InvalidOperation("Floating point overflow");
             }
-            long long first = 0, last = len - 1;
-            while (first <= last && o[first] == 0) ++first;
-            while (last >= first && o[last] == 0) --last;
-            const long long nlo = lo + first, nhi = lo + last;
+            const NonZeroEnds ends(o, len);
+            const long long nlo = lo + ends.first, nhi = lo + ends.last;
             if (nlo > nhi) {
                 sup = PatternSupport{};
                 break;
@@ -266,11 +287,7 @@ PatternSupport Convolve(std::vector<double>& mc, int mz, int lz, int n1, Isotope
         }
         const long long len = hi - lo + 1;
         sinceProgress += len * ns;
-        if (workLeft) {
-            const long long work = len * ns;
-            if (work > *workLeft) throw TooLarge(kTooLong);
-            *workLeft -= work;
-        }
+        ChargeWork(workLeft, len * ns, [] {});
         if (scratch.size() < static_cast<size_t>(len)) scratch.resize(static_cast<size_t>(len));
         double* const acc = scratch.data();
 
@@ -293,15 +310,9 @@ PatternSupport Convolve(std::vector<double>& mc, int mz, int lz, int n1, Isotope
             kernels.add(acc + (tlo - lo), m + (tlo - slots[k].off), thi - tlo + 1, slots[k].x);
         }
         // A pass that overflowed is not stored: no infinity or NaN reaches the pattern.
-        bound *= growth;
-        if (!(bound <= kSafe)) {
-            if (!kernels.finite(acc, len)) throw InvalidOperation("Floating point overflow");
-            bound = 0;
-            for (long long i = 0; i < len; ++i) bound = std::max(bound, std::fabs(acc[i]));
-        }
-        long long first = 0, last = len - 1;
-        while (first <= last && acc[first] == 0) ++first;
-        while (last >= first && acc[last] == 0) --last;
+        if (!PassIsFinite(kernels, acc, len, growth, bound))
+            throw InvalidOperation("Floating point overflow");
+        const auto [first, last] = NonZeroEnds(acc, len);
         // Only the bins that leave the support are cleared; the rest are overwritten.
         const long long nlo = lo + first, nhi = lo + last;
         if (first > last) {

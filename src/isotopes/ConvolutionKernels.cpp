@@ -106,6 +106,9 @@ constexpr long long kBitsQuotientHigh = std::bit_cast<long long>(0x1p1000);
 // The last n < lanes bins of a loop go as one vector with the lanes past the end masked off
 // (masked lanes neither read nor write memory, and hold 0): a pattern's tail is subnormal there,
 // and on some processors every operation on a subnormal costs many cycles, once per vector.
+using PassLoop = void (*)(double* out, const double* const* src, const double* x, int ns,
+                          long long n);
+
 // The helpers of the loops are inlined: a call per vector costs more than the vector's work.
 #define TESS_INLINE inline __attribute__((always_inline))
 
@@ -180,19 +183,10 @@ TESS_TARGET void PassOf(double* out, const double* const* src, const double* x, 
         _mm512_mask_storeu_pd(out + i, live, PassSum<kSlots>(src, x, ns, i, live));
     }
 }
+// Elements with 1 to 4 slots, nearly all of them, get loops of their own; the others share one.
 TESS_TARGET void Pass(double* out, const double* const* src, const double* x, int ns, long long n) {
-    switch (ns) {
-        case 1:
-            return PassOf<1>(out, src, x, ns, n);
-        case 2:
-            return PassOf<2>(out, src, x, ns, n);
-        case 3:
-            return PassOf<3>(out, src, x, ns, n);
-        case 4:
-            return PassOf<4>(out, src, x, ns, n);
-        default:
-            return PassOf<0>(out, src, x, ns, n);
-    }
+    static constexpr PassLoop kLoops[] = {PassOf<0>, PassOf<1>, PassOf<2>, PassOf<3>, PassOf<4>};
+    kLoops[ns <= 4 ? ns : 0](out, src, x, ns, n);
 }
 #undef TESS_TARGET
 }  // namespace w512
@@ -281,19 +275,10 @@ TESS_TARGET void PassOf(double* out, const double* const* src, const double* x, 
         _mm256_maskstore_pd(out + i, live, PassSum<kSlots>(src, x, ns, i, live));
     }
 }
+// Elements with 1 to 4 slots, nearly all of them, get loops of their own; the others share one.
 TESS_TARGET void Pass(double* out, const double* const* src, const double* x, int ns, long long n) {
-    switch (ns) {
-        case 1:
-            return PassOf<1>(out, src, x, ns, n);
-        case 2:
-            return PassOf<2>(out, src, x, ns, n);
-        case 3:
-            return PassOf<3>(out, src, x, ns, n);
-        case 4:
-            return PassOf<4>(out, src, x, ns, n);
-        default:
-            return PassOf<0>(out, src, x, ns, n);
-    }
+    static constexpr PassLoop kLoops[] = {PassOf<0>, PassOf<1>, PassOf<2>, PassOf<3>, PassOf<4>};
+    kLoops[ns <= 4 ? ns : 0](out, src, x, ns, n);
 }
 #undef TESS_TARGET
 }  // namespace w256
