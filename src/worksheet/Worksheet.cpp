@@ -463,6 +463,19 @@ void AssignGrid(CellGrid& dst, const CellGrid& src) {
         for (int c = 0; c < src.ColCount(); ++c) dst.SetCell(c, r, src.Cell(c, r));
 }
 
+// The fitting window's tables, selections and weights from another copy of it; where the window
+// is and whether it shows stay.
+void AssignFittingTables(TForm8& to, const TForm8& from) {
+    AssignGrid(to.StringGrid1, from.StringGrid1);
+    AssignGrid(to.StringGrid2, from.StringGrid2);
+    AssignGrid(to.StringGrid3, from.StringGrid3);
+    AssignGrid(to.StringGrid4, from.StringGrid4);
+    to.Sel1 = from.Sel1;
+    to.Sel2 = from.Sel2;
+    to.Squares = from.Squares;
+    to.wunit = from.wunit;
+}
+
 // What ApplyWorksheet may change before the isotope pattern, to put back when it fails.
 struct Snapshot {
     TForm1 form1;
@@ -499,16 +512,8 @@ struct Snapshot {
         f1.SpinEdit1.SetText(form1.SpinEdit1.Text());
         f1.SpinEdit2.SetText(form1.SpinEdit2.Text());
         ws.fw = fw;
-        TForm8& f8 = ws.Form8;
-        AssignGrid(f8.StringGrid1, form8.StringGrid1);
-        AssignGrid(f8.StringGrid2, form8.StringGrid2);
-        AssignGrid(f8.StringGrid3, form8.StringGrid3);
-        AssignGrid(f8.StringGrid4, form8.StringGrid4);
-        f8.Window = form8.Window;
-        f8.Sel1 = form8.Sel1;
-        f8.Sel2 = form8.Sel2;
-        f8.Squares = form8.Squares;
-        f8.wunit = form8.wunit;
+        AssignFittingTables(ws.Form8, form8);
+        ws.Form8.Window = form8.Window;
         ws.Form2.Window = form2;
         ws.Form9.Window = form9;
         ws.Form10.Window = form10;
@@ -524,17 +529,8 @@ struct Snapshot {
 
 // The fitting window as it is before any Found_Matching; its place on the screen stays.
 void ResetFittingWindow(Workspace& ws) {
-    const TForm8 fresh;
-    TForm8& f8 = ws.Form8;
-    AssignGrid(f8.StringGrid1, fresh.StringGrid1);
-    AssignGrid(f8.StringGrid2, fresh.StringGrid2);
-    AssignGrid(f8.StringGrid3, fresh.StringGrid3);
-    AssignGrid(f8.StringGrid4, fresh.StringGrid4);
-    f8.Sel1 = fresh.Sel1;
-    f8.Sel2 = fresh.Sel2;
-    f8.Squares = fresh.Squares;
-    f8.wunit.clear();
-    f8.Window.Hide();
+    AssignFittingTables(ws.Form8, TForm8{});
+    ws.Form8.Window.Hide();
 }
 
 void PutFormula(Workspace& ws, const Worksheet& sheet, const std::map<std::string, int>& column,

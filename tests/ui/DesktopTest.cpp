@@ -20,6 +20,7 @@
 #include "Binding.h"
 #include "GridClicks.h"
 #include "GridView.h"
+#include "LibrarySession.h"
 #include "Locale.h"
 #include "Recording.h"
 #include "Text.h"
@@ -34,21 +35,6 @@ namespace {
 
 using testing::cellText;
 using testing::clickCell;
-
-std::string FixtureBytes(const std::string& name) {
-    std::ifstream in(std::string(TESSALINE_FIXTURES_DIR) + "/fragments/" + name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void writeDataSet(const testing::TempDir& dir) {
-    for (const char* name : {"Kestra.ini", "elems.txt", "solvents.txt", "ligands.txt"})
-        dir.write(name, FixtureBytes(name));
-}
-
-void answerDialogs(ui::App& app, std::vector<std::string>& messages) {
-    app.platform.messageHook = [&messages](const std::string& m) { messages.push_back(m); };
-    app.platform.sleepHook = [](int) {};
-}
 
 QAction* menuAction(QWidget* win, const QString& visibleText) {
     for (QAction* a : win->findChildren<QAction*>())
@@ -144,11 +130,9 @@ class DesktopTest : public QObject {
     // ---- The highlighted fragment is the selected one ------------------------------------
 
     void fragmentTableHighlightIsTheSelectedFragment() {
-        testing::TempDir dir;
-        writeDataSet(dir);
-        ui::App app(dir.path());
-        std::vector<std::string> messages;
-        answerDialogs(app, messages);
+        testing::LibrarySession s;
+        ui::App& app = s.app;
+        std::vector<std::string>& messages = s.messages;
         auto* formula = child<GridView>(app.window(1), "StringGrid1");
         clickCell(formula, 0, 1);
         QWidget* library = app.window(3);
@@ -206,11 +190,9 @@ class DesktopTest : public QObject {
     }
 
     void pickListHighlightIsTheRecordedRow() {
-        testing::TempDir dir;
-        writeDataSet(dir);
-        ui::App app(dir.path());
-        std::vector<std::string> messages;
-        answerDialogs(app, messages);
+        testing::LibrarySession s;
+        ui::App& app = s.app;
+        std::vector<std::string>& messages = s.messages;
         clickCell(child<GridView>(app.window(1), "StringGrid1"), 0, 1);
         QWidget* library = app.window(3);
 
@@ -247,11 +229,9 @@ class DesktopTest : public QObject {
     // Moving the selection with the keyboard counts as a click: Left from the composition of a
     // filled line to its Scale opens the amount dialog, beside the cell and not over it.
     void keyboardSelectionCountsAsAClick() {
-        testing::TempDir dir;
-        writeDataSet(dir);
-        ui::App app(dir.path());
-        std::vector<std::string> messages;
-        answerDialogs(app, messages);
+        testing::LibrarySession s;
+        ui::App& app = s.app;
+        std::vector<std::string>& messages = s.messages;
         auto* formula = child<GridView>(app.window(1), "StringGrid1");
         clickCell(formula, 0, 1);
         QTest::mouseClick(child<QPushButton>(app.window(3), "OK"), Qt::LeftButton);
@@ -277,11 +257,9 @@ class DesktopTest : public QObject {
 
     // A calculation that grows the results table from one line to three tells the view so.
     void cellGridModelObeysTheItemModelRules() {
-        testing::TempDir dir;
-        writeDataSet(dir);
-        ui::App app(dir.path());
-        std::vector<std::string> messages;
-        answerDialogs(app, messages);
+        testing::LibrarySession s;
+        ui::App& app = s.app;
+        std::vector<std::string>& messages = s.messages;
         auto* results = child<GridView>(app.window(1), "StringGrid5");
         QAbstractItemModel* model = results->model();
         QAbstractItemModelTester tester(model,
@@ -332,15 +310,14 @@ class DesktopTest : public QObject {
     // A group whose names are written in both encodings: the table, the Fragment box and the pick
     // list show the same text, and Update + SaveToFile write back exactly the bytes read.
     void fragmentNamesInBothEncodings() {
-        testing::TempDir dir;
-        writeDataSet(dir);
         const std::string group =
             "0\t0\t1\t\xC2\xB5-oxo\r\n"
             "1\t4\t0\tM\xFCller's methane\r\n";
-        dir.write("solvents.txt", group);
-        ui::App app(dir.path());
-        std::vector<std::string> messages;
-        answerDialogs(app, messages);
+        testing::LibrarySession s(
+            [&](const testing::TempDir& dir) { dir.write("solvents.txt", group); });
+        ui::App& app = s.app;
+        std::vector<std::string>& messages = s.messages;
+        const testing::TempDir& dir = s.dir;
         clickCell(child<GridView>(app.window(1), "StringGrid1"), 0, 1);
         QWidget* library = app.window(3);
         auto* table = child<GridView>(library, "StringGrid2");
@@ -366,10 +343,9 @@ class DesktopTest : public QObject {
     // ---- Failures ----------------------------------------------------------------------------
 
     void faultsOfTheProgramAreNamedAsSuch() {
-        testing::TempDir dir;
-        ui::App app(dir.path());
-        std::vector<std::string> messages;
-        answerDialogs(app, messages);
+        testing::LibrarySession s;
+        ui::App& app = s.app;
+        const std::vector<std::string>& messages = s.messages;
         app.runCommand([] { throw ConversionError("'x' is not a valid floating point value"); });
         app.runCommand([] { throw std::logic_error("grid index 7 out of range"); });
         app.runCommand([] { throw 42; });
@@ -385,11 +361,9 @@ class DesktopTest : public QObject {
     // ---- Views in step -------------------------------------------------------------------------
 
     void fittingWindowSaysWhenItIsOutOfDate() {
-        testing::TempDir dir;
-        writeDataSet(dir);
-        ui::App app(dir.path());
-        std::vector<std::string> messages;
-        answerDialogs(app, messages);
+        testing::LibrarySession s;
+        ui::App& app = s.app;
+        std::vector<std::string>& messages = s.messages;
         auto* formula = child<GridView>(app.window(1), "StringGrid1");
         clickCell(formula, 0, 1);
         QTest::mouseClick(child<QPushButton>(app.window(3), "OK"), Qt::LeftButton);

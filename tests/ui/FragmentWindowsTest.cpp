@@ -14,6 +14,7 @@
 #include "Binding.h"
 #include "GridClicks.h"
 #include "GridView.h"
+#include "LibrarySession.h"
 #include "Locale.h"
 #include "Recording.h"
 
@@ -22,26 +23,9 @@ using tess::ui::GridView;
 
 namespace {
 
-std::string FixtureBytes(const std::string& name) {
-    std::ifstream in(std::string(TESSALINE_FIXTURES_DIR) + "/fragments/" + name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 using testing::cellText;
 using testing::clickCell;
 using testing::doubleClickCell;
-
-// The small data set of the library's tests in a scratch folder.
-void writeDataSet(const testing::TempDir& dir) {
-    for (const char* name : {"Kestra.ini", "elems.txt", "solvents.txt", "ligands.txt"})
-        dir.write(name, FixtureBytes(name));
-}
-
-// Messages are noted instead of waiting for a user; the library's pauses are not waited out.
-void answerDialogs(ui::App& app, std::vector<std::string>& messages) {
-    app.platform.messageHook = [&messages](const std::string& m) { messages.push_back(m); };
-    app.platform.sleepHook = [](int) {};
-}
 
 }  // namespace
 
@@ -52,11 +36,9 @@ class FragmentWindowsTest : public QObject {
     void init() { tess::testing::UsePointDecimals(); }
 
     void roadOfOneFormula() {
-        testing::TempDir dir;
-        writeDataSet(dir);
-        ui::App app(dir.path());
-        std::vector<std::string> messages;
-        answerDialogs(app, messages);
+        testing::LibrarySession s;
+        ui::App& app = s.app;
+        std::vector<std::string>& messages = s.messages;
         QWidget* main = app.window(1);
         QWidget* library = app.window(3);
         auto* formula = main->findChild<GridView*>(QStringLiteral("StringGrid1"));
@@ -130,11 +112,9 @@ class FragmentWindowsTest : public QObject {
     }
 
     void pickListsAndCountInput() {
-        testing::TempDir dir;
-        writeDataSet(dir);
-        ui::App app(dir.path());
-        std::vector<std::string> messages;
-        answerDialogs(app, messages);
+        testing::LibrarySession s;
+        ui::App& app = s.app;
+        std::vector<std::string>& messages = s.messages;
         auto* formula = app.window(1)->findChild<GridView*>(QStringLiteral("StringGrid1"));
         clickCell(formula, 0, 1);
         QWidget* library = app.window(3);
