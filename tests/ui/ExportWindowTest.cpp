@@ -13,6 +13,7 @@
 #include "Binding.h"
 #include "ExportDialogs.h"
 #include "PictureExport.h"
+#include "PictureInk.h"
 #include "QtCanvas.h"
 #include "Recording.h"
 #include "isotopes/Export.h"
@@ -23,6 +24,8 @@ using namespace tess;
 using tess::ui::QtCanvas;
 
 namespace {
+
+using testing::countInk;
 
 const QRgb kBlackPixel = qRgb(0, 0, 0);
 const QRgb kWhitePixel = qRgb(255, 255, 255);
@@ -62,19 +65,6 @@ void fillRuthenium(Workspace& ws) {
     ws.fw = 640.53;
     f.Formula.Text = "C30H24Cl2N6Ru";
     f.SpinEdit1.SetValue(2);
-}
-
-int countInk(const QImage& img, QRect box, QRgb colour) {
-    int n = 0;
-    box = box.intersected(img.rect());
-    for (int y = box.top(); y <= box.bottom(); ++y)
-        for (int x = box.left(); x <= box.right(); ++x) {
-            const QRgb p = img.pixel(x, y);
-            auto near = [](int a, int b) { return std::abs(a - b) < 100; };
-            n += near(qRed(p), qRed(colour)) && near(qGreen(p), qGreen(colour)) &&
-                 near(qBlue(p), qBlue(colour));
-        }
-    return n;
 }
 
 QImage renderSvg(const QByteArray& svg, QSize size) {

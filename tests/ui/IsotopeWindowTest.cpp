@@ -13,6 +13,7 @@
 #include "Binding.h"
 #include "GridView.h"
 #include "Locale.h"
+#include "PictureInk.h"
 #include "QtCanvas.h"
 #include "Recording.h"
 #include "isotopes/Plot.h"
@@ -22,6 +23,8 @@ using tess::ui::GridView;
 using tess::ui::QtCanvas;
 
 namespace {
+
+using testing::countInk;
 
 const QRgb kBlackPixel = qRgb(0, 0, 0);
 const QRgb kWhitePixel = qRgb(255, 255, 255);
@@ -47,20 +50,6 @@ void fillWorkedExample(Workspace& ws) {
     f.mc[75] = 100.0 / 9;
     f.wcal = 72.0;
     ws.fw = 71.0;
-}
-
-// Text is smoothed, so its pixels are counted by their main colour.
-int countInk(const QImage& img, QRect box, QRgb colour) {
-    int n = 0;
-    box = box.intersected(img.rect());
-    for (int y = box.top(); y <= box.bottom(); ++y)
-        for (int x = box.left(); x <= box.right(); ++x) {
-            const QRgb p = img.pixel(x, y);
-            auto near = [](int a, int b) { return std::abs(a - b) < 100; };
-            n += near(qRed(p), qRed(colour)) && near(qGreen(p), qGreen(colour)) &&
-                 near(qBlue(p), qBlue(colour));
-        }
-    return n;
 }
 
 int countColour(const QImage& img, QRect box, QRgb colour) {
