@@ -18,6 +18,7 @@
 
 #include "app/Workspace.h"
 #include "cli/CliPlatform.h"
+#include "cli/Output.h"
 #include "composition/FormulaParser.h"
 #include "composition/HandOff.h"
 #include "composition/Hill.h"
@@ -27,6 +28,7 @@
 #include "core/TextFile.h"
 #include "fitting/Fitting.h"
 #include "fitting/Verdict.h"
+#include "isotopes/Abundance.h"
 #include "isotopes/Export.h"
 
 #ifndef TESSALINE_SOURCE_DATAFILES
@@ -43,6 +45,8 @@ namespace {
 struct UsageError {
     std::string message;
 };
+
+constexpr int kMaxCharge = 1000;
 
 struct Options {
     std::string command;
@@ -139,6 +143,10 @@ Options ParseArgs(const std::vector<std::string>& args) {
                 throw UsageError{
                     "--charge must not be 0: give the number of charges of the ion "
                     "(for example 2, or -2 for an anion)"};
+            // No ion carries more; beyond it the m/z values fall below what can be drawn.
+            if (z < -kMaxCharge || z > kMaxCharge)
+                throw UsageError{"--charge must lie between -" + std::to_string(kMaxCharge) +
+                                 " and " + std::to_string(kMaxCharge) + ", not " + v};
             o.charge = z;
             sawCharge = true;
         } else if (name == "--threshold") {
@@ -319,6 +327,15 @@ class Session {
         try {
             LazyLoadGuard(ws_);
         } catch (const std::exception& e) {
+            // The window's "Kestra.ini doest not exit!" in plain words; the failure that follows
+            // it (the group file without a name) is only its consequence.
+            if (std::find(platform_.messages.begin(), platform_.messages.end(),
+                          "Kestra.ini doest not exit!") != platform_.messages.end()) {
+                err_ << "tessaline-cli: No data folder at " << folder
+                     << ": Kestra.ini is missing. Start Tessaline once to restore the per-user "
+                        "folder, or give a data folder with --data DIR.\n";
+                return false;
+            }
             for (const std::string& m : platform_.messages)
                 err_ << "tessaline-cli: data folder " << folder << ": " << m << "\n";
             err_ << "tessaline-cli: data folder " << folder << ": " << e.what() << "\n";
@@ -354,8 +371,23 @@ class Session {
     void CheckMessages() {
         if (platform_.messages.empty()) return;
         std::string all;
-        for (const std::string& m : platform_.messages) all += (all.empty() ? "" : " ") + m;
+        for (const std::string& m : platform_.messages)
+            all += (all.empty() ? "" : " ") + PlainWords(m);
         throw FormulaFailure{all};
+    }
+
+    // The windows keep their described texts; the command line says what is wrong and where.
+    std::string PlainWords(const std::string& message) const {
+        if (message != kAbundanceCountMessage) return message;
+        std::string lines = "an unreadable number of";
+        try {
+            lines = std::to_string(ReadLines(kAbundanceFileName).size());
+        } catch (const PlatformError&) {
+        }
+        return std::string(kAbundanceFileName) + " in " + ws_.dirinfo0 + " has " + lines +
+               " lines, but the element table " + ws_.elemsfile + " defines " +
+               std::to_string(ws_.nelem) +
+               " elements: it needs one line per element, in the element table's order";
     }
 
     void Composition(const std::string& text) {
@@ -693,7 +725,7 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     }
     if (o.help) {
         out << UsageText();
-        return kExitOk;
+        return FinishOutput(out, err) ? kExitOk : kExitBadInput;
     }
 
     std::string folder = o.data.empty() ? DefaultDataFolder(env) : o.data;
@@ -722,11 +754,11 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
 
     bool ok = true;
     const bool several = o.formulas.size() + (o.fromStdin ? 2 : 0) > 1;
-    for (size_t i = 0; i < o.formulas.size(); ++i)
+    for (size_t i = 0; i < o.formulas.size() && out; ++i)
         ok = session.Formula(o.formulas[i], "formula \"" + o.formulas[i] + "\"", several) && ok;
-    if (o.fromStdin) {
+    if (o.fromStdin && out) {
         int lineNo = 0;
-        for (std::string line; std::getline(in, line);) {
+        for (std::string line; out && std::getline(in, line);) {
             ++lineNo;
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (Trim(line).empty()) continue;  // blank lines separate nothing
@@ -734,7 +766,7 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
                  ok;
         }
     }
-    out.flush();
+    if (!FinishOutput(out, err)) return kExitBadInput;
     return ok ? kExitOk : kExitBadInput;
 }
 

@@ -1,10 +1,13 @@
 // tessaline-cli: the composition, isotope pattern and fit of typed formulas, without a display.
+#include <unistd.h>
+
 #include <clocale>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/Cli.h"
+#include "cli/Output.h"
 #include "core/TextFile.h"
 
 int main(int argc, char** argv) {
@@ -16,5 +19,16 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
-    return tess::cli::Run(args, std::cin, std::cout, std::cerr, tess::cli::ProcessEnvironment());
+    // Every write of the results is checked, and so is the final close: a full disk or a closed
+    // standard output ends the run with a message and status 1.
+    tess::cli::OutputFile results(STDOUT_FILENO);
+    std::ostream out(&results);
+    int status = tess::cli::Run(args, std::cin, out, std::cerr, tess::cli::ProcessEnvironment());
+    const bool reported = !out;  // Run has said why already
+    if (!results.Close() && !reported) {
+        std::cerr << "tessaline-cli: " << results.Failure() << "; the output is incomplete\n";
+        status = tess::cli::kExitBadInput;
+    }
+    std::cerr.flush();
+    return status;
 }

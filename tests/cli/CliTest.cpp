@@ -1,8 +1,13 @@
 // tessaline-cli, run in-process on a copy of the shipped data set: exit status and messages for
 // bad usage, bad formulas and bad data folders; a formula gives the same Hill formula, weight and
 // pattern as through the windows' models; the default data folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -16,6 +21,7 @@
 #include "composition/Hill.h"
 #include "composition/TypedFormula.h"
 #include "core/NumberText.h"
+#include "core/TextFile.h"
 #include "isotopes/Export.h"
 
 namespace tess::testing {
@@ -51,13 +57,21 @@ struct ExitCase {
     std::vector<std::string> args;  // "DATA" stands for --data and the data copy
     const char* input;
     int status;
-    const char* err;  // a part of what standard error says
+    std::string err;  // a part of what standard error says
 };
 
 TEST(Cli, ExitStatusAndMessages) {
     DataCopy data;
     TempDir noConfig;
     noConfig.write("elems.txt", "Symbol\tC\r\nWeight\t12.011\r\n");
+    DataCopy shortAbundances;
+    {
+        std::vector<std::string> lines = ReadLines(shortAbundances.dir.file("abundances.txt"));
+        lines.pop_back();
+        std::string bytes;
+        for (const std::string& l : lines) bytes += l + "\r\n";
+        shortAbundances.dir.write("abundances.txt", bytes);
+    }
     const std::vector<ExitCase> cases = {
         {"no command", {}, "", 2, "no command given"},
         {"unknown command", {"frobnicate", "C6H6"}, "", 2, "unknown command 'frobnicate'"},
@@ -112,11 +126,27 @@ TEST(Cli, ExitStatusAndMessages) {
          "",
          1,
          "the data folder /nonexistent/tessaline does not exist"},
-        {"data folder without Kestra.ini",
+        {"data folder without Kestra.ini: plain words, not the window's text",
          {"composition", "C6H6", "--data", noConfig.path()},
          "",
          1,
-         "Kestra.ini doest not exit!"},
+         "No data folder at " + noConfig.path() + ": Kestra.ini is missing"},
+        {"short abundances.txt is named as it is",
+         {"pattern", "C6H6", "--data", shortAbundances.path()},
+         "",
+         1,
+         "abundances.txt in " + shortAbundances.path() + " has 117 lines"},
+        {"charge beyond any ion",
+         {"pattern", "C6H6", "--charge", "2147483647"},
+         "",
+         2,
+         "--charge must lie between -1000 and 1000, not 2147483647"},
+        {"negative charge beyond any ion",
+         {"pattern", "C6H6", "--charge", "-1001"},
+         "",
+         2,
+         "--charge must lie between -1000 and 1000"},
+        {"the largest charge", {"pattern", "C6H6", "--charge", "-1000", "DATA"}, "", 0, ""},
         {"help", {"--help"}, "", 0, ""},
         {"good formula", {"composition", "C6H6", "DATA"}, "", 0, ""},
     };
@@ -364,6 +394,89 @@ TEST(Cli, DefaultDataFolder) {
     // A relative XDG_DATA_HOME does not count.
     EXPECT_EQ(cli::DefaultDataFolder({"relative", home.path(), installed}),
               home.path() + "/.local/share/tessaline");
+}
+
+// The real program with its standard output on a full disk, closed, or a file that reaches the
+// file-size limit: a message and status 1, never status 0 over a cut or empty result.
+TEST(Cli, FailedWritesOfTheResultsEndWithAMessageAndStatus1) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        enum Out { DevFull, Closed, FileSizeLimit, File } out;
+        int status;
+        const char* err;
+    };
+    const std::vector<std::string> pattern = {"pattern", "C100H200", "--all", "--data",
+                                              TESSALINE_DATAFILES_DIR};
+    const std::vector<Case> cases = {
+        {"composition onto /dev/full",
+         {"composition", "C6H6", "--data", TESSALINE_DATAFILES_DIR},
+         Case::DevFull,
+         1,
+         "the disk (or file system) is full"},
+        {"help onto /dev/full", {"--help"}, Case::DevFull, 1, "the disk (or file system) is full"},
+        {"json onto /dev/full",
+         {"composition", "C6H6", "--json", "--data", TESSALINE_DATAFILES_DIR},
+         Case::DevFull,
+         1,
+         "is full"},
+        {"standard output closed",
+         {"composition", "C6H6", "--data", TESSALINE_DATAFILES_DIR},
+         Case::Closed,
+         1,
+         "standard output is closed"},
+        {"a pattern beyond the file-size limit", pattern, Case::FileSizeLimit, 1, "ulimit -f"},
+        {"a pattern into a plain file", pattern, Case::File, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string outPath = dir.file("out.csv");
+        // Standard error into a pipe: the file-size limit does not reach it there.
+        int errPipe[2];
+        ASSERT_EQ(::pipe(errPipe), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(errPipe[0]);
+            ::dup2(errPipe[1], 2);
+            if (c.out == Case::Closed) {
+                ::close(1);
+            } else {
+                const int out = c.out == Case::DevFull
+                                    ? ::open("/dev/full", O_WRONLY)
+                                    : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                ::dup2(out, 1);
+            }
+            if (c.out == Case::FileSizeLimit) {
+                const rlimit limit{100, 100};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                std::signal(SIGXFSZ, SIG_DFL);  // the program itself must ignore it
+            }
+            std::vector<char*> argv = {const_cast<char*>(TESSALINE_CLI_PROGRAM)};
+            for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(TESSALINE_CLI_PROGRAM, argv.data());
+            ::_exit(127);
+        }
+        ::close(errPipe[1]);
+        std::string err;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(errPipe[0], buf, sizeof buf)) > 0;)
+            err.append(buf, static_cast<size_t>(n));
+        ::close(errPipe[0]);
+        int st = 0;
+        ASSERT_EQ(::waitpid(pid, &st, 0), pid);
+        ASSERT_TRUE(WIFEXITED(st)) << "killed by signal " << WTERMSIG(st);
+        EXPECT_EQ(WEXITSTATUS(st), c.status) << err;
+        EXPECT_NE(err.find(c.err), std::string::npos) << err;
+        if (c.status != 0) {
+            EXPECT_NE(err.find("the output is incomplete"), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(err, "");
+            EXPECT_EQ(dir.read("out.csv").rfind("m/z,intensity_percent,bin\n", 0), 0u);
+        }
+    }
 }
 
 }  // namespace
