@@ -1,0 +1,288 @@
+// Peak lists in the shapes instrument software exports as text, and the damaged ones that must be
+// refused with their line. The fixture lists come from tools/peaklist_reference.py: the exact
+// [Ru(bpy)3]2+ cluster with a +1.5 ppm offset, jitter and noise.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "data/PeakListReader.h"
+
+namespace tess {
+namespace {
+
+std::string Fixture(const std::string& name) {
+    return std::string(TESSALINE_FIXTURES_DIR) + "/peaks/" + name;
+}
+
+// The exact centroids written by the reference script: m/z and percent of the base bin.
+PeakList ExactCluster(const std::string& name) {
+    std::ifstream in(Fixture(name));
+    PeakList out;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream f(line);
+        Peak p;
+        f >> p.mz >> p.intensity;
+        out.push_back(p);
+    }
+    return out;
+}
+
+struct ShapeCase {
+    const char* file;
+    int peaks;
+    int mzColumn, intensityColumn, columns;
+    char separator;
+    bool decimalComma;
+    double firstMz, firstIntensity;
+    bool noted;  // a note says which columns were taken
+};
+
+class PeakListShapes : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(PeakListShapes, ReadsTheTwoColumnsAndSaysWhichWereTaken) {
+    const ShapeCase& c = GetParam();
+    const PeakListReading r = ReadPeakListFile(Fixture(c.file));
+    EXPECT_EQ(r.peaks.size(), static_cast<size_t>(c.peaks));
+    EXPECT_EQ(r.mzColumn, c.mzColumn);
+    EXPECT_EQ(r.intensityColumn, c.intensityColumn);
+    EXPECT_EQ(r.columns, c.columns);
+    EXPECT_EQ(r.separator, c.separator);
+    EXPECT_EQ(r.decimalComma, c.decimalComma);
+    EXPECT_FALSE(r.profile);
+    ASSERT_FALSE(r.peaks.empty());
+    EXPECT_DOUBLE_EQ(r.peaks.front().mz, c.firstMz);
+    EXPECT_DOUBLE_EQ(r.peaks.front().intensity, c.firstIntensity);
+    for (size_t k = 1; k < r.peaks.size(); ++k) EXPECT_LT(r.peaks[k - 1].mz, r.peaks[k].mz);
+    bool noted = false;
+    for (const std::string& n : r.notes) noted = noted || n.starts_with("Columns ");
+    EXPECT_EQ(noted, c.noted) << ReadingSummary(r);
+    if (c.decimalComma) {
+        EXPECT_NE(ReadingSummary(r).find("Decimal commas"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Instruments, PeakListShapes,
+                         ::testing::Values(ShapeCase{"ru_tab_mz_I.txt", 12, 1, 2, 2, '\t', false,
+                                                     282.05686, 174924, false},
+                                           ShapeCase{"ru_mass_intensity_relative.txt", 12, 1, 2, 3,
+                                                     ' ', false, 282.0569, 174924, true},
+                                           ShapeCase{"ru_semicolon_decimal_comma.csv", 12, 1, 2, 3,
+                                                     ';', true, 282.0569, 174924.4, true},
+                                           ShapeCase{"ru_quoted_extra_columns.csv", 12, 1, 2, 4,
+                                                     ',', false, 282.0569, 174924, true},
+                                           ShapeCase{"ru_named_columns.txt", 12, 2, 4, 4, '\t',
+                                                     false, 282.05686, 174924, true}),
+                         [](const auto& info) {
+                             std::string n = info.param.file;
+                             for (char& ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
+
+struct TextCase {
+    const char* name;
+    const char* text;
+    std::vector<Peak> peaks;
+    char separator;
+    bool decimalComma;
+};
+
+TEST(PeakListText, SeparatorsAndDecimalMarks) {
+    const std::vector<TextCase> cases = {
+        {"blank columns, decimal comma",
+         "285,0547 100\n285,5561 32,5\n",
+         {{285.0547, 100}, {285.5561, 32.5}},
+         ' ',
+         true},
+        {"comma columns with blanks",
+         "285.0547, 100\n285.5561, 32.5\n",
+         {{285.0547, 100}, {285.5561, 32.5}},
+         ',',
+         false},
+        {"comma columns, whole numbers",
+         "285,1000\n286,500\n",
+         {{285, 1000}, {286, 500}},
+         ',',
+         false},
+        {"tab and decimal comma", "m/z\tI\n285,0547\t1,5e3\n", {{285.0547, 1500}}, '\t', true},
+        {"semicolon, trailing separator",
+         "285.05;100;\n286.05;50;\n",
+         {{285.05, 100}, {286.05, 50}},
+         ';',
+         false},
+        {"unsorted, zero intensity left out, CR only",
+         "286.05 50\r285.05 100\r287.05 0\r",
+         {{285.05, 100}, {286.05, 50}},
+         ' ',
+         false},
+        {"comment lines anywhere",
+         "# list\n285.05\t100\n# end of scan 1\n286.05\t50\n",
+         {{285.05, 100}, {286.05, 50}},
+         '\t',
+         false},
+        {"byte order mark and quoted fields",
+         "\xEF\xBB\xBF\"m/z\";\"Int\"\n\"285.05\";\"100\"\n",
+         {{285.05, 100}},
+         ';',
+         false},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PeakListReading r = ReadPeakList(c.text);
+        EXPECT_EQ(r.peaks, c.peaks);
+        EXPECT_EQ(r.separator, c.separator);
+        EXPECT_EQ(r.decimalComma, c.decimalComma);
+    }
+}
+
+struct DamageCase {
+    const char* name;
+    const char* text;
+    int line;
+    const char* words;  // part of the message
+};
+
+TEST(PeakListText, DamagedListsNameTheirLineAndGiveNothing) {
+    const std::vector<DamageCase> cases = {
+        {"one column only", "m/z\n285.05\n286.05\n", 2, "no two numeric columns"},
+        {"negative intensity", "m/z\tI\n285.05\t100\n286.05\t-12.5\n", 3,
+         "negative intensity -12.5"},
+        {"NaN intensity", "285.05\t100\n286.05\tNaN\n", 2, "\"NaN\" is not a number"},
+        {"inf m/z", "285.05\t100\ninf\t3\n", 2, "\"inf\" is not a number"},
+        {"m/z of 0", "0\t100\n", 1, "is not positive"},
+        {"missing column", "285.05\t100\t3\n286.05\n", 2, "has 1 column"},
+        {"text after the data", "285.05 100\n286.05 50\nTotal 150\n", 3,
+         "\"Total\" is not a number"},
+        {"mixed decimal marks", "285,05\t100\n286.05\t50\n", 2, "mixed"},
+        {"thousands separator in a quoted field", "\"m/z\",\"I\"\n285.05,\"1,204,332\"\n", 2,
+         "\"1,204,332\" is not a number"},
+        {"no numbers at all", "m/z\tI\n\n# nothing\n", 0, "no line of numbers"},
+        {"every intensity 0", "285.05\t0\n286.05\t0\n", 0, "Every intensity"},
+        {"NUL byte", "", 0, "not text"},
+    };
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string withNul("285.05\t100\n\0\n", 13);
+        const std::string_view text = std::string(c.name) == "NUL byte" ? std::string_view(withNul)
+                                                                        : std::string_view(c.text);
+        try {
+            ReadPeakList(text);
+            ADD_FAILURE() << "read";
+        } catch (const PeakListError& e) {
+            EXPECT_EQ(e.line, c.line);
+            EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos) << e.what();
+            if (c.line > 0) {
+                EXPECT_NE(std::string(e.what()).find("line " + std::to_string(c.line)),
+                          std::string::npos)
+                    << e.what();
+            }
+        }
+    }
+}
+
+TEST(PeakListFile, AFileThatIsNotThereIsAnInOutError) {
+    EXPECT_THROW(ReadPeakListFile(Fixture("no_such_list.txt")), InOutError);
+}
+
+TEST(PeakListFile, ADamagedFileNamesTheFileAndTheLine) {
+    const std::string path = ::testing::TempDir() + "/damaged_peaks.txt";
+    std::ofstream(path) << "m/z\tI\n285.05\t100\n286.05\t-3\n";
+    try {
+        ReadPeakListFile(path);
+        ADD_FAILURE();
+    } catch (const PeakListError& e) {
+        EXPECT_EQ(e.line, 3);
+        EXPECT_TRUE(std::string(e.what()).starts_with("damaged_peaks.txt: Peak list line 3"))
+            << e.what();
+    }
+}
+
+// Profile data: R = 30 000, a point every 0.002, Gaussian peaks with a little baseline noise.
+// Centroided, every peak above 1 % lies within 1 ppm of the exact centroid shifted by the
+// list's +1.5 ppm, with the right intensity to 1 %; nothing else above 1 % appears.
+TEST(PeakListProfile, IsRecognisedAndCentroidedToTheExactCluster) {
+    const PeakListReading r = ReadPeakListFile(Fixture("ru_profile.txt"), {.charge = 2});
+    EXPECT_TRUE(r.profile);
+    EXPECT_NEAR(r.spacing, 0.002, 1e-9);
+    EXPECT_NE(ReadingSummary(r).find("Profile data: 3252 points"), std::string::npos)
+        << ReadingSummary(r);
+    const PeakList exact = ExactCluster("calc_Ru_bpy3_2plus.tsv");
+    double base = 0;
+    for (const Peak& p : r.peaks) base = std::max(base, p.intensity);
+    int above = 0;
+    for (const Peak& p : r.peaks) {
+        if (p.intensity < base / 100) continue;
+        ++above;
+        const Peak* near = nullptr;
+        for (const Peak& e : exact)
+            if (std::fabs(e.mz - p.mz) < 0.01) near = &e;
+        ASSERT_NE(near, nullptr) << p.mz;
+        const double ppm = (p.mz - near->mz * (1 + 1.5e-6)) / near->mz * 1e6;
+        EXPECT_LT(std::fabs(ppm), 1.0) << p.mz;
+        EXPECT_NEAR(p.intensity / base * 100, near->intensity, 1.0) << p.mz;
+    }
+    int exactAbove = 0;
+    for (const Peak& e : exact) exactAbove += e.intensity >= 1.0;
+    EXPECT_EQ(above, exactAbove);
+}
+
+TEST(PeakListProfile, TheSameListIsAListOfPeaksForASmallerStep) {
+    // 0.002 apart is profile for any charge up to 100: 0.2/100 = 0.002 is not finer.
+    EXPECT_TRUE(ReadPeakListFile(Fixture("ru_profile.txt"), {.charge = 99}).profile);
+    EXPECT_FALSE(ReadPeakListFile(Fixture("ru_profile.txt"), {.charge = 100}).profile);
+    // A centroid list of a 2+ ion, half a unit apart, is no profile.
+    EXPECT_FALSE(ReadPeakListFile(Fixture("ru_tab_mz_I.txt"), {.charge = 2}).profile);
+}
+
+struct CentroidCase {
+    const char* name;
+    PeakList points;
+    PeakList peaks;
+};
+
+TEST(CentroidProfile, Cases) {
+    auto gauss = [](double centre, double height, double sigma, double from, double step, int n,
+                    PeakList extra = {}) {
+        PeakList pts;
+        for (int k = 0; k < n; ++k) {
+            const double x = from + k * step, d = (x - centre) / sigma;
+            pts.push_back({x, height * std::exp(-0.5 * d * d)});
+        }
+        for (const Peak& e : extra)
+            for (Peak& p : pts)
+                if (std::fabs(p.mz - e.mz) < 1e-9) p.intensity += e.intensity;
+        return pts;
+    };
+    const PeakList symmetric = gauss(285.0547, 1000, 0.004, 285.0547 - 0.02, 0.002, 21);
+    const PeakList sym = CentroidProfile(symmetric);
+    ASSERT_EQ(sym.size(), 1u);
+    EXPECT_NEAR(sym[0].mz, 285.0547, 1e-9);
+    EXPECT_DOUBLE_EQ(sym[0].intensity, 1000);
+
+    // A bump on the flank above half height is no peak of its own.
+    PeakList flank = symmetric;
+    flank[13].intensity += 0.3 * flank[13].intensity;
+    EXPECT_EQ(CentroidProfile(flank).size(), 1u);
+
+    // A flat top counts once, at its centre.
+    const PeakList flat = {{1.0, 0}, {1.1, 5}, {1.2, 5}, {1.3, 0}};
+    const PeakList f = CentroidProfile(flat);
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_NEAR(f[0].mz, 1.15, 1e-12);
+
+    // Two peaks apart at half height, the weaker one at 30 %; baseline noise below 0.1 % is left.
+    PeakList two = {{1.00, 0}, {1.01, 100}, {1.02, 0}, {1.03, 0.05},
+                    {1.04, 0}, {1.05, 30},  {1.06, 0}};
+    const PeakList t = CentroidProfile(two);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_NEAR(t[0].mz, 1.01, 1e-12);
+    EXPECT_NEAR(t[1].mz, 1.05, 1e-12);
+    EXPECT_DOUBLE_EQ(t[1].intensity, 30);
+}
+
+}  // namespace
+}  // namespace tess
