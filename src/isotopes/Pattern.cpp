@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/Workspace.h"
+#include "chem/UnitMassPattern.h"
 #include "composition/CellPlaces.h"
 #include "core/CellNumber.h"
 #include "core/Errors.h"
@@ -11,6 +12,7 @@
 #include "core/Platform.h"
 #include "isotopes/Abundance.h"
 #include "isotopes/Convolution.h"
+#include "isotopes/ConvolutionKernels.h"
 #include "isotopes/Plot.h"
 #include "isotopes/PlotLayout.h"
 
@@ -77,9 +79,68 @@ void ReadSlots(const CellGrid& abund, int row, int p[10], double x[10]) {
             }));
 }
 
+// Below this many multiply-adds the passes are as quick as anything, and give the described
+// loop's own bits.
+constexpr long long kSmallPatternWork = 100'000;
+
+// How the pattern will be computed, decided from the data alone before any arithmetic: atom by
+// atom in passes (small formulas, and data the powers cannot take), or each element's
+// distribution raised to its count by repeated squaring and the elements multiplied together.
+struct PatternPlan {
+    bool powers = false;
+    long long work = 0;  // multiply-adds of the way chosen
+    std::vector<chem::ElementAtoms> elements;
+};
+
+// The powers give the passes' pattern only when no pass would lose anything at the window's
+// edges, and when every value stays in the range of a double: abundances that convert, none
+// negative or infinite, every element with atoms having some abundance, offsets that never reach
+// outside the window (they do within Width, as real data has it) and a total far from overflow.
+bool PowersFit(const Workspace& ws, long long bins, std::vector<chem::ElementAtoms>& elements) {
+    const TForm11& f = ws.Form11;
+    const long long wlo = WindowLow(f);
+    const long long whi = std::min(bins - 1, static_cast<long long>(f.mz) + f.lz);
+    long long lo = f.mz, hi = f.mz;
+    for (int i = 1; i <= f.nwelem; ++i) {
+        int p[10];
+        double x[10];
+        try {
+            ReadSlots(ws.Form12.StringGrid1, f.workelemnum[i], p, x);
+        } catch (const PlatformError&) {
+            return false;
+        }
+        chem::ElementAtoms e;
+        e.atoms = RoundEven(f.nworkelem[i]);
+        long long pmin = 0, pmax = 0;
+        bool any = false;
+        for (int k = 0; k <= 9; ++k) {
+            if (!(x[k] >= 0) || !std::isfinite(x[k])) return false;
+            if (x[k] == 0) continue;
+            const long long off = k == 0 ? 0 : p[k];
+            e.isotopes.push_back({off, x[k]});
+            pmin = any ? std::min(pmin, off) : off;
+            pmax = any ? std::max(pmax, off) : off;
+            any = true;
+        }
+        if (e.atoms <= 0) continue;
+        if (!any || pmax - pmin > (1 << 16)) return false;
+        // The support after each element; within one element it moves linearly, so its ends are
+        // the widest it reaches.
+        if (__builtin_mul_overflow(e.atoms, pmin, &pmin) ||
+            __builtin_mul_overflow(e.atoms, pmax, &pmax))
+            return false;
+        lo += pmin;
+        hi += pmax;
+        if (lo < wlo || hi > whi) return false;
+        elements.push_back(std::move(e));
+    }
+    const double log2 = chem::UnitMassPatternLog2(elements, 300.0);
+    return log2 > -900 && log2 < 900;
+}
+
 // The multiply-adds the passes will take, from the data alone, before any arithmetic. The count
 // goes as far as the fields convert: an element whose fields do not stops the calculation there.
-long long PlannedWork(const Workspace& ws, long long bins) {
+long long PlannedPassWork(const Workspace& ws, long long bins) {
     const TForm11& f = ws.Form11;
     PatternSupport sup{f.mz, f.mz};
     long long work = 0;
@@ -96,6 +157,57 @@ long long PlannedWork(const Workspace& ws, long long bins) {
         if (work > kMaxPatternWork) break;
     }
     return work;
+}
+
+PatternPlan PlanPattern(const Workspace& ws, long long bins) {
+    PatternPlan plan;
+    plan.work = PlannedPassWork(ws, bins);
+    if (plan.work <= kSmallPatternWork) return plan;
+    std::vector<chem::ElementAtoms> elements;
+    if (!PowersFit(ws, bins, elements)) return plan;
+    const long long work = chem::UnitMassPatternWork(elements);
+    if (work >= plan.work) return plan;
+    plan.powers = true;
+    plan.work = work;
+    plan.elements = std::move(elements);
+    return plan;
+}
+
+// The pattern of every element at once by the powers; what the passes of each element would leave
+// behind (the raw-pattern table, Edit5 and Edit6, the last element's slots) is left the same.
+void CalculateByPowers(Workspace& ws, const PatternPlan& plan) {
+    TForm11& f = ws.Form11;
+    bool anyPass = false;
+    for (int i = 1; i <= f.nwelem; ++i) {
+        f.n1 = static_cast<int>(RoundEven(f.nworkelem[i]));
+        ReadSlots(ws.Form12.StringGrid1, f.workelemnum[i], f.p, f.x);
+        anyPass = anyPass || f.n1 > 0;
+    }
+    if (anyPass) {
+        f.Edit5.Text = IntToStr(static_cast<long long>(f.mz) - 2LL * f.lz);
+        f.Edit6.Text = IntToStr(static_cast<long long>(f.mz) + 2LL * f.lz);
+    }
+    double atoms = 0;
+    for (const chem::ElementAtoms& e : plan.elements) atoms += static_cast<double>(e.atoms);
+    const chem::UnitMassPattern pattern = chem::UnitMassPatternOf(
+        plan.elements, 300.0, ActiveConvolutionKernels().bits,
+        [&](double done) { KeepGoingOrStop(ws, atoms > 0 ? done / atoms : 0.0); });
+    f.mc[static_cast<size_t>(f.mz)] = 0.0;
+    f.mcLo = 1;
+    f.mcHi = 0;
+    const long long n = static_cast<long long>(pattern.intensity.size());
+    long long first = 0, last = n - 1;
+    while (first <= last && pattern.intensity[first] == 0) ++first;
+    while (last >= first && pattern.intensity[last] == 0) --last;
+    if (first <= last) {
+        const long long lo = f.mz + pattern.first + first;
+        std::copy(pattern.intensity.begin() + first, pattern.intensity.begin() + last + 1,
+                  f.mc.begin() + lo);
+        f.mcLo = lo;
+        f.mcHi = lo + (last - first);
+    }
+    f.workLeft -= plan.work;
+    if (f.nwelem > 0) f.StringGrid2.Assign(f.mc, f.mcLo, f.mcHi);
 }
 
 }  // namespace
@@ -184,8 +296,8 @@ void CalculateClick(Workspace& ws) {
 
     // The work is known before any arithmetic: a formula too large to finish within a few seconds
     // is refused at once, for its size, instead of after the seconds it would take to find out.
-    const long long work = PlannedWork(ws, bins);
-    if (work > kMaxPatternWork)
+    const PatternPlan plan = PlanPattern(ws, bins);
+    if (plan.work > kMaxPatternWork)
         throw TooLarge("The isotope pattern of this formula is too large to calculate: its " +
                        IntToStr(passes) + " atoms over a window of " + IntToStr(2 * lz + 1) +
                        " mass units would take more than " + IntToStr(kMaxPatternWork) +
@@ -198,7 +310,8 @@ void CalculateClick(Workspace& ws) {
     f.mcLo = f.mcHi = mz;
 
     long long passesDone = 0;
-    for (int i = 1; i <= f.nwelem; ++i) {
+    if (plan.powers) CalculateByPowers(ws, plan);
+    for (int i = 1; i <= f.nwelem && !plan.powers; ++i) {
         const int row = f.workelemnum[i];
         f.n1 = static_cast<int>(RoundEven(f.nworkelem[i]));
         ReadSlots(abund, row, f.p, f.x);

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "PatternTestSupport.h"
+#include "chem/UnitMassPattern.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
 #include "isotopes/Convolution.h"
@@ -302,6 +303,85 @@ TEST(PatternFastPathTest, SameBitsOnRandomDistributions) {
             c.elements.push_back(el);
         }
         ExpectSameBits(c);
+    }
+}
+
+// The element powers against the passes, the described loop atom by atom, as a second oracle:
+// every bin above 1e-300 of the largest within 1e-12, at every vector width (the passes' and the
+// powers' alike), on shipped elements in protein and metal amounts and on fixed-seed random
+// distributions.
+TEST(PatternFastPathTest, ElementPowersAgreeWithThePasses) {
+    const Element C = El(3000, {{0, 98.8922}, {1, 1.1078}});
+    const Element H = El(4800, {{0, 99.984426}, {1, 0.015574}});
+    const Element O = El(900, {{0, 99.76206}, {1, 0.0379}, {2, 0.20004}});
+    const Element S = El(25, {{0, 95.04074}, {1, 0.74869}, {2, 4.19599}, {4, 0.01458}});
+    const Element Sn = El(40, {{0, 8.59},
+                               {-7, 0.97},
+                               {-5, 0.66},
+                               {-4, 0.34},
+                               {-3, 14.54},
+                               {-2, 7.68},
+                               {-1, 24.22},
+                               {1, 32.58},
+                               {3, 4.63},
+                               {5, 5.79}});
+    std::vector<Case> cases{
+        {"protein of C, H, O and S", 50000, 20000, {C, H, O, S}},
+        {"tin", 5000, 400, {Sn}},
+        {"even split", 3000, 2000, {El(1500, {{0, 50}, {1, 50}})}},
+    };
+    std::mt19937_64 rng(20261217);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int n = 0; n < 20; ++n) {
+        Case c{"random case " + std::to_string(n), 0, 0, {}};
+        for (int e = uniform(1, 3); e > 0; --e) {
+            Element el{uniform(1, 300), {}, {}};
+            const int reach = uniform(1, 6);
+            const int slots = uniform(1, 10);
+            for (int k = 0; k < slots; ++k) {
+                el.p[k] = k == 0 ? 0 : uniform(-reach, reach);
+                // Slot 0 keeps the total in range; the others are sometimes tiny.
+                el.x[k] = k > 0 && uniform(0, 3) == 0
+                              ? std::ldexp(1.0, -uniform(5, 40))
+                              : std::uniform_real_distribution<double>(10, 100)(rng);
+            }
+            double sum = 0;
+            for (double x : el.x) sum += x;
+            for (double& x : el.x) x *= 100 / sum;  // totals near 300, far from overflow
+            c.lz += el.n1 * reach;
+            c.elements.push_back(el);
+        }
+        c.mz = c.lz + 1;
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EveryVectorWidth().run([&] {
+            std::vector<double> mc(static_cast<size_t>(3 * c.lz + c.mz + 1), 0.0), scratch;
+            mc[c.mz] = 300.0;
+            std::vector<chem::ElementAtoms> elements;
+            for (const Element& el : c.elements) {
+                Convolve(mc, c.mz, c.lz, el.n1, IsotopeSlots{el.p, el.x}, scratch);
+                chem::ElementAtoms e{{}, el.n1};
+                for (int k = 0; k < 10; ++k) e.isotopes.push_back({k == 0 ? 0 : el.p[k], el.x[k]});
+                elements.push_back(e);
+            }
+            const chem::UnitMassPattern p =
+                chem::UnitMassPatternOf(elements, 300.0, ActiveConvolutionKernels().bits);
+            const double base = *std::max_element(mc.begin(), mc.end());
+            int failures = 0;
+            for (long long ii = 0; ii < static_cast<long long>(mc.size()); ++ii) {
+                const long long i = ii - c.mz - p.first;
+                const double got =
+                    i >= 0 && i < static_cast<long long>(p.intensity.size()) ? p.intensity[i] : 0;
+                if (mc[ii] > base * 1e-300 ? std::fabs(got - mc[ii]) > 1e-12 * mc[ii]
+                                           : got > base * 1e-299) {
+                    if (failures++ < 5)
+                        ADD_FAILURE()
+                            << "bin " << ii << ": powers " << got << ", passes " << mc[ii];
+                }
+            }
+        });
     }
 }
 

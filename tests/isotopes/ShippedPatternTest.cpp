@@ -14,13 +14,16 @@
 #include <map>
 #include <sstream>
 
+#include "ExactPatterns.h"
 #include "PatternTestSupport.h"
 #include "app/Workspace.h"
 #include "composition/Calculate.h"
 #include "composition/HandOff.h"
 #include "core/Errors.h"
+#include "isotopes/ConvolutionKernels.h"
 #include "isotopes/MassOfBin.h"
 #include "isotopes/Pattern.h"
+#include "isotopes/Plot.h"
 
 namespace tess::testing {
 namespace {
@@ -125,24 +128,80 @@ TEST(ShippedPatternTest, StrongestBinOfTriosmiumDodecacarbonylIsExactly100) {
     EXPECT_EQ(above, 0);
 }
 
-// 71576 tin atoms (8.5 MDa of metal) would take minutes; the size of the formula is known before
-// any arithmetic, and the calculation is refused at once, for that reason, leaving the last
-// pattern untouched.
-TEST(ShippedPatternTest, TinFormulaTooLargeIsRefusedBeforeAnyPass) {
+// Insulin and a 70 kDa protein through the window, which computes them by element powers, against
+// the patterns computed atom by atom in 40-digit arithmetic (ExactPatterns.h): every bin above
+// 1e-300 of the base peak within 1e-12 of the exact value, at every vector width.
+TEST(ShippedPatternTest, ProteinsMatchTheExactPatternAtEveryVectorWidth) {
+    const std::map<std::string, std::map<std::string, std::string>> formulas{
+        {"insulin", {{"C", "254"}, {"H", "377"}, {"N", "65"}, {"O", "75"}, {"S", "6"}}},
+        {"70 kDa protein",
+         {{"C", "3000"}, {"H", "4800"}, {"N", "830"}, {"O", "900"}, {"S", "25"}}}};
+    const std::vector<int> widths = ConvolutionVectorWidths();
+    for (const ExactCase& c : ReadExactCases()) {
+        const auto formula = formulas.find(c.name);
+        if (formula == formulas.end()) continue;
+        PatternFixture t;
+        LoadShippedFormula(t, formula->second);
+        const double base = Largest(c.bins);
+        for (int bits : widths) {
+            SCOPED_TRACE(c.name + ", " + std::to_string(bits) + "-bit vectors");
+            ASSERT_TRUE(UseConvolutionVectorWidth(bits));
+            form11::CalculateClick(t.ws);
+            const TForm11& f = t.ws.Form11;
+            int failures = 0;
+            for (int ii = f.mz - f.lz; ii <= f.mz + f.lz; ++ii) {
+                const auto it = c.bins.find(ii - f.mz);
+                const double exact = it == c.bins.end() ? 0.0 : it->second * 100 / base;
+                const bool bad = exact > 1e-298 ? std::fabs(f.mc[ii] - exact) > 1e-12 * exact
+                                                : f.mc[ii] > 1e-297;
+                if (bad && failures++ < 5)
+                    ADD_FAILURE() << "offset " << ii - f.mz << ": " << f.mc[ii] << " instead of "
+                                  << exact;
+            }
+            // The raw-pattern table shows the unnormalised pattern, start peak 300.
+            const auto top = std::max_element(c.bins.begin(), c.bins.end(),
+                                              [](auto& a, auto& b) { return a.second < b.second; });
+            EXPECT_NEAR(f.StringGrid2.Value(f.mz + static_cast<int>(top->first)), top->second,
+                        1e-12 * top->second);
+        }
+    }
+    UseConvolutionVectorWidth(widths.front());
+}
+
+// A 1 MDa protein goes through the element powers in a fraction of a second, and 71576 tin atoms
+// (8.5 MDa of metal) in about one: both are accepted now that the work is counted for the way it
+// is computed. What would take too long is refused at once, before any arithmetic, naming its
+// size: 60000 atoms of an element spread evenly over 40 mass units.
+TEST(ShippedPatternTest, OneMegadaltonProteinIsCalculated) {
     PatternFixture t;
-    LoadShippedFormula(t, {{"Sn", "71576"}});
+    LoadShippedFormula(
+        t, {{"C", "43000"}, {"H", "70000"}, {"N", "12000"}, {"O", "13000"}, {"S", "330"}});
+    form11::CalculateClick(t.ws);
+    EXPECT_TRUE(t.platform.messages.empty());
+    EXPECT_TRUE(form11::PatternReady(t.ws.Form11));
+    double top = 0;
+    for (double v : t.ws.Form11.mc) top = std::max(top, v);
+    EXPECT_EQ(top, 100.0);
+}
+
+TEST(ShippedPatternTest, FormulaTooLargeIsRefusedBeforeAnyArithmetic) {
+    PatternFixture t;
+    const std::vector<std::pair<int, std::string>> spread{
+        {0, "11.1"}, {-20, "11.1"}, {-15, "11.1"}, {-10, "11.1"}, {-5, "11.1"},
+        {5, "11.1"}, {10, "11.1"},  {15, "11.1"},  {20, "11.1"}};
+    t.setElements({{"Xx", "100", 20, spread, "60000"}}, 6e6);
     try {
         form11::CalculateClick(t.ws);
         ADD_FAILURE() << "no error";
     } catch (const TooLarge& e) {
         const std::string what = e.what();
         EXPECT_NE(what.find("too large to calculate"), std::string::npos) << what;
-        EXPECT_NE(what.find("71576 atoms"), std::string::npos) << what;
+        EXPECT_NE(what.find("60000 atoms"), std::string::npos) << what;
         EXPECT_EQ(what.find("abundances.txt"), std::string::npos)
             << "the formula, not the file: " << what;
     }
     EXPECT_TRUE(t.ws.Form11.mc.empty()) << "refused before the pattern array was made";
-    EXPECT_TRUE(t.platform.progress.empty()) << "no pass ran";
+    EXPECT_TRUE(t.platform.progress.empty()) << "no arithmetic ran";
 }
 
 }  // namespace
