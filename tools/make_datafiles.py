@@ -233,7 +233,8 @@ def load_elements():
         if not re.fullmatch(r"[A-Z][a-z]?", r["symbol"]):
             raise DataError(f"odd symbol {r['symbol']!r}")
         elements.append({"Z": int(r["Z"]), "symbol": r["symbol"], "weight": weight,
-                         "kind": r["kind"], "mass_number": r["mass_number"]})
+                         "kind": r["kind"], "mass_number": r["mass_number"],
+                         "isotope_mass": r["isotope_mass_u"].rstrip("#")})
     symbols = [e["symbol"] for e in elements]
     if len(set(symbols)) != len(symbols):
         raise DataError("duplicate element symbol")
@@ -253,6 +254,44 @@ def load_isotopes(elements):
         if len(set(masses)) != len(masses):
             raise DataError("duplicate isotope")
     return by_z
+
+
+def load_isotope_masses(elements):
+    """{Z: {A: AME2020 atomic mass text}} of every isotope with a natural composition."""
+    masses = {e["Z"]: {} for e in elements}
+    for r in read_tsv("isotopic-compositions.tsv"):
+        masses[int(r["Z"])][int(r["A"])] = plain_decimal(r["atomic_mass_u"], f"{r['symbol']}-{r['A']} mass")
+    return masses
+
+
+def mass_row(element, abundance_fields, masses):
+    """Reference mass number, the masses of the ten abundance slots, and the symbol of one element.
+
+    Slot k of this line is the isotope of slot k of the element's abundances.txt line: offset 0
+    is the reference mass number, slot k > 0 lies p k mass units from it. A slot without
+    abundance has mass 0. Cl gives 35, 34.968852682, 36.965902602, 0 x8, Cl.
+    """
+    symbol = element["symbol"]
+    reference = reference_mass_number(element["weight"])
+    offsets = [0] + [int(p) for p in abundance_fields[1:10]]
+    abundances = abundance_fields[10:20]
+    if not masses:
+        # No natural composition: the isotope that stands for the element in abundances.txt.
+        masses = {int(element["mass_number"]): plain_decimal(element["isotope_mass"], f"{symbol} mass")}
+    fields = [str(reference)]
+    for p, x in zip(offsets, abundances):
+        if Decimal(x) == 0:
+            fields.append("0")
+            continue
+        a = reference + p
+        if a not in masses:
+            raise DataError(f"{symbol}: no mass for the isotope {a}")
+        if abs(Decimal(masses[a]) - a) >= Decimal("0.5"):
+            raise DataError(f"{symbol}-{a}: mass {masses[a]} is not near its mass number")
+        fields.append(masses[a])
+    fields.append(symbol)
+    assert len(fields) == 12
+    return fields
 
 
 def reference_mass_number(weight_text):
@@ -387,6 +426,7 @@ def main(argv):
     elements = load_elements()
     symbols = [e["symbol"] for e in elements]
     isotopes = load_isotopes(elements)
+    masses = load_isotope_masses(elements)
 
     groups = {
         "solvents.txt": SOLVENTS,
@@ -399,10 +439,13 @@ def main(argv):
     if [symbols.index(s) for s in METAL_SYMBOLS] != sorted(symbols.index(s) for s in METAL_SYMBOLS):
         raise DataError("METAL_SYMBOLS must follow the atomic numbers")
 
+    abundance_rows = [abundance_row(e, isotopes[e["Z"]]) for e in elements]
     contents = {
         "elems.txt": ["Symbol" + "".join("\t" + s for s in symbols),
                       "Weight" + "".join("\t" + e["weight"] for e in elements)],
-        "abundances.txt": ["\t".join(abundance_row(e, isotopes[e["Z"]])) for e in elements],
+        "abundances.txt": ["\t".join(row) for row in abundance_rows],
+        "masses.txt": ["\t".join(mass_row(e, row, masses[e["Z"]]))
+                       for e, row in zip(elements, abundance_rows)],
         "Kestra.ini": ["elems.txt"] + GROUP_FILES,
     }
     for name, fragments in groups.items():

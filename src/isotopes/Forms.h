@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "chem/ExactMass.h"
 #include "core/CellGrid.h"
 #include "core/Controls.h"
 #include "isotopes/RawPatternGrid.h"
@@ -13,6 +14,20 @@ namespace form11 {
 // Working-element table, StringGrid1: row i = working element i; column 0 stays empty.
 struct WorkingCol {
     enum : int { Number = 1, Symbol = 2, Atoms = 3, Weight = 4, Element = 5 };
+};
+
+// The exact masses of the last calculation, for the HRMS box of the window and the centroid
+// columns of the table exports. Masses are neutral; m/z are at `charge`.
+struct ExactMassState {
+    bool ready = false;    // the numbers below belong to the pattern drawn
+    std::string problem;   // why there are no exact masses ("" when ready)
+    std::string ionLabel;  // "[M − 2Cl]2+"
+    std::string hill;      // the ion's Hill formula, "C30H24N6Ru"
+    std::string note;      // how an ambiguous ion text was read
+    int charge = 0;
+    chem::ExactMasses masses;
+    std::vector<chem::CentroidBin> bins;  // ascending nominal mass
+    long long nominalOffset = 0;          // nominal mass of bin ii = ii + nominalOffset
 };
 }  // namespace form11
 
@@ -73,6 +88,22 @@ struct TForm11 {
     double popsum = 0;
     double wcal = 0;
     int span = 0;
+
+    // The ion and the HRMS check: the ion in ESI notation around the main window's formula (empty:
+    // the formula itself at the charge of SpinEdit1), the found m/z and the tolerance in ppm as
+    // typed, the ionisation method of the HRMS sentence, and the label choice of the plot (off:
+    // the described position labels; on: the exact centroid m/z of each bin).
+    EditBox Ion;
+    EditBox FoundMz;
+    EditBox Tolerance{"5"};
+    EditBox Method{"ESI"};
+    CheckBox ExactLabels{false};
+    // The ion of the last calculation: its atoms per element column (ionTotals[c]) and its
+    // weight, which the pattern uses in place of the main window's totals and fw.
+    bool ionActive = false;
+    std::vector<double> ionTotals;
+    double ionfw = 0;
+    form11::ExactMassState exact;
 
     // Plot state.
     double dxmin = 0, dxmax = 0, dymin = 0;

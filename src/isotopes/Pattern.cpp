@@ -13,6 +13,8 @@
 #include "isotopes/Abundance.h"
 #include "isotopes/Convolution.h"
 #include "isotopes/ConvolutionKernels.h"
+#include "isotopes/ExactMass.h"
+#include "isotopes/MassOfBin.h"
 #include "isotopes/Plot.h"
 #include "isotopes/PlotLayout.h"
 
@@ -224,12 +226,30 @@ void CalculateClick(Workspace& ws) {
     const CellGrid& abund = ws.Form12.StringGrid1;
     const int cols = totals.ColCount();
 
+    // An ion named in the window takes the place of the main window's formula, at its charge.
+    f.ionActive = false;
+    const bool hasIon = !Trim(f.Ion.Text).empty();
+    IonOfFormula ion;
+    if (hasIon) {
+        ion = ResolveIon(ws, f.Ion.Text);
+        f.ionTotals = ion.totals;
+        f.ionfw = ion.weight;
+        f.ionActive = true;
+        auto onChange = std::move(f.SpinEdit1.OnChange);
+        f.SpinEdit1.OnChange = nullptr;
+        f.SpinEdit1.SetText(IntToStr(ion.ion.charge));
+        f.SpinEdit1.OnChange = std::move(onChange);
+    }
+    auto atoms = [&](int c) -> long double {
+        if (hasIon) return c < static_cast<int>(ion.totals.size()) ? ion.totals[c] : 0.0;
+        return FloatAt(totals.Cell(c, form1::TotalsRow::Total),
+                       [&] { return mainplace::Total(ws.Form1, c); });
+    };
+
     // Working elements.
     int count = 0;
     for (int c = form1::kFirstElement; c < cols; ++c)
-        if (FloatAt(totals.Cell(c, form1::TotalsRow::Total),
-                    [&] { return mainplace::Total(ws.Form1, c); }) > 0)
-            ++count;
+        if (atoms(c) > 0) ++count;
     f.nwelem = count;
     f.workelem.assign(count + 3, std::string());
     f.nworkelem.assign(count + 3, 0.0);
@@ -237,9 +257,7 @@ void CalculateClick(Workspace& ws) {
     f.workelemnum.assign(count + 3, 0);
     f.nwelem = 0;
     for (int c = form1::kFirstElement; c < cols; ++c) {
-        const double n = static_cast<double>(FloatAt(totals.Cell(c, form1::TotalsRow::Total), [&] {
-            return mainplace::Total(ws.Form1, c);
-        }));
+        const double n = static_cast<double>(atoms(c));
         if (!(n > 0)) continue;
         const int i = ++f.nwelem;
         f.workelem[i] = Trim(elems.Cell(c, form1::ElementRow::Symbol));
@@ -259,7 +277,7 @@ void CalculateClick(Workspace& ws) {
     // The FW box shows fw / |z|, an m/z: anions (negative charges) lie at positive m/z too.
     const int z = f.SpinEdit1.Value();
     if (z == 0) throw DivisionByZero(kChargeZeroMessage);
-    f.fw1.Text = GeneralText(ws.fw / std::fabs(static_cast<double>(z))).substr(0, 8);
+    f.fw1.Text = GeneralText(PatternWeight(ws) / std::fabs(static_cast<double>(z))).substr(0, 8);
 
     long long mz = 0;
     for (int i = 1; i <= f.nwelem; ++i)
@@ -372,6 +390,8 @@ void CalculateClick(Workspace& ws) {
     }
     f.wcal = wcal / popsum;
 
+    UpdateExactMasses(ws, z, hasIon ? ion.label : "[M]" + chem::ChargeText(z, false),
+                      hasIon ? ion.ion.note : "");
     f.calculationStopped = false;
     Spectrum1Click(ws);
 }

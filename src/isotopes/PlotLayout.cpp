@@ -28,7 +28,7 @@ PlotRange PlotRangeOf(const Workspace& ws, const RangeMode& mode) {
     if (r.z == 0) throw DivisionByZero(kChargeZeroMessage);
     // |INT_MIN| does not fit an int; no ion carries two billion charges anyway.
     r.zAbs = r.z == INT_MIN ? INT_MAX : std::abs(r.z);
-    r.a = ws.fw / r.zAbs;
+    r.a = PatternWeight(ws) / r.zAbs;
 
     // Significant bins; their count is also the half-width of the plotting window.
     r.ll = SignificantBins(f);
