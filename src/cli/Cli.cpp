@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "app/Workspace.h"
+#include "chem/Ion.h"
 #include "cli/CliPlatform.h"
 #include "cli/Output.h"
 #include "composition/FormulaParser.h"
@@ -29,6 +30,7 @@
 #include "fitting/Fitting.h"
 #include "fitting/Verdict.h"
 #include "isotopes/Abundance.h"
+#include "isotopes/ExactMass.h"
 #include "isotopes/Export.h"
 
 #ifndef TESSALINE_SOURCE_DATAFILES
@@ -60,9 +62,18 @@ struct Options {
     double threshold = -1;  // rows above it only; -1 keeps every row
     bool all = false;
     // fit
-    std::vector<std::pair<std::string, double>> found;  // element symbol, percent
-    std::vector<std::string> foundTexts;                // the percents as typed
-    std::vector<std::string> fit;                       // names of formula lines to fit
+    std::vector<std::pair<std::string, double>> elementsFound;  // element symbol, percent
+    std::vector<std::string> foundTexts;                        // the percents as typed
+    std::vector<std::string> fit;                               // names of formula lines to fit
+    // mass and pattern
+    std::string ion;  // ESI notation around the formula, "" for none
+    bool sawIon = false;
+    bool sawCharge = false;
+    // mass
+    std::string foundMz;  // as typed, "" for none
+    double found = 0;
+    double ppm = 5;
+    std::string method = "ESI";
 };
 
 // A number as written on a command line: '.' decimals, whatever the locale.
@@ -98,7 +109,8 @@ Options ParseArgs(const std::vector<std::string>& args) {
         if (i + 1 >= args.size()) throw UsageError{name + " needs a value"};
         return args[++i];
     };
-    bool sawCharge = false, sawThreshold = false, sawAll = false;
+    bool sawCharge = false, sawThreshold = false, sawAll = false, sawPpm = false, sawMethod = false;
+    std::vector<std::string> foundRaw;
     bool onlyFormulas = false;
     for (; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -148,7 +160,7 @@ Options ParseArgs(const std::vector<std::string>& args) {
                 throw UsageError{"--charge must lie between -" + std::to_string(kMaxCharge) +
                                  " and " + std::to_string(kMaxCharge) + ", not " + v};
             o.charge = z;
-            sawCharge = true;
+            sawCharge = o.sawCharge = true;
         } else if (name == "--threshold") {
             const std::string v = value(name, inlineValue, hasInline);
             const auto t = ParseNumber(v);
@@ -156,20 +168,23 @@ Options ParseArgs(const std::vector<std::string>& args) {
                 throw UsageError{"--threshold needs a percentage from 0 to 100, not '" + v + "'"};
             o.threshold = *t;
             sawThreshold = true;
+        } else if (name == "--ion") {
+            o.ion = Trim(value(name, inlineValue, hasInline));
+            if (o.ion.empty()) throw UsageError{"--ion needs an ion, such as [M+H]+"};
+            o.sawIon = true;
+        } else if (name == "--ppm") {
+            const std::string v = value(name, inlineValue, hasInline);
+            const auto t = ParseNumber(v);
+            if (!t || !(*t > 0))
+                throw UsageError{"--ppm needs a tolerance in ppm above 0, not '" + v + "'"};
+            o.ppm = *t;
+            sawPpm = true;
+        } else if (name == "--method") {
+            o.method = Trim(value(name, inlineValue, hasInline));
+            if (o.method.empty()) throw UsageError{"--method needs a name, such as ESI"};
+            sawMethod = true;
         } else if (name == "--found") {
-            for (const std::string& item : SplitList(value(name, inlineValue, hasInline))) {
-                const size_t at = item.find('=');
-                const auto v =
-                    at == std::string::npos ? std::nullopt : ParseNumber(Trim(item.substr(at + 1)));
-                const std::string symbol = at == std::string::npos ? "" : Trim(item.substr(0, at));
-                if (symbol.empty() || !v || *v < 0 || *v > 100)
-                    throw UsageError{
-                        "--found needs ELEMENT=PERCENT items separated by commas "
-                        "(C=48.10,H=4.88), not '" +
-                        item + "'"};
-                o.found.emplace_back(symbol, *v);
-                o.foundTexts.push_back(Trim(item.substr(at + 1)));
-            }
+            foundRaw.push_back(value(name, inlineValue, hasInline));
         } else if (name == "--fit") {
             for (const std::string& n : SplitList(value(name, inlineValue, hasInline))) {
                 if (n.empty()) throw UsageError{"--fit needs the names of formula lines"};
@@ -179,15 +194,50 @@ Options ParseArgs(const std::vector<std::string>& args) {
             throw UsageError{"unknown option " + name};
         }
     }
+    if (o.command == "mass") {
+        // One found m/z, as the instrument reports it.
+        if (foundRaw.size() > 1) throw UsageError{"--found is given twice"};
+        if (!foundRaw.empty()) {
+            const std::string v = Trim(foundRaw[0]);
+            const auto m = ParseNumber(v);
+            if (!m || !(*m > 0))
+                throw UsageError{"--found needs the found m/z, a number above 0, not '" + v + "'"};
+            o.foundMz = v;
+            o.found = *m;
+        }
+        foundRaw.clear();
+    }
+    for (const std::string& raw : foundRaw) {
+        {
+            for (const std::string& item : SplitList(raw)) {
+                const size_t at = item.find('=');
+                const auto v =
+                    at == std::string::npos ? std::nullopt : ParseNumber(Trim(item.substr(at + 1)));
+                const std::string symbol = at == std::string::npos ? "" : Trim(item.substr(0, at));
+                if (symbol.empty() || !v || *v < 0 || *v > 100)
+                    throw UsageError{
+                        "--found needs ELEMENT=PERCENT items separated by commas "
+                        "(C=48.10,H=4.88), not '" +
+                        item + "'"};
+                o.elementsFound.emplace_back(symbol, *v);
+                o.foundTexts.push_back(Trim(item.substr(at + 1)));
+            }
+        }
+    }
     if (o.help) return o;
     if (o.command.empty()) throw UsageError{"no command given"};
-    if (o.command != "composition" && o.command != "pattern" && o.command != "fit")
+    if (o.command != "composition" && o.command != "pattern" && o.command != "fit" &&
+        o.command != "mass")
         throw UsageError{"unknown command '" + o.command + "'"};
     if (o.command != "pattern" && (sawCharge || sawThreshold || sawAll))
         throw UsageError{"--charge, --threshold and --all belong to the pattern command"};
-    if (o.command != "fit" && (!o.found.empty() || !o.fit.empty()))
+    if (o.command != "mass" && (sawPpm || sawMethod))
+        throw UsageError{"--ppm and --method belong to the mass command"};
+    if (o.command != "mass" && o.command != "pattern" && o.sawIon)
+        throw UsageError{"--ion belongs to the mass and pattern commands"};
+    if (o.command != "fit" && o.command != "mass" && (!o.elementsFound.empty() || !o.fit.empty()))
         throw UsageError{"--found and --fit belong to the fit command"};
-    if (o.command == "fit" && (o.found.empty() || o.fit.empty()))
+    if (o.command == "fit" && (o.elementsFound.empty() || o.fit.empty()))
         throw UsageError{"fit needs --found ELEMENT=PERCENT,... and --fit LINE"};
     if (o.formulas.empty() && !o.fromStdin) throw UsageError{"no formula given"};
     return o;
@@ -208,6 +258,13 @@ std::string Fixed(double v, int decimals) {
     const auto r =
         std::to_chars(buf, buf + sizeof buf, v + 0.0, std::chars_format::fixed, decimals);
     return std::string(buf, r.ptr);
+}
+
+// One decimal with its sign: "+1.2", "-0.3", "0.0".
+std::string Signed(double v) {
+    std::string s = Fixed(v, 1);
+    if (s == "-0.0") s = "0.0";
+    return s[0] == '-' || s == "0.0" ? s : "+" + s;
 }
 
 std::string JsonString(const std::string& s) {
@@ -349,6 +406,11 @@ class Session {
         platform_.messages.clear();
         try {
             if (Trim(text).empty()) throw FormulaFailure{"the formula is empty"};
+            if (o_.command == "mass" || o_.command == "pattern") {
+                IonFormula(text, several);
+                ++done_;
+                return true;
+            }
             form1::BuildFormulaClick(ws_, text);
             CheckMessages();
             if (o_.command == "composition")
@@ -368,6 +430,99 @@ class Session {
     }
 
   private:
+    // mass and pattern: the formula, its charge or --ion, then the pattern with its exact masses.
+    void IonFormula(const std::string& text, bool several) {
+        chem::Ion typed;
+        try {
+            typed = chem::SplitCharge(text);
+        } catch (const chem::IonError& e) {
+            throw FormulaFailure{e.what()};
+        }
+        if (!typed.note.empty()) err_ << "tessaline-cli: note: " << typed.note << "\n";
+        std::string ion = o_.ion;
+        if (typed.charge != 0) {
+            if (o_.sawIon)
+                throw FormulaFailure{"the formula carries the charge " +
+                                     chem::ChargeText(typed.charge, typed.radical) +
+                                     " and --ion names an ion as well; give one of them"};
+            ion = "[M]" + chem::ChargeText(typed.charge, typed.radical);
+        }
+        form1::BuildFormulaClick(ws_, typed.formula);
+        CheckMessages();
+        TForm11& f = ws_.Form11;
+        f.Ion.Text = ion;
+        int charge = o_.charge;
+        if (!ion.empty()) {
+            charge = form11::ResolveIon(ws_, ion).ion.charge;
+            if (o_.sawCharge && o_.charge != charge)
+                throw FormulaFailure{"--charge " + std::to_string(o_.charge) +
+                                     " disagrees with the ion's charge " +
+                                     chem::ChargeText(charge, false)};
+        }
+        // Without a charge anywhere, mass gives the neutral molecule's masses.
+        const bool neutral = o_.command == "mass" && ion.empty();
+        f.SpinEdit1.SetText(IntToStr(neutral ? 1 : charge));
+        f.SpinEdit2.SetText("0");
+        form1::Mass_SpecClick(ws_);
+        CheckMessages();
+        if (!f.Window.Visible || f.calculationStopped)
+            throw FormulaFailure{"no isotope pattern was calculated"};
+        if (neutral) form11::UpdateExactMasses(ws_, 0, "M", "");
+        // A charged formula is named as typed: [Ru(bpy)3]2+ rather than [M]2+.
+        if (typed.charge != 0) f.exact.ionLabel = chem::IonLabel(typed);
+        if (o_.command == "pattern")
+            Pattern(text, several);
+        else
+            Mass(text);
+    }
+
+    void Mass(const std::string& text) {
+        const form11::ExactMassState& x = ws_.Form11.exact;
+        if (!x.ready) throw FormulaFailure{x.problem};
+        const int z = x.charge;
+        const std::string zText = z == 0    ? "0"
+                                  : z == 1  ? "1+"
+                                  : z == -1 ? "1\u2212"
+                                            : chem::ChargeText(z, false);
+        const bool hasFound = !o_.foundMz.empty();
+        chem::FoundCheck c;
+        std::string line;
+        if (hasFound) c = chem::CheckFound(x.masses.monoisotopicMz, o_.found, o_.ppm);
+        if (z != 0)
+            line = chem::HrmsLine(o_.method, x.ionLabel, x.hill, x.masses.monoisotopicMz,
+                                  hasFound ? o_.foundMz : "");
+        if (o_.json) {
+            out_ << "{\"formula\":" << JsonString(text) << ",\"ion\":" << JsonString(x.ionLabel)
+                 << ",\"ion_formula\":" << JsonString(x.hill) << ",\"charge\":" << z
+                 << ",\"monoisotopic_mz\":" << Num(x.masses.monoisotopicMz)
+                 << ",\"most_abundant_mz\":" << Num(x.masses.mostAbundantMz)
+                 << ",\"average_mz\":" << Num(x.masses.averageMz);
+            if (hasFound)
+                out_ << ",\"found_mz\":" << Num(o_.found) << ",\"ppm\":" << Num(c.ppm)
+                     << ",\"mda\":" << Num(c.mda) << ",\"passes\":" << (c.passes ? "true" : "false")
+                     << ",\"tolerance_ppm\":" << Num(o_.ppm)
+                     << ",\"line\":" << (line.empty() ? "null" : JsonString(line));
+            out_ << "}\n";
+            return;
+        }
+        const char* what = z == 0 ? "mass" : "m/z";
+        if (done_ > 0) out_ << "\n";
+        out_ << text << "\n";
+        out_ << "Ion: " << x.ionLabel << "\n";
+        out_ << "Ion formula: " << x.hill << "\n";
+        out_ << "Charge: " << zText << "\n";
+        out_ << "Monoisotopic " << what << ": " << chem::MzText(x.masses.monoisotopicMz) << "\n";
+        out_ << "Most abundant " << what << ": " << chem::MzText(x.masses.mostAbundantMz) << "\n";
+        out_ << "Average " << what << ": " << chem::MzText(x.masses.averageMz) << "\n";
+        if (hasFound) {
+            out_ << "Found " << what << ": " << o_.foundMz << "\n";
+            out_ << "Error: " << Signed(c.ppm) << " ppm (" << Signed(c.mda) << " mDa)\n";
+            out_ << (c.passes ? "Passes" : "Fails") << ": the error must lie " << c.rule
+                 << " of the monoisotopic " << what << ".\n";
+        }
+        if (!line.empty()) out_ << line << "\n";
+    }
+
     void CheckMessages() {
         if (platform_.messages.empty()) return;
         std::string all;
@@ -417,28 +572,34 @@ class Session {
     }
 
     void Pattern(const std::string& text, bool several) {
-        ws_.Form11.SpinEdit1.SetText(IntToStr(o_.charge));
-        ws_.Form11.SpinEdit2.SetText("0");
-        form1::Mass_SpecClick(ws_);
-        CheckMessages();
-        if (!ws_.Form11.Window.Visible || ws_.Form11.calculationStopped)
-            throw FormulaFailure{"no isotope pattern was calculated"};
         const auto rows = o_.all ? form11::TableRows::Significant : form11::TableRows::Plotted;
         const std::string csv = form11::PatternTable(ws_, rows, {',', "\n", o_.threshold});
-        // Header line, then rows "m/z,intensity,bin".
+        // Header line, then rows "m/z,intensity,bin,nominal_mass,mz".
         std::vector<std::string> lines;
         std::istringstream in(csv);
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         if (o_.json) {
+            const form11::ExactMassState& x = ws_.Form11.exact;
             out_ << "{\"formula\":" << JsonString(text)
-                 << ",\"hill\":" << JsonString(HillFormula(ws_)) << ",\"charge\":" << o_.charge
-                 << ",\"rows\":[";
+                 << ",\"hill\":" << JsonString(HillFormula(ws_))
+                 << ",\"charge\":" << ws_.Form11.SpinEdit1.Value();
+            if (!ws_.Form11.Ion.Text.empty())
+                out_ << ",\"ion\":" << JsonString(x.ionLabel)
+                     << ",\"ion_formula\":" << (x.ready ? JsonString(x.hill) : "null");
+            // "rows" as before; "peaks" with the exact columns (null without exact masses).
+            std::string rowsJson, peaksJson;
             for (size_t i = 1; i < lines.size(); ++i) {
                 const std::vector<std::string> f = SplitList(lines[i]);
-                out_ << (i > 1 ? "," : "") << "{\"mz\":" << f[0]
-                     << ",\"intensity_percent\":" << f[1] << ",\"bin\":" << f[2] << "}";
+                rowsJson += std::string(i > 1 ? "," : "") + "{\"mz\":" + f[0] +
+                            ",\"intensity_percent\":" + f[1] + ",\"bin\":" + f[2] + "}";
+                peaksJson += std::string(i > 1 ? "," : "") +
+                             "{\"nominal_mass\":" + (f[3].empty() ? "null" : f[3]) +
+                             ",\"mz\":" + (f[4].empty() ? "null" : f[4]) +
+                             ",\"intensity_percent\":" + f[1] + "}";
             }
-            out_ << "]}\n";
+            out_ << ",\"rows\":[" << rowsJson << "],\"peaks\":[" << peaksJson << "]";
+            if (!x.ready) out_ << ",\"exact_problem\":" << JsonString(x.problem);
+            out_ << "}\n";
             return;
         }
         // Several formulas share one table with the formula in a first column.
@@ -458,8 +619,8 @@ class Session {
         const CellGrid& formula = ws_.Form1.StringGrid1;
         using form8::ElementCol;
         using form8::UnitCol;
-        for (size_t i = 0; i < o_.found.size(); ++i) {
-            const std::string& symbol = o_.found[i].first;
+        for (size_t i = 0; i < o_.elementsFound.size(); ++i) {
+            const std::string& symbol = o_.elementsFound[i].first;
             int row = -1;
             for (int r = form8::kFirstRow; r < elems.RowCount(); ++r)
                 if (Trim(elems.Cell(ElementCol::Elem, r)) == symbol) row = r;
@@ -647,21 +808,35 @@ bool IsFolder(const std::string& path) {
 
 std::string UsageText() {
     return "usage: tessaline-cli composition FORMULA... [--json] [--data DIR]\n"
-           "       tessaline-cli pattern FORMULA... [--charge Z] [--threshold T] [--all] [--json] "
-           "[--data DIR]\n"
+           "       tessaline-cli pattern FORMULA... [--charge Z] [--ion ION] [--threshold T] "
+           "[--all] [--json] [--data DIR]\n"
+           "       tessaline-cli mass FORMULA... [--ion ION] [--found MZ] [--ppm TOL] "
+           "[--method ESI] [--json] [--data DIR]\n"
            "       tessaline-cli fit FORMULA... --found C=48.10,H=4.88,N=11.20 --fit "
            "LINE[,LINE...] "
            "[--json] [--data DIR]\n"
            "FORMULA as typed in the main window's formula box, e.g. \"[Ru(bpy)3]Cl2·6H2O\"; - "
            "reads\n"
-           "one formula per line from standard input.\n"
+           "one formula per line from standard input. For mass and pattern a charge may end it:\n"
+           "\"[Ru(bpy)3]2+\", \"NH4+\", \"SO4^2-\", \"SO4 2-\", \"C6H6+•\".\n"
            "  composition  Hill formula, formula weight and weight % per element\n"
-           "  pattern      isotope pattern as CSV: m/z (charge applied), intensity_percent, bin;\n"
-           "               the plotted bins, or with --all every bin above 0.001 %; with\n"
-           "               --threshold only bins above T %\n"
+           "  pattern      isotope pattern as CSV: m/z (charge applied), intensity_percent, bin,\n"
+           "               nominal_mass and mz (the bin's exact centroid m/z); the plotted bins,\n"
+           "               or with --all every bin above 0.001 %; with --threshold only bins\n"
+           "               above T %\n"
+           "  mass         the ion, its Hill formula and charge, the monoisotopic, most abundant\n"
+           "               and average m/z; with --found the error in ppm and mDa, whether it\n"
+           "               lies within --ppm (default 5) of the monoisotopic m/z, and the HRMS\n"
+           "               sentence. Without a charge or --ion: the neutral molecule's masses\n"
            "  fit          fits the Scale of the named formula lines to the found percentages\n"
+           "  --ion ION    ESI notation around the formula M: [M+H]+, [M+Na]+, [M+K]+, [M+NH4]+,\n"
+           "               [M+2H]2+, [M-H]-, [M+Cl]-, [M+HCOO]-, [2M+Na]+, [M]+, [M-Cl]+,\n"
+           "               [M-2Cl]2+, [M-PF6]+ ...\n"
            "  --json       one JSON object per formula and line\n"
            "  --data DIR   the data folder (default: the per-user folder, else the shipped set)\n"
+           "Exact masses: AME2020 atomic masses (Wang et al., Chin. Phys. C 45 (2021) 030003) in\n"
+           "the data folder's masses.txt, IUPAC isotopic compositions in abundances.txt, electron\n"
+           "mass 0.000548579909 u (CODATA 2018).\n"
            "Exit status: 0 success, 1 a formula or data file that cannot be read, 2 bad usage.\n";
 }
 

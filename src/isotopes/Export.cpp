@@ -8,6 +8,7 @@
 #include "app/Workspace.h"
 #include "core/Errors.h"
 #include "core/TextFile.h"
+#include "isotopes/ExactMass.h"
 #include "isotopes/MassOfBin.h"
 #include "isotopes/Plot.h"
 #include "isotopes/PlotLayout.h"
@@ -33,6 +34,13 @@ void appendRow(std::string& out, const Workspace& ws, int ii, int zAbs, const Ta
     appendNumber(out, v, std::chars_format::general, 6);
     out += fmt.separator;
     out += std::to_string(ii);
+    // The exact columns stay empty where exact masses are off (see the HRMS box).
+    out += fmt.separator;
+    const ExactMassState& x = ws.Form11.exact;
+    if (x.ready) out += std::to_string(ii + x.nominalOffset);
+    out += fmt.separator;
+    if (const chem::CentroidBin* b = CentroidOfBin(ws, ii))
+        appendNumber(out, b->mz, std::chars_format::fixed, 6);
     out += fmt.lineEnd;
 }
 
@@ -48,6 +56,10 @@ std::string PatternTable(const Workspace& ws, TableRows rows, const TableFormat&
     out += "intensity_percent";
     out += fmt.separator;
     out += "bin";
+    out += fmt.separator;
+    out += "nominal_mass";
+    out += fmt.separator;
+    out += "mz";
     out += fmt.lineEnd;
     if (rows == TableRows::Plotted) {
         const int ll = SignificantBins(f);

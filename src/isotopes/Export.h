@@ -23,11 +23,15 @@ struct TableFormat {
     double threshold = -1;
 };
 
-// Header "m/z,intensity_percent,bin", then one row per bin: m/z = mass / |z| with 4 decimals,
-// the intensity with 6 significant digits, the bin number; always a full stop as decimal
-// separator. The worked example (bins 71, 73, 75 at 100, 66.667, 11.111; fw 71, wcal 72) at
-// charge 1 gives for its plotted bins 68 .. 74 the rows "67.0000,0,68" .. "70.0000,100,71" ..
-// "72.0000,66.6667,73", "73.0000,0,74". Throws DivisionByZero for charge 0.
+// Header "m/z,intensity_percent,bin,nominal_mass,mz", then one row per bin: m/z = mass / |z|
+// with 4 decimals (the described position of the plot), the intensity with 6 significant digits,
+// the bin number, the nominal mass of the ion on that bin (the sum of its isotopes' mass
+// numbers, not divided by the charge) and the bin's exact centroid m/z with 6 decimals, electrons
+// taken into account; always a full stop as decimal separator. The last two stay empty without
+// exact masses (ExactMassState::problem says why), the centroid also for a bin too weak to
+// carry one. The worked example (bins 71, 73, 75 at 100, 66.667, 11.111; fw 71, wcal 72) at
+// charge 1 gives for its plotted bins 68 .. 74 the rows "67.0000,0,68,," .. "70.0000,100,71,,"
+// .. "72.0000,66.6667,73,,", "73.0000,0,74,,". Throws DivisionByZero for charge 0.
 std::string PatternTable(const Workspace& ws, TableRows rows, const TableFormat& format = {});
 
 // File > Export Table...: the CSV of `rows` written to `path` (replaced whole, as every file the

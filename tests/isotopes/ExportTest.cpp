@@ -15,27 +15,28 @@ namespace {
 
 using form11::TableRows;
 
+// Without exact masses (these patterns come from no formula) nominal_mass and mz stay empty.
 // The worked example: bins 71, 73, 75 at 100, 66.667, 11.111 (9 : 6 : 1), fw 71, wcal 72, so
 // bin ii lies at mass ii - 1. Three bins are significant: the plotted bins are 68 .. 74.
 constexpr const char* kWorkedPlotted =
-    "m/z,intensity_percent,bin\r\n"
-    "67.0000,0,68\r\n"
-    "68.0000,0,69\r\n"
-    "69.0000,0,70\r\n"
-    "70.0000,100,71\r\n"
-    "71.0000,0,72\r\n"
-    "72.0000,66.6667,73\r\n"
-    "73.0000,0,74\r\n";
+    "m/z,intensity_percent,bin,nominal_mass,mz\r\n"
+    "67.0000,0,68,,\r\n"
+    "68.0000,0,69,,\r\n"
+    "69.0000,0,70,,\r\n"
+    "70.0000,100,71,,\r\n"
+    "71.0000,0,72,,\r\n"
+    "72.0000,66.6667,73,,\r\n"
+    "73.0000,0,74,,\r\n";
 constexpr const char* kWorkedSignificant =
-    "m/z,intensity_percent,bin\r\n"
-    "70.0000,100,71\r\n"
-    "72.0000,66.6667,73\r\n"
-    "74.0000,11.1111,75\r\n";
+    "m/z,intensity_percent,bin,nominal_mass,mz\r\n"
+    "70.0000,100,71,,\r\n"
+    "72.0000,66.6667,73,,\r\n"
+    "74.0000,11.1111,75,,\r\n";
 constexpr const char* kWorkedSignificantCharge2 =
-    "m/z,intensity_percent,bin\r\n"
-    "35.0000,100,71\r\n"
-    "36.0000,66.6667,73\r\n"
-    "37.0000,11.1111,75\r\n";
+    "m/z,intensity_percent,bin,nominal_mass,mz\r\n"
+    "35.0000,100,71,,\r\n"
+    "36.0000,66.6667,73,,\r\n"
+    "37.0000,11.1111,75,,\r\n";
 
 struct TableCase {
     const char* name;
@@ -78,15 +79,15 @@ TEST(ExportTable, NumbersKeepTheirDigits) {
     t.f.SpinEdit1.SetValue(3);
     form11::Spectrum1Click(t.ws);
     EXPECT_EQ(form11::PatternTable(t.ws, TableRows::Significant, {';', "\n"}),
-              "m/z;intensity_percent;bin\n"
-              "332.9412;0.00123457;999\n"
-              "333.2745;100;1000\n"
-              "333.6078;54.322;1001\n");
+              "m/z;intensity_percent;bin;nominal_mass;mz\n"
+              "332.9412;0.00123457;999;;\n"
+              "333.2745;100;1000;;\n"
+              "333.6078;54.322;1001;;\n");
     // Only bins above a threshold: the command line's --threshold.
     EXPECT_EQ(form11::PatternTable(t.ws, TableRows::Plotted, {',', "\n", 50.0}),
-              "m/z,intensity_percent,bin\n"
-              "333.2745,100,1000\n"
-              "333.6078,54.322,1001\n");
+              "m/z,intensity_percent,bin,nominal_mass,mz\n"
+              "333.2745,100,1000,,\n"
+              "333.6078,54.322,1001,,\n");
 }
 
 TEST(ExportTable, NoPatternNoFile) {
@@ -121,14 +122,14 @@ TEST(ExportTable, CopyPutsTheTableBesideThePicture) {
     form11::Copy1Click(t.ws);
     EXPECT_EQ(t.platform.clipboardCopies, 1);
     EXPECT_EQ(t.platform.clipboardText,
-              "m/z\tintensity_percent\tbin\n"
-              "33.5000\t0\t68\n"
-              "34.0000\t0\t69\n"
-              "34.5000\t0\t70\n"
-              "35.0000\t100\t71\n"
-              "35.5000\t0\t72\n"
-              "36.0000\t66.6667\t73\n"
-              "36.5000\t0\t74\n");
+              "m/z\tintensity_percent\tbin\tnominal_mass\tmz\n"
+              "33.5000\t0\t68\t\t\n"
+              "34.0000\t0\t69\t\t\n"
+              "34.5000\t0\t70\t\t\n"
+              "35.0000\t100\t71\t\t\n"
+              "35.5000\t0\t72\t\t\n"
+              "36.0000\t66.6667\t73\t\t\n"
+              "36.5000\t0\t74\t\t\n");
 }
 
 }  // namespace

@@ -259,8 +259,9 @@ class ExportWindowTest : public QObject {
         QVERIFY(png.loadFromData(QByteArray::fromStdString(dir.read("p.png")), "PNG"));
         // 800 wide at the window picture's proportions, twice the pixels.
         QCOMPARE(png.size(), QSize(1600, 2 * static_cast<int>(std::lround(800.0 * 585 / 1116))));
-        QCOMPARE(dir.read("p.csv"), std::string("m/z,intensity_percent,bin\r\n35.0000,100,71\r\n"
-                                                "36.0000,66.6667,73\r\n37.0000,11.1111,75\r\n"));
+        QCOMPARE(dir.read("p.csv"), std::string("m/z,intensity_percent,bin,nominal_mass,mz\r\n"
+                                                "35.0000,100,71,,\r\n36.0000,66.6667,73,,\r\n"
+                                                "37.0000,11.1111,75,,\r\n"));
 
         // Copy: one clipboard entry with the picture and the plotted bins as columns.
         win->findChild<QAction*>(QStringLiteral("Copy"))->trigger();
@@ -269,7 +270,7 @@ class ExportWindowTest : public QObject {
         QCOMPARE(qvariant_cast<QImage>(data->imageData()).convertToFormat(QImage::Format_RGB32),
                  app.platform.spectrumCanvas().image());
         QVERIFY(data->text().startsWith(
-            QStringLiteral("m/z\tintensity_percent\tbin\n33.5000\t0\t68\n")));
+            QStringLiteral("m/z\tintensity_percent\tbin\tnominal_mass\tmz\n33.5000\t0\t68\t\t\n")));
     }
 };
 
