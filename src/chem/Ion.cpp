@@ -29,6 +29,13 @@ bool EndsWith(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
+// A single Latin-1 byte at the end after an ASCII character, so never the last byte of a UTF-8
+// character (U+2077 ends in the byte of the Latin-1 dot).
+bool EndsWithLatin1(std::string_view s, char byte) {
+    return !s.empty() && s.back() == byte &&
+           (s.size() < 2 || static_cast<unsigned char>(s[s.size() - 2]) < 0x80);
+}
+
 // A sign at the end of s: +1, -1 or 0, and its length in bytes.
 int SignAtEnd(std::string_view s, size_t& len) {
     for (auto [text, sign] : {std::pair<std::string_view, int>{"+", 1},
@@ -50,6 +57,7 @@ bool RadicalAtEnd(std::string_view s, size_t& len) {
             len = dot.size();
             return true;
         }
+    if (EndsWithLatin1(s, '\xb7')) return len = 1, true;
     len = 0;
     return false;
 }
@@ -66,6 +74,13 @@ int DigitAtEnd(std::string_view s, size_t& len, bool& superscript) {
     for (int d = 0; d < 10; ++d)
         if (EndsWith(s, sup[d])) {
             len = sup[d].size();
+            superscript = true;
+            return d;
+        }
+    // The Latin-1 bytes of ¹ ² ³, as a single-byte text holds them.
+    for (auto [byte, d] : {std::pair<char, int>{'\xb9', 1}, {'\xb2', 2}, {'\xb3', 3}})
+        if (EndsWithLatin1(s, byte)) {
+            len = 1;
             superscript = true;
             return d;
         }

@@ -1,6 +1,7 @@
 #include "composition/TypedFormula.h"
 
 #include "app/Workspace.h"
+#include "chem/Ion.h"
 #include "composition/Calculate.h"
 #include "composition/Editing.h"
 #include "composition/FormulaParser.h"
@@ -60,8 +61,29 @@ void BuildFormulaClick(Workspace& ws, const std::string& text) {
     if (Trim(text).empty()) return;
     Remember(ws.Form1.FormulaBar, text);
     LazyLoadGuard(ws);
-    const std::vector<FormulaLine> lines = ParseFormula(text, FormulaLibrary::Of(ws));
+    // A charge at the end ("[Ru(bpy)3]2+", "SO4^2-") is no part of the formula lines: it names
+    // the ion of the isotope window.
+    chem::Ion charged;
+    try {
+        charged = chem::SplitCharge(text);
+    } catch (const chem::IonError& e) {
+        throw FormulaError(e.message, e.position, text);
+    }
+    const std::vector<FormulaLine> lines = ParseFormula(charged.formula, FormulaLibrary::Of(ws));
     WriteLines(ws, lines);
+    TForm11& f11 = ws.Form11;
+    // A formula without charge drops the ion that an earlier charged formula set, not one the
+    // user chose in the isotope window.
+    if (charged.charge != 0 || f11.ionFromFormula) {
+        f11.Ion.Text = charged.charge != 0
+                           ? "[M]" + chem::ChargeText(charged.charge, charged.radical)
+                           : std::string();
+        f11.ionFromFormula = charged.charge != 0;
+        auto onChange = std::move(f11.SpinEdit1.OnChange);
+        f11.SpinEdit1.OnChange = nullptr;
+        f11.SpinEdit1.SetText(IntToStr(charged.charge != 0 ? charged.charge : 1));
+        f11.SpinEdit1.OnChange = std::move(onChange);
+    }
     Calculate1Click(ws);
 }
 

@@ -23,7 +23,8 @@ namespace form1 {
 // files first when they are not loaded yet (as every formula command does). A formula that cannot
 // be read throws FormulaError and leaves the formula lines exactly as they were; blank text does
 // nothing. Example: "[Ru(bpy)3]Cl2·6H2O" gives the lines Ru 1, bpy 3, Cl 2, water 6 and the
-// Weight 748.6196...
+// Weight 748.6196... A charge at the end ("[Ru(bpy)3]2+", chem/Ion.h) sets the isotope window's
+// ion to [M] with that charge, and its charge box.
 void BuildFormulaClick(Workspace& ws, const std::string& text);
 // The same for the text of the formula box.
 void BuildClick(Workspace& ws);

@@ -187,9 +187,14 @@ void UpdateExactMasses(Workspace& ws, int charge, const std::string& label,
     x.ready = true;
 }
 
+bool ExactMassesShown(const Workspace& ws) {
+    const TForm11& f = ws.Form11;
+    return f.exact.ready && !f.calculationStopped && f.SpinEdit1.Value() == f.exact.charge;
+}
+
 const chem::CentroidBin* CentroidOfBin(const Workspace& ws, int ii) {
     const ExactMassState& x = ws.Form11.exact;
-    if (!x.ready || x.bins.empty()) return nullptr;
+    if (!ExactMassesShown(ws) || x.bins.empty()) return nullptr;
     const long long nominal = ii + x.nominalOffset;
     const long long first = x.bins.front().nominalMass;
     // The bins are consecutive but for those too weak to keep.
@@ -225,6 +230,12 @@ HrmsView MakeHrmsView(const Workspace& ws) {
     v.note = x.note;
     if (!x.ready) {
         v.problem = x.problem;
+        return v;
+    }
+    if (f.SpinEdit1.Value() != x.charge) {
+        v.problem = "The exact masses were calculated at the charge " + IntToStr(x.charge) +
+                    " and the charge box now shows " + f.SpinEdit1.Text() +
+                    ": press Calculate to have them at this charge.";
         return v;
     }
     v.monoisotopic = chem::MzText(x.masses.monoisotopicMz);

@@ -51,7 +51,10 @@ IonOfFormula ResolveIon(const Workspace& ws, const std::string& text);
 void UpdateExactMasses(Workspace& ws, int charge, const std::string& label,
                        const std::string& note);
 
-// The centroid of pattern bin ii, when exact masses are known for it.
+// True when Form11.exact belongs to the pattern drawn at the charge the charge box shows.
+bool ExactMassesShown(const Workspace& ws);
+
+// The centroid of pattern bin ii, when exact masses are known for it at the charge shown.
 const chem::CentroidBin* CentroidOfBin(const Workspace& ws, int ii);
 
 // A number typed into the Found m/z or tolerance box: digits with one '.' or ',' as the decimal

@@ -36,8 +36,7 @@ void appendRow(std::string& out, const Workspace& ws, int ii, int zAbs, const Ta
     out += std::to_string(ii);
     // The exact columns stay empty where exact masses are off (see the HRMS box).
     out += fmt.separator;
-    const ExactMassState& x = ws.Form11.exact;
-    if (x.ready) out += std::to_string(ii + x.nominalOffset);
+    if (ExactMassesShown(ws)) out += std::to_string(ii + ws.Form11.exact.nominalOffset);
     out += fmt.separator;
     if (const chem::CentroidBin* b = CentroidOfBin(ws, ii))
         appendNumber(out, b->mz, std::chars_format::fixed, 6);

@@ -98,6 +98,7 @@ struct TForm11 {
     EditBox Tolerance{"5"};
     EditBox Method{"ESI"};
     CheckBox ExactLabels{false};
+    bool ionFromFormula = false;  // Ion was set by a charge typed in the main window's formula
     // The ion of the last calculation: its atoms per element column (ionTotals[c]) and its
     // weight, which the pattern uses in place of the main window's totals and fw.
     bool ionActive = false;

@@ -8,6 +8,7 @@
 #include "app/Workspace.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
+#include "isotopes/ExactMass.h"
 #include "isotopes/MassOfBin.h"
 #include "isotopes/Plot.h"
 #include "isotopes/PlotWorld.h"
@@ -111,7 +112,10 @@ PlotLayout LayoutSpectrum(const Workspace& ws, const PlotRange& r, int width, in
             const double v = BinIntensity(f, ii);
             if (!(v > t)) continue;
             const double p = peakPosition(ws, ii, r.zAbs);
-            l.positionLabels.push_back({at(p < a ? p - 0.05 * w : p, v + 3), FixedText(p), kBlue});
+            // The label option: the bin's exact centroid m/z where it is known.
+            const chem::CentroidBin* b = f.ExactLabels.Checked ? CentroidOfBin(ws, ii) : nullptr;
+            l.positionLabels.push_back({at(p < a ? p - 0.05 * w : p, v + 3),
+                                        b ? chem::MzText(b->mz) : FixedText(p), kBlue});
         }
     }
 

@@ -11,6 +11,7 @@
 #include "Binding.h"
 #include "ExportDialogs.h"
 #include "GridView.h"
+#include "HrmsPanel.h"
 #include "QtCanvas.h"
 #include "composition/HandOff.h"
 #include "core/Errors.h"
@@ -195,6 +196,9 @@ class Unit11 : public Unit {
         auto* whole = new AnchorLayout(client, QSize(L(1195), L(723)));
         whole->add(panel1, kFill);
         whole->add(panel2, {0, 1, 1, 0});
+        // Exact masses and the HRMS check, in a row of their own below the described panels.
+        hrms_ = new HrmsPanel(app, central);
+        rows->addWidget(hrms_);
         win_.adjustSize();
     }
 
@@ -226,6 +230,7 @@ class Unit11 : public Unit {
         // A hidden table need not follow every pass of a calculation; it catches up when shown.
         if (f.StringGrid1Visible) grid1_->refresh();
         if (f.StringGrid2Visible) grid2_->refresh();
+        hrms_->refresh();
         image_->update();
     }
 
@@ -267,6 +272,7 @@ class Unit11 : public Unit {
     SpinEditView *spin1_, *spin2_;
     CheckView* check1_;
     GridView *grid1_, *grid2_;
+    HrmsPanel* hrms_;
 };
 
 }  // namespace

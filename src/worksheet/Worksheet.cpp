@@ -128,7 +128,7 @@ class Reader {
                                  " MB, far more than any worksheet holds.");
         Worksheet sheet;
         bool ended = false;
-        bool sawIsotope = false, sawCorrelate = false;
+        bool sawIsotope = false, sawCorrelate = false, sawHrms = false;
         std::set<int> foundLines;
         std::set<std::string> foundSymbols;
         size_t pos = 0;
@@ -205,6 +205,15 @@ class Reader {
                 sheet.xFrom = Value(4);
                 sheet.xTo = Value(5);
                 sheet.pattern = Switch(6, "yes", "no");
+            } else if (kind == "hrms") {
+                Fields(6, 6);
+                if (sawHrms) Fail("a second hrms record");
+                sawHrms = true;
+                sheet.ion = Text(1);
+                sheet.foundMz = Text(2);
+                sheet.tolerance = Text(3);
+                sheet.method = Text(4);
+                sheet.exactLabels = Switch(5, "exact", "positions");
             } else if (kind == "correlate") {
                 Fields(2, 2);
                 if (sawCorrelate) Fail("a second correlate record");
@@ -484,6 +493,8 @@ struct Snapshot {
     WindowState form2, form9, form10, form11;
     std::string formula, charge, threshold, edit1, edit2;
     bool labels;
+    EditBox ion, foundMz, tolerance, method;
+    bool exactLabels;
 
     explicit Snapshot(const Workspace& ws)
         : form1(ws.Form1),
@@ -498,7 +509,12 @@ struct Snapshot {
           threshold(ws.Form11.SpinEdit2.Text()),
           edit1(ws.Form11.Edit1.Text),
           edit2(ws.Form11.Edit2.Text),
-          labels(ws.Form11.CheckBox1.Checked) {}
+          labels(ws.Form11.CheckBox1.Checked),
+          ion(ws.Form11.Ion),
+          foundMz(ws.Form11.FoundMz),
+          tolerance(ws.Form11.Tolerance),
+          method(ws.Form11.Method),
+          exactLabels(ws.Form11.ExactLabels.Checked) {}
 
     void Restore(Workspace& ws) const {
         TForm1& f1 = ws.Form1;
@@ -524,6 +540,11 @@ struct Snapshot {
         ws.Form11.Edit1.Text = edit1;
         ws.Form11.Edit2.Text = edit2;
         ws.Form11.CheckBox1.Checked = labels;
+        ws.Form11.Ion = ion;
+        ws.Form11.FoundMz = foundMz;
+        ws.Form11.Tolerance = tolerance;
+        ws.Form11.Method = method;
+        ws.Form11.ExactLabels.Checked = exactLabels;
     }
 };
 
@@ -760,6 +781,11 @@ Worksheet CaptureWorksheet(const Workspace& ws) {
         sheet.xFrom = ValueOfCell(f11.Edit1.Text);
         sheet.xTo = ValueOfCell(f11.Edit2.Text);
     }
+    sheet.ion = f11.Ion.Text;
+    sheet.foundMz = f11.FoundMz.Text;
+    sheet.tolerance = f11.Tolerance.Text;
+    sheet.method = f11.Method.Text;
+    sheet.exactLabels = f11.ExactLabels.Checked;
     sheet.correlate = f1.Correlate_with_MS.Checked;
     return sheet;
 }
@@ -814,6 +840,16 @@ std::string WriteWorksheet(const Worksheet& sheet) {
     WriteValue(out, sheet.xTo);
     out += sheet.pattern ? "\tyes" : "\tno";
     end();
+    // Only when something of it was set, so that a worksheet without HRMS reads as before.
+    const Worksheet fresh;
+    if (sheet.ion != fresh.ion || sheet.foundMz != fresh.foundMz ||
+        sheet.tolerance != fresh.tolerance || sheet.method != fresh.method ||
+        sheet.exactLabels != fresh.exactLabels) {
+        out += "hrms\t" + Escape(sheet.ion) + "\t" + Escape(sheet.foundMz) + "\t" +
+               Escape(sheet.tolerance) + "\t" + Escape(sheet.method) + "\t" +
+               (sheet.exactLabels ? "exact" : "positions");
+        end();
+    }
     out += sheet.correlate ? "correlate\tyes" : "correlate\tno";
     end();
     out += "end";
@@ -886,6 +922,11 @@ void ApplyWorksheet(Workspace& ws, const Worksheet& sheet, const std::string& fi
         SetQuietly(f11.SpinEdit1, IntToStr(sheet.charge));
         SetQuietly(f11.SpinEdit2, IntToStr(sheet.threshold));
         f11.CheckBox1.Checked = sheet.positionLabels;
+        f11.Ion.Text = sheet.ion;
+        f11.FoundMz.Text = sheet.foundMz;
+        f11.Tolerance.Text = sheet.tolerance;
+        f11.Method.Text = sheet.method;
+        f11.ExactLabels.Checked = sheet.exactLabels;
         PutRange(f11, sheet);
         ws.Form1.Correlate_with_MS.Checked = sheet.correlate;
         if (!(sheet.pattern || sheet.correlate) || sheet.lines.empty()) {

@@ -11,6 +11,7 @@
 //   found-line	2	Selected	10
 //   found-element	C	82.5	-	-
 //   isotope	1	1	on	75	81	yes
+//   hrms	[M+H]+	195.0879	5	ESI	positions
 //   correlate	no
 //
 // - line: Scale, composition, fragment name, group file and fragment number ("-" and "-" for a
@@ -23,6 +24,9 @@
 // - isotope: charge, threshold, position labels on/off, the x range's two limits ("-" without a
 //   pattern), and whether a pattern was calculated (it is calculated again on opening and drawn
 //   over that range).
+// - hrms: the isotope window's ion, found m/z and tolerance (ppm) as typed, the ionisation
+//   method, and "exact" or "positions" for its label choice. Written only when one of them was
+//   set; a worksheet without it opens with no ion, no found m/z, 5 ppm, ESI and position labels.
 // - correlate: the main window's Correlate_with_MS box.
 //
 // A value is "-" when nothing was entered (distinct from 0), a number in the shortest text that
@@ -100,6 +104,12 @@ struct Worksheet {
     WorksheetValue xFrom;  // nothing entered without a pattern
     WorksheetValue xTo;
     bool pattern = false;
+
+    std::string ion;      // the isotope window's ion, as typed; "" for none
+    std::string foundMz;  // the found m/z, as typed
+    std::string tolerance = "5";
+    std::string method = "ESI";
+    bool exactLabels = false;
 
     bool correlate = false;
 };

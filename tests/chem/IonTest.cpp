@@ -28,6 +28,8 @@ TEST(IonTest, Notations) {
         {"SO4 2\u2212", false, "SO4", 1, {}, -2, false, "SO4^2\u2212", false},
         {"C6H6+\u2022", false, "C6H6", 1, {}, 1, true, "C6H6+\u2022", true},
         {"C6H6\u2022+", false, "C6H6", 1, {}, 1, true, "C6H6+\u2022", true},
+        {"C6H6+\xb7", false, "C6H6", 1, {}, 1, true, "C6H6+\u2022", true},
+        {"SO4\xb2-", false, "SO4", 1, {}, -2, false, "SO4^2\u2212", false},
         {"Fe+++", false, "Fe", 1, {}, 3, false, "Fe^3+", false},
         {"Fe3+", false, "Fe3", 1, {}, 1, false, "Fe3+", true},
         {"Fe^3+", false, "Fe", 1, {}, 3, false, "Fe^3+", false},

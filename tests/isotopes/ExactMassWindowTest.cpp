@@ -1,0 +1,229 @@
+// Exact masses through the isotope window on the shipped data set: the ion box, the centroid
+// columns of the table export against the independent reference (tests/fixtures/chem/
+// exact_masses.txt, from tests/chem/exact_mass_reference.py), the HRMS check and sentence, and
+// what happens without a usable masses.txt.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "PatternTestSupport.h"
+#include "chem/Ion.h"
+#include "composition/HandOff.h"
+#include "composition/TypedFormula.h"
+#include "isotopes/ExactMass.h"
+#include "isotopes/Export.h"
+#include "isotopes/MassOfBin.h"
+
+namespace tess::testing {
+namespace {
+
+struct ShippedWindow : PatternFixture {
+    ShippedWindow() {
+        for (const auto& e : std::filesystem::directory_iterator(TESSALINE_DATAFILES_DIR))
+            std::filesystem::copy_file(e.path(), dir.file(e.path().filename().string()));
+        LazyLoadGuard(ws);
+    }
+    // The formula box, then Mass_Spec with `ion` in the ion box.
+    void calculate(const std::string& formula, const std::string& ion) {
+        form1::BuildFormulaClick(ws, formula);
+        f.Ion.Text = ion;
+        form1::Mass_SpecClick(ws);
+    }
+};
+
+std::vector<std::vector<std::string>> Rows(const std::string& csv) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(csv);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::vector<std::string> f;
+        std::istringstream fields(line);
+        for (std::string s; std::getline(fields, s, ',');) f.push_back(s);
+        if (!line.empty() && line.back() == ',') f.push_back("");
+        rows.push_back(f);
+    }
+    return rows;
+}
+
+TEST(ExactMassWindow, AnIonInTheBoxIsTheSameAsTheIonTypedAsAFormula) {
+    ShippedWindow a, b;
+    a.calculate("[Ru(bpy)3]Cl2", "[M-2Cl]2+");
+    b.calculate("[Ru(bpy)3]2+", "[M]2+");
+    ASSERT_TRUE(a.platform.messages.empty());
+    EXPECT_EQ(a.f.SpinEdit1.Value(), 2);
+    EXPECT_EQ(a.f.mz, b.f.mz);
+    EXPECT_EQ(a.f.mc, b.f.mc);
+    EXPECT_EQ(PatternWeight(a.ws), PatternWeight(b.ws));
+    EXPECT_EQ(form11::PatternTable(a.ws, form11::TableRows::Significant),
+              form11::PatternTable(b.ws, form11::TableRows::Significant));
+    EXPECT_EQ(a.f.exact.ionLabel, "[M \u2212 2Cl]2+");
+    EXPECT_EQ(a.f.exact.hill, "C30H24N6Ru");
+    EXPECT_EQ(chem::MzText(a.f.exact.masses.monoisotopicMz), "285.0547");
+    // The main window keeps its formula: the salt, with its chlorides.
+    EXPECT_NE(a.ws.Form1.Weight.Text.substr(0, 3), b.ws.Form1.Weight.Text.substr(0, 3));
+}
+
+TEST(ExactMassWindow, CentroidColumnsMatchTheIndependentReference) {
+    // Every bin of [Ru(bpy)3]2+ above 0.1 % in the reference, against the exported table.
+    std::map<long long, std::pair<double, double>> ref;  // nominal -> percent, m/z
+    std::ifstream in(std::string(TESSALINE_FIXTURES_DIR) + "/chem/exact_masses.txt");
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream f(line);
+        std::string kind, formula;
+        int z;
+        long long nominal;
+        double percent, mz;
+        if (f >> kind >> formula >> z >> nominal >> percent >> mz && kind == "bin" &&
+            formula == "C30H24N6Ru" && z == 2)
+            ref[nominal] = {percent, mz};
+    }
+    ASSERT_GT(ref.size(), 10u);
+    ShippedWindow t;
+    t.calculate("[Ru(bpy)3]2+", "");
+    const auto rows = Rows(form11::PatternTable(t.ws, form11::TableRows::Significant));
+    ASSERT_EQ(rows.at(0),
+              (std::vector<std::string>{"m/z", "intensity_percent", "bin", "nominal_mass", "mz"}));
+    size_t matched = 0;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const auto it = ref.find(std::stoll(rows[i].at(3)));
+        if (it == ref.end()) {
+            EXPECT_LE(std::stod(rows[i][1]), 0.1) << "a bin the reference lacks";
+            continue;
+        }
+        SCOPED_TRACE("nominal mass " + rows[i][3]);
+        EXPECT_NEAR(std::stod(rows[i][1]), it->second.first, 1e-5 * it->second.first);
+        EXPECT_NEAR(std::stod(rows[i].at(4)), it->second.second, 1e-6);
+        ++matched;
+    }
+    EXPECT_EQ(matched, ref.size());
+}
+
+TEST(ExactMassWindow, FoundValueVerdictAndSentence) {
+    ShippedWindow t;
+    t.calculate("[Ru(bpy)3]Cl2", "[M-2Cl]2+");
+    struct Case {
+        const char* found;
+        const char* tolerance;
+        const char* error;
+        const char* verdict;
+        const char* line;
+    };
+    const char* calcdOnly = "HRMS (ESI) m/z: [M \u2212 2Cl]2+ Calcd for C30H24N6Ru 285.0547.";
+    const char* withFound =
+        "HRMS (ESI) m/z: [M \u2212 2Cl]2+ Calcd for C30H24N6Ru 285.0547; Found 285.0551.";
+    for (const Case& c : std::vector<Case>{
+             {"", "5", "", "", calcdOnly},
+             {"285.0551", "5", "Found 285.0551: +1.2 ppm (+0.4 mDa)",
+              "passes: the error must lie within \u00b15 ppm of the monoisotopic m/z", withFound},
+             {"285,0551", "5", "Found 285.0551: +1.2 ppm (+0.4 mDa)",
+              "passes: the error must lie within \u00b15 ppm of the monoisotopic m/z", withFound},
+             {"285.0551", "1", "Found 285.0551: +1.2 ppm (+0.4 mDa)",
+              "fails: the error must lie within \u00b11 ppm of the monoisotopic m/z", withFound},
+             {"285.0551", "x", "Found 285.0551: +1.2 ppm (+0.4 mDa)",
+              "The tolerance \"x\" is not a positive number of ppm: no verdict.", withFound},
+             {"285.05.51", "5", "The found m/z \"285.05.51\" is not a positive number.", "",
+              calcdOnly},
+         }) {
+        SCOPED_TRACE(c.found);
+        t.f.FoundMz.Text = c.found;
+        t.f.Tolerance.Text = c.tolerance;
+        const form11::HrmsView v = form11::MakeHrmsView(t.ws);
+        EXPECT_EQ(v.problem, "");
+        EXPECT_EQ(v.monoisotopic, "285.0547");
+        EXPECT_EQ(v.error, c.error);
+        EXPECT_EQ(v.verdict, c.verdict);
+        EXPECT_EQ(v.line, c.line);
+    }
+    t.f.Method.Text = "MALDI";
+    t.f.FoundMz.Text = "";
+    EXPECT_EQ(form11::MakeHrmsView(t.ws).line,
+              "HRMS (MALDI) m/z: [M \u2212 2Cl]2+ Calcd for C30H24N6Ru 285.0547.");
+    // Another charge in the box than the masses were calculated for: no numbers, a reason.
+    t.f.SpinEdit1.SetText("3");
+    EXPECT_NE(form11::MakeHrmsView(t.ws).problem.find("press Calculate"), std::string::npos);
+    EXPECT_EQ(form11::CentroidOfBin(t.ws, t.f.mz), nullptr);
+}
+
+TEST(ExactMassWindow, ALossTheFormulaLacksIsNamed) {
+    ShippedWindow t;
+    form1::BuildFormulaClick(t.ws, "[Ru(bpy)3]Cl2");
+    t.f.Ion.Text = "[M-PF6]+";
+    try {
+        form1::Mass_SpecClick(t.ws);
+        FAIL() << "no error";
+    } catch (const form11::IonTextError& e) {
+        EXPECT_STREQ(e.what(),
+                     "[M \u2212 PF6]+: the formula contains no PF6 to lose (it has 0 F).");
+    }
+    EXPECT_TRUE(t.f.calculationStopped);
+    t.f.Ion.Text = "[M+Xq]+";
+    EXPECT_THROW(form1::Mass_SpecClick(t.ws), form11::IonTextError);
+    t.f.Ion.Text = "NH4+";
+    EXPECT_THROW(form1::Mass_SpecClick(t.ws), form11::IonTextError);
+    // A bare charge is M at that charge.
+    t.f.Ion.Text = "2+";
+    form1::Mass_SpecClick(t.ws);
+    EXPECT_EQ(t.f.exact.ionLabel, "[M]2+");
+    EXPECT_EQ(t.f.SpinEdit1.Value(), 2);
+}
+
+TEST(ExactMassWindow, WithoutUsableMassesOnlyTheExactPartsAreOff) {
+    struct Case {
+        const char* name;
+        const char* masses;  // nullptr: no file
+        const char* formula;
+        const char* problem;  // a part of the reason
+    };
+    for (const Case& c : std::vector<Case>{
+             {"missing", nullptr, "C6H6", "masses.txt"},
+             {"damaged", "1\tone\t0\t0\t0\t0\t0\t0\t0\t0\t0\tH\r\n", "C6H6",
+              "masses.txt line 1 (H): the mass \"one\" of slot 0"},
+             {"short", "1\t1.007825031898\tH\r\n", "C6H6", "masses.txt line 1 has 3 fields"},
+             {"fractional atoms", "", "C6H6\u00b70.5H2O", "whole numbers of atoms"},
+         }) {
+        SCOPED_TRACE(c.name);
+        ShippedWindow t, reference;
+        if (!c.masses)
+            std::filesystem::remove(t.dir.file("masses.txt"));
+        else if (*c.masses)
+            t.dir.write("masses.txt", c.masses);
+        t.calculate(c.formula, "");
+        reference.calculate(c.formula, "");
+        EXPECT_TRUE(t.platform.messages.empty());
+        EXPECT_TRUE(t.f.Window.Visible);
+        EXPECT_FALSE(t.f.calculationStopped);
+        EXPECT_FALSE(t.f.exact.ready);
+        EXPECT_NE(t.f.exact.problem.find(c.problem), std::string::npos) << t.f.exact.problem;
+        EXPECT_EQ(t.f.mc, reference.f.mc) << "the pattern does not depend on masses.txt";
+        EXPECT_EQ(t.f.wcal, reference.f.wcal);
+        const auto rows = Rows(form11::PatternTable(t.ws, form11::TableRows::Significant));
+        for (size_t i = 1; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].at(3), "");
+            EXPECT_EQ(rows[i].at(4), "");
+        }
+        EXPECT_EQ(form11::MakeHrmsView(t.ws).problem, t.f.exact.problem);
+    }
+}
+
+TEST(ExactMassWindow, AChargeTypedInTheFormulaBoxNamesTheIon) {
+    ShippedWindow t;
+    form1::BuildFormulaClick(t.ws, "SO4^2-");
+    EXPECT_EQ(t.f.Ion.Text, "[M]2\u2212");
+    EXPECT_EQ(t.f.SpinEdit1.Value(), -2);
+    form1::Mass_SpecClick(t.ws);
+    // 32S 16O4 plus two electrons, over 2.
+    EXPECT_EQ(chem::MzText(t.f.exact.masses.monoisotopicMz), "47.9764");
+    // A formula without charge afterwards drops that ion again.
+    form1::BuildFormulaClick(t.ws, "C6H6");
+    EXPECT_EQ(t.f.Ion.Text, "");
+    EXPECT_EQ(t.f.SpinEdit1.Value(), 1);
+    // One the user chose stays.
+    t.f.Ion.Text = "[M+H]+";
+    form1::BuildFormulaClick(t.ws, "C6H5OH");
+    EXPECT_EQ(t.f.Ion.Text, "[M+H]+");
+}
+
+}  // namespace
+}  // namespace tess::testing
