@@ -6,6 +6,7 @@
 #include "app/Workspace.h"
 #include "core/Errors.h"
 #include "core/TextFile.h"
+#include "data/IsotopeMasses.h"
 #include "isotopes/Abundance.h"
 
 namespace tess {
@@ -45,6 +46,9 @@ bool IsOwnDataFile(const Workspace& ws, const std::string& path) {
     // The abundance file is opened by its bare name in the current folder.
     std::vector<std::string> paths = {kAbundanceFileName,
                                       JoinPath(ws.dirinfo0, kAbundanceFileName)};
+    // So is the isotope-masses file beside it.
+    paths.push_back(kMassesFileName);
+    paths.push_back(JoinPath(ws.dirinfo0, kMassesFileName));
     for (const std::string& n : names) paths.push_back(JoinPath(ws.dirinfo0, n));
 
     if (const auto target = IdentityOf(path)) {

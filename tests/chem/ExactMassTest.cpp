@@ -167,7 +167,7 @@ TEST(ExactMassTest, FoundCheckAndHrmsSentence) {
     const double calcd = ComputeMasses(Ion("C30H24N6Ru"), 2).monoisotopicMz;
     // (285.0551 - 285.0547439716) / 285.0547439716 x 1e6, from the reference value.
     const FoundCheck c = CheckFound(calcd, 285.0551, 5);
-    EXPECT_NEAR(c.ppm, 1.24903, 1e-4);
+    EXPECT_NEAR(c.ppm, 1.248982, 1e-5);
     EXPECT_NEAR(c.mda, 0.356028, 1e-5);
     EXPECT_TRUE(c.passes);
     EXPECT_EQ(c.rule, "within \u00b15 ppm");

@@ -219,7 +219,7 @@ TEST(Cli, RutheniumPatternAtCharge2) {
     DataCopy data;
     const Result r = RunCli({"pattern", "[Ru(bpy)3]Cl2", "--charge", "2", "--data", data.path()});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "m/z,intensity_percent,bin");
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "m/z,intensity_percent,bin,nominal_mass,mz");
     // C30H24Cl2N6Ru, fw 640.5: the strongest peaks lie near m/z 320 at charge 2.
     EXPECT_NE(r.out.find(",100,"), std::string::npos) << r.out;
     std::istringstream lines(r.out);
@@ -230,9 +230,24 @@ TEST(Cli, RutheniumPatternAtCharge2) {
         EXPECT_GT(mz, 310.0) << line;
         EXPECT_LT(mz, 330.0) << line;
     }
-    // An anion of the same size lies at the same m/z.
+    // An anion of the same size lies at the same described m/z; its exact centroids are
+    // heavier by the four electrons it carries more, two per unit of charge.
     const Result anion = RunCli({"pattern", "[Ru(bpy)3]Cl2", "--charge=-2", "--data", data.path()});
-    EXPECT_EQ(anion.out, r.out);
+    std::istringstream a(anion.out), c(r.out);
+    std::string la, lc;
+    std::getline(a, la);
+    std::getline(c, lc);
+    EXPECT_EQ(la, lc);
+    while (std::getline(a, la) && std::getline(c, lc)) {
+        EXPECT_EQ(la.substr(0, la.rfind(',')), lc.substr(0, lc.rfind(',')));
+        if (la.back() == ',' || lc.back() == ',') {  // a bin without intensity has no centroid
+            EXPECT_EQ(la.back(), lc.back());
+            continue;
+        }
+        const double diff = std::strtod(la.c_str() + la.rfind(',') + 1, nullptr) -
+                            std::strtod(lc.c_str() + lc.rfind(',') + 1, nullptr);
+        EXPECT_NEAR(diff, 2 * 0.000548579909, 2e-6) << la << " / " << lc;
+    }
 }
 
 TEST(Cli, SeveralFormulasShareOneTable) {
@@ -244,15 +259,14 @@ TEST(Cli, SeveralFormulasShareOneTable) {
     std::istringstream lines(r.out);
     std::string line;
     std::getline(lines, line);
-    EXPECT_EQ(line, "formula,m/z,intensity_percent,bin");
+    EXPECT_EQ(line, "formula,m/z,intensity_percent,bin,nominal_mass,mz");
     std::vector<std::string> names;
     while (std::getline(lines, line)) {
         const std::string name = line.substr(0, line.find(','));
         if (names.empty() || names.back() != name) names.push_back(name);
-        // Above the threshold only.
-        EXPECT_GT(std::strtod(line.c_str() + line.rfind(',', line.rfind(',') - 1) + 1, nullptr),
-                  1.0)
-            << line;
+        // Above the threshold only: the third field.
+        const size_t second = line.find(',', line.find(',') + 1);
+        EXPECT_GT(std::strtod(line.c_str() + second + 1, nullptr), 1.0) << line;
     }
     EXPECT_EQ(names, (std::vector<std::string>{"C6H6", "H2O", "NaCl"}));
 
@@ -342,6 +356,138 @@ TEST(Cli, FitShowsTheVerdict) {
     }
 }
 
+// The HRMS numbers of the issue, from the reference script's values (tests/chem/
+// exact_mass_reference.py): caffeine [M+H]+ 195.0877 and [M+Na]+ 217.0696, benzoic acid [M-H]-
+// 121.0295, [Ru(bpy)3]2+ 285.0547.
+TEST(Cli, MassOfIons) {
+    DataCopy data;
+    struct Case {
+        std::vector<std::string> args;
+        const char* json;  // the start of the object, up to the average m/z
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"C8H10N4O2", "--ion", "[M+H]+"},
+              "{\"formula\":\"C8H10N4O2\",\"ion\":\"[M + H]+\",\"ion_formula\":\"C8H11N4O2\","
+              "\"charge\":1,\"monoisotopic_mz\":195.087652"},
+             {{"C8H10N4O2", "--ion=[M+Na]+"},
+              "{\"formula\":\"C8H10N4O2\",\"ion\":\"[M + Na]+\",\"ion_formula\":\"C8H10N4NaO2\","
+              "\"charge\":1,\"monoisotopic_mz\":217.069596"},
+             {{"C7H6O2", "--ion", "[M-H]-"},
+              "{\"formula\":\"C7H6O2\",\"ion\":\"[M \u2212 H]\u2212\",\"ion_formula\":\"C7H5O2\","
+              "\"charge\":-1,\"monoisotopic_mz\":121.029502"},
+             {{"[Ru(bpy)3]2+"},
+              "{\"formula\":\"[Ru(bpy)3]2+\",\"ion\":\"[Ru(bpy)3]2+\",\"ion_formula\":"
+              "\"C30H24N6Ru\",\"charge\":2,\"monoisotopic_mz\":285.054743"},
+             {{"[Ru(bpy)3]Cl2", "--ion", "[M-2Cl]2+"},
+              "{\"formula\":\"[Ru(bpy)3]Cl2\",\"ion\":\"[M \u2212 2Cl]2+\",\"ion_formula\":"
+              "\"C30H24N6Ru\",\"charge\":2,\"monoisotopic_mz\":285.054743"},
+             {{"C8H10N4O2"},
+              "{\"formula\":\"C8H10N4O2\",\"ion\":\"M\",\"ion_formula\":\"C8H10N4O2\","
+              "\"charge\":0,\"monoisotopic_mz\":194.080375"},
+         }) {
+        SCOPED_TRACE(c.args[0]);
+        std::vector<std::string> args = {"mass"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"--json", "--data", data.path()});
+        const Result r = RunCli(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.rfind(c.json, 0), 0u) << r.out;
+        EXPECT_NE(r.out.find(",\"most_abundant_mz\":"), std::string::npos);
+        EXPECT_NE(r.out.find(",\"average_mz\":"), std::string::npos);
+        EXPECT_EQ(r.out.find("found_mz"), std::string::npos);
+    }
+
+    const Result found = RunCli({"mass", "[Ru(bpy)3]Cl2", "--ion", "[M-2Cl]2+", "--found",
+                                 "285.0551", "--json", "--data", data.path()});
+    ASSERT_EQ(found.status, 0) << found.err;
+    for (const char* part :
+         {",\"found_mz\":285.0551,\"ppm\":1.2489", ",\"mda\":0.356", ",\"passes\":true",
+          ",\"line\":\"HRMS (ESI) m/z: [M \u2212 2Cl]2+ Calcd for C30H24N6Ru 285.0547; Found "
+          "285.0551.\"}"})
+        EXPECT_NE(found.out.find(part), std::string::npos) << part << "\n" << found.out;
+
+    const Result text = RunCli({"mass", "C7H6O2", "--ion", "[M-H]-", "--found", "121.0297", "--ppm",
+                                "1", "--method", "APCI", "--data", data.path()});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out,
+              "C7H6O2\n"
+              "Ion: [M \u2212 H]\u2212\n"
+              "Ion formula: C7H5O2\n"
+              "Charge: 1\u2212\n"
+              "Monoisotopic m/z: 121.0295\n"
+              "Most abundant m/z: 121.0295\n"
+              "Average m/z: 121.1155\n"
+              "Found m/z: 121.0297\n"
+              "Error: +1.6 ppm (+0.2 mDa)\n"
+              "Fails: the error must lie within \u00b11 ppm of the monoisotopic m/z.\n"
+              "HRMS (APCI) m/z: [M \u2212 H]\u2212 Calcd for C7H5O2 121.0295; Found 121.0297.\n");
+}
+
+TEST(Cli, MassAndPatternRefusals) {
+    DataCopy data;
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* err;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"mass", "[Ru(bpy)3]Cl2", "--ion", "[M-PF6]+"},
+              1,
+              "[M \u2212 PF6]+: the formula contains no PF6 to lose"},
+             {{"mass", "[Ru(bpy)3]2+", "--ion", "[M+H]+"}, 1, "--ion names an ion as well"},
+             {{"mass", "SO42-"}, 0, "note: \"SO42-\" is read as SO42 with the charge \u2212"},
+             {{"mass", "C6H6", "--ion", "[M+H]"}, 1, "The charge is missing after ']'"},
+             {{"pattern", "[Ru(bpy)3]2+", "--charge", "1"},
+              1,
+              "--charge 1 disagrees with the ion's charge 2+"},
+             {{"mass", "C6H6", "--found", "abc"}, 2, "--found needs the found m/z"},
+             {{"mass", "C6H6", "--ppm", "0"}, 2, "--ppm needs a tolerance"},
+             {{"pattern", "C6H6", "--ppm", "3"},
+              2,
+              "--ppm and --method belong to the mass command"},
+             {{"composition", "C6H6", "--ion", "[M+H]+"},
+              2,
+              "--ion belongs to the mass and pattern"},
+         }) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--data", data.path()});
+        const Result r = RunCli(args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    // Without masses.txt: exit 1 and the reason; the pattern still comes, without exact columns.
+    std::filesystem::remove(data.path() + "/masses.txt");
+    const Result mass = RunCli({"mass", "C6H6", "--data", data.path()});
+    EXPECT_EQ(mass.status, 1);
+    EXPECT_NE(mass.err.find("No exact masses: "), std::string::npos) << mass.err;
+    EXPECT_NE(mass.err.find("masses.txt"), std::string::npos) << mass.err;
+    const Result pattern = RunCli({"pattern", "C6H6", "--json", "--data", data.path()});
+    EXPECT_EQ(pattern.status, 0) << pattern.err;
+    EXPECT_NE(pattern.out.find("{\"nominal_mass\":null,\"mz\":null,\"intensity_percent\":100}"),
+              std::string::npos)
+        << pattern.out;
+}
+
+TEST(Cli, PatternOfAnIonAsJson) {
+    DataCopy data;
+    const Result r = RunCli({"pattern", "[Ru(bpy)3]Cl2", "--ion", "[M-2Cl]2+", "--threshold", "99",
+                             "--json", "--data", data.path()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "{\"formula\":\"[Ru(bpy)3]Cl2\",\"hill\":\"C30H24Cl2N6Ru\",\"charge\":2,"
+              "\"ion\":\"[M \u2212 2Cl]2+\",\"ion_formula\":\"C30H24N6Ru\","
+              "\"rows\":[{\"mz\":285.0581,\"intensity_percent\":100,\"bin\":570}],"
+              "\"peaks\":[{\"nominal_mass\":570,\"mz\":285.055156,\"intensity_percent\":100}]}\n");
+    // The same through a charged formula.
+    const Result typed =
+        RunCli({"pattern", "[Ru(bpy)3]2+", "--threshold", "99", "--json", "--data", data.path()});
+    ASSERT_EQ(typed.status, 0) << typed.err;
+    EXPECT_NE(typed.out.find("\"peaks\":[{\"nominal_mass\":570,\"mz\":285.055156,"),
+              std::string::npos)
+        << typed.out;
+}
+
 TEST(Cli, CommaDataFolderGivesTheSameOutput) {
     // A per-user folder made under a locale that writes 12,011.
     DataCopy data;
@@ -352,7 +498,7 @@ TEST(Cli, CommaDataFolderGivesTheSameOutput) {
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_EQ(cli::DataDecimalSeparator(comma.path() + "/d"), ',');
     EXPECT_EQ(cli::DataDecimalSeparator(data.path()), '.');
-    for (const char* command : {"composition", "pattern"}) {
+    for (const char* command : {"composition", "pattern", "mass"}) {
         SCOPED_TRACE(command);
         const Result dot = RunCli({command, "[Ru(bpy)3]Cl2", "--data", data.path()});
         const Result com = RunCli({command, "[Ru(bpy)3]Cl2", "--data", comma.path() + "/d"});
@@ -474,7 +620,8 @@ TEST(Cli, FailedWritesOfTheResultsEndWithAMessageAndStatus1) {
             EXPECT_NE(err.find("the output is incomplete"), std::string::npos) << err;
         } else {
             EXPECT_EQ(err, "");
-            EXPECT_EQ(dir.read("out.csv").rfind("m/z,intensity_percent,bin\n", 0), 0u);
+            EXPECT_EQ(dir.read("out.csv").rfind("m/z,intensity_percent,bin,nominal_mass,mz\n", 0),
+                      0u);
         }
     }
 }

@@ -314,6 +314,15 @@ TEST(PatternSaveDialog, NeverWritesOverTessalinesOwnFiles) {
          false,
          false,
          "files Tessaline itself reads"},
+        {"masses.txt in the data folder",
+         [](LibraryData& d, const TempDir&) {
+             d.dir.write("masses.txt", "masses");
+             return d.dir.file("masses.txt");
+         },
+         {0},
+         false,
+         false,
+         "files Tessaline itself reads"},
         {"a group listed by another window since (read afresh)",
          [](LibraryData& d, const TempDir&) {
              d.dir.write("salts.txt", "0\t0\t0\tNewFragment\r\n");

@@ -184,7 +184,8 @@ TEST(ExactMassWindow, WithoutUsableMassesOnlyTheExactPartsAreOff) {
              {"fractional atoms", "", "C6H6\u00b70.5H2O", "whole numbers of atoms"},
          }) {
         SCOPED_TRACE(c.name);
-        ShippedWindow t, reference;
+        // The last one made holds the current folder, which the calculations read from.
+        ShippedWindow reference, t;
         if (!c.masses)
             std::filesystem::remove(t.dir.file("masses.txt"));
         else if (*c.masses)
