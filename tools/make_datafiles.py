@@ -276,8 +276,10 @@ def mass_row(element, abundance_fields, masses):
     offsets = [0] + [int(p) for p in abundance_fields[1:10]]
     abundances = abundance_fields[10:20]
     if not masses:
-        # No natural composition: the isotope that stands for the element in abundances.txt.
-        masses = {int(element["mass_number"]): plain_decimal(element["isotope_mass"], f"{symbol} mass")}
+        # No natural composition: the isotope that stands for the element in abundances.txt. An
+        # element that is an isotope itself (kind "isotope") weighs that isotope's mass.
+        mass = element["weight"] if element.get("kind") == "isotope" else element["isotope_mass"]
+        masses = {int(element["mass_number"]): plain_decimal(mass, f"{symbol} mass")}
     fields = [str(reference)]
     for p, x in zip(offsets, abundances):
         if Decimal(x) == 0:
@@ -444,7 +446,7 @@ def main(argv):
         "elems.txt": ["Symbol" + "".join("\t" + s for s in symbols),
                       "Weight" + "".join("\t" + e["weight"] for e in elements)],
         "abundances.txt": ["\t".join(row) for row in abundance_rows],
-        "masses.txt": ["\t".join(mass_row(e, row, masses[e["Z"]]))
+        "masses.txt": ["\t".join(mass_row(e, row, masses.get(e["Z"], {})))
                        for e, row in zip(elements, abundance_rows)],
         "Kestra.ini": ["elems.txt"] + GROUP_FILES,
     }

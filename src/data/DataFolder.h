@@ -11,9 +11,9 @@ inline constexpr const char* kConfigFileName = "Kestra.ini";
 
 // True when writing to `path` would write over a file Tessaline itself reads: Kestra.ini, the
 // element table, any group file Kestra.ini lists (read afresh from the disk, so that groups added
-// by another window count too), abundances.txt or masses.txt. Files are compared by identity (device and
-// inode, links followed), so another spelling of the path or a link to the file is caught; a
-// path where nothing is yet is compared by folder identity and name.
+// by another window count too), abundances.txt or masses.txt. Files are compared by identity
+// (device and inode, links followed), so another spelling of the path or a link to the file is
+// caught; a path where nothing is yet is compared by folder identity and name.
 bool IsOwnDataFile(const Workspace& ws, const std::string& path);
 
 // True when a file name from Kestra.ini stays inside the data folder: not absolute and no ".."
