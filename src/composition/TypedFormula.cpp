@@ -69,7 +69,9 @@ void BuildFormulaClick(Workspace& ws, const std::string& text) {
     } catch (const chem::IonError& e) {
         throw FormulaError(e.message, e.position, text);
     }
-    const std::vector<FormulaLine> lines = ParseFormula(charged.formula, FormulaLibrary::Of(ws));
+    // Without a charge the formula goes on as typed, so that its messages quote it whole.
+    const std::vector<FormulaLine> lines =
+        ParseFormula(charged.charge != 0 ? charged.formula : text, FormulaLibrary::Of(ws));
     WriteLines(ws, lines);
     TForm11& f11 = ws.Form11;
     // A formula without charge drops the ion that an earlier charged formula set, not one the

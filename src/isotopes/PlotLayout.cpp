@@ -17,6 +17,11 @@ namespace tess::form11 {
 
 namespace {
 
+// The pattern drawn is the ion's when the window names one: the title says which.
+std::string IonInTitle(const TForm11& f) {
+    return f.ionActive && !f.exact.ionLabel.empty() ? " " + f.exact.ionLabel : std::string();
+}
+
 // Position of bin ii: its mass divided by the magnitude of the charge.
 double peakPosition(const Workspace& ws, int ii, int zAbs) { return MassOfBin(ws, ii) / zAbs; }
 
@@ -93,7 +98,7 @@ PlotLayout LayoutSpectrum(const Workspace& ws, const PlotRange& r, int width, in
 
     // Title: the charge with its sign, as typed.
     l.title = {at(r.dxmin + 0.01 * w, r.dymax - 1),
-               f.Formula.Text + " (Charge:" + IntToStr(r.z) + ")", kBlack};
+               f.Formula.Text + IonInTitle(f) + " (Charge:" + IntToStr(r.z) + ")", kBlack};
 
     // X labels: both limits and the average.
     const double labelY = r.dymin - 2;
