@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "data/DataFolder.h"
 #include "data/Loader.h"
 #include "fragments/Library.h"
 #include "isotopes/Plot.h"
@@ -9,7 +10,9 @@
 namespace tess {
 
 Workspace::Workspace(Platform& p, std::string startDir)
-    : platform(p), dirinfo0(std::move(startDir)) {
+    : platform(p), dirinfo0(std::move(startDir)), ownFiles_([this](const std::string& path) {
+          return IsOwnDataFile(*this, path) ? OwnDataFileMessage(path) : std::string();
+      }) {
     // The change actions of the spin edits whose changes do work.
     Form3.SpinEdit1.OnChange = [this] { form3::SpinEdit1Change(*this); };
     Form3.SpinEdit2.OnChange = [this] { form3::SpinEdit2Change(*this); };

@@ -7,6 +7,7 @@
 #include "app/Form1.h"
 #include "composition/Form2.h"
 #include "core/Platform.h"
+#include "core/TextFile.h"
 #include "data/ElementIndex.h"
 #include "fitting/Forms.h"
 #include "fragments/Forms.h"
@@ -58,6 +59,10 @@ class Workspace {
 
     // The window of number n (1..12), for the binding.
     WindowState& Window(int n);
+
+  private:
+    // While the workspace lives, no file a user names is written over its data files.
+    OwnFileGuard ownFiles_;
 };
 
 // Runs the data-file load the first time a guarded command needs it; a load that fails leaves the

@@ -12,12 +12,12 @@ namespace tess::form1 {
 
 namespace {
 
-// An extended-precision result stored as a double. A value beyond the range of a double is an
-// overflow of the platform's floating point unit: it stops the command before anything infinite
-// reaches a cell or fw.
-double toDouble(long double x) {
+// An extended-precision result stored as a double. A value beyond the range of a double stops
+// the command, in words that say which value, before anything infinite reaches a cell or fw.
+template <class What>
+double toDouble(long double x, What what) {
     const double d = static_cast<double>(x);
-    if (!std::isfinite(d)) throw InvalidOperation("Floating point overflow");
+    if (!std::isfinite(d)) throw InvalidOperation(what());
     return d;
 }
 
@@ -51,7 +51,12 @@ void Calculate1Click(Workspace& ws) {
             const int n = IntAt(countText, [&] { return mainplace::Count(f, r, k); });
             const long double s =
                 FloatAt(formula.Cell(FormulaCol::Scale, r), [&] { return mainplace::Scale(r); });
-            const double total = toDouble(s * n + current);
+            const double total = toDouble(s * n + current, [&] {
+                return "The number of " + Trim(elements.Cell(k, ElementRow::Symbol)) +
+                       " atoms is too large to calculate: formula line " + IntToStr(r) +
+                       " has the Scale " + formula.Cell(FormulaCol::Scale, r) + " times " +
+                       IntToStr(n) + " atoms. Check the Scale.";
+            });
             totals.SetCell(k, TotalsRow::Total, GeneralText(total));
         }
     }
@@ -65,7 +70,12 @@ void Calculate1Click(Workspace& ws) {
         if (t > 0) {
             const long double w = FloatAt(elements.Cell(k, ElementRow::Weight),
                                           [&] { return mainplace::AtomicWeight(f, k); });
-            ws.fw = toDouble(w * t + ws.fw);
+            ws.fw = toDouble(w * t + ws.fw, [&] {
+                return "The formula weight is too large to calculate: " +
+                       totals.Cell(k, TotalsRow::Total) + " atoms of " +
+                       Trim(elements.Cell(k, ElementRow::Symbol)) +
+                       " weigh more than any number Tessaline holds. Check the Scales.";
+            });
             ++ncon;
         }
     }
@@ -83,7 +93,11 @@ void Calculate1Click(Workspace& ws) {
             const long double w = FloatAt(elements.Cell(k, ElementRow::Weight),
                                           [&] { return mainplace::AtomicWeight(f, k); });
             if (ws.fw == 0) throw DivisionByZero();
-            p = toDouble(w * 100 * t / ws.fw);
+            p = toDouble(w * 100 * t / ws.fw, [&] {
+                return "The weight percentage of " + Trim(elements.Cell(k, ElementRow::Symbol)) +
+                       " cannot be calculated: the formula weight " + GeneralText(ws.fw) +
+                       " is too small beside its weight. Check the atomic weights.";
+            });
         }
         totals.SetCell(k, TotalsRow::Percent, GeneralText(p));
     }

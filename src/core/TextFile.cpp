@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "core/Errors.h"
 
@@ -99,6 +100,49 @@ std::string refusal(const std::string& path, const struct stat& st) {
 
 void SetFileFaultHook(FileFaultHook hook) { faultHook() = std::move(hook); }
 
+// ---------------------------------------------------------------------------------------------
+// The data files no user's file may replace
+
+namespace {
+
+struct OwnFileChecks {
+    std::mutex mutex;
+    long long nextId = 0;
+    std::vector<std::pair<long long, OwnFileCheck>> checks;
+};
+
+OwnFileChecks& ownFileChecks() {
+    static OwnFileChecks checks;
+    return checks;
+}
+
+}  // namespace
+
+OwnFileGuard::OwnFileGuard(OwnFileCheck check) {
+    OwnFileChecks& all = ownFileChecks();
+    const std::lock_guard<std::mutex> lock(all.mutex);
+    id_ = ++all.nextId;
+    all.checks.emplace_back(id_, std::move(check));
+}
+
+OwnFileGuard::~OwnFileGuard() {
+    OwnFileChecks& all = ownFileChecks();
+    const std::lock_guard<std::mutex> lock(all.mutex);
+    std::erase_if(all.checks, [this](const auto& c) { return c.first == id_; });
+}
+
+std::string WhyNotAUserFile(const std::string& path) {
+    std::vector<OwnFileCheck> checks;
+    {
+        OwnFileChecks& all = ownFileChecks();
+        const std::lock_guard<std::mutex> lock(all.mutex);
+        for (const auto& c : all.checks) checks.push_back(c.second);
+    }
+    for (const OwnFileCheck& check : checks)
+        if (std::string why = check(path); !why.empty()) return why;
+    return {};
+}
+
 std::string JoinPath(const std::string& dir, const std::string& name) {
     if (dir.empty()) return name;
     if (dir.back() == '/') return dir + name;
@@ -136,8 +180,13 @@ std::vector<std::string> ReadLines(const std::string& path, FileIdentity* identi
     try {
         struct stat st;
         if (::fstat(fd, &st) != 0) ioError("Cannot open file", path, errno);
+        if (S_ISDIR(st.st_mode))
+            throw InOutError("Cannot read " + quoted(path) +
+                             ": it is a folder, not a data file. Put the data file itself there.");
         if (!S_ISREG(st.st_mode))
-            ioError("Cannot open file", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+            throw InOutError("Cannot read " + quoted(path) +
+                             ": it is a pipe or a device, not a plain file, so it is not read as "
+                             "a data file. Put the data file itself there.");
         if (st.st_size > kMaxDataFileBytes)
             throw TooLarge("File " + quoted(path) + " is too large to be a data file");
         if (identity) *identity = identityFromStat(st);
@@ -199,7 +248,15 @@ std::string WhyNotWritable(const std::string& path) {
 // ---------------------------------------------------------------------------------------------
 // PendingFile
 
-PendingFile::PendingFile(const std::string& path) : path_(path), target_(WriteTarget(path)) {
+PendingFile::PendingFile(const std::string& path, WriteFor purpose)
+    : path_(path), target_(WriteTarget(path)) {
+    if (IsTemporaryName(BaseNameOf(target_)))
+        throw InOutError(quoted(path_) +
+                         " has the form of the names Tessaline gives its temporary files "
+                         "(.tess-XXXXXX.tmp), which it removes as left-overs of an interrupted "
+                         "write. Choose another name.");
+    if (purpose == WriteFor::UserFile)
+        if (const std::string why = WhyNotAUserFile(path_); !why.empty()) throw InOutError(why);
     struct stat existing;
     if (::stat(target_.c_str(), &existing) == 0)
         if (const std::string why = refusal(path_, existing); !why.empty()) throw InOutError(why);
@@ -304,21 +361,21 @@ void PendingFile::PublishNew() {
 
 // ---------------------------------------------------------------------------------------------
 
-FileIdentity ReplaceFile(const std::string& path, const std::string& content) {
-    PendingFile out(path);
+FileIdentity ReplaceFile(const std::string& path, const std::string& content, WriteFor purpose) {
+    PendingFile out(path, purpose);
     out.Write(content);
     return out.Replace();
 }
 
-void CreateNewFile(const std::string& path, const std::string& content) {
+void CreateNewFile(const std::string& path, const std::string& content, WriteFor purpose) {
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0) ioError("Cannot create file", path, EEXIST);
-    PendingFile out(path);
+    PendingFile out(path, purpose);
     out.Write(content);
     out.PublishNew();
 }
 
-void AppendLine(const std::string& path, const std::string& line) {
+void AppendLine(const std::string& path, const std::string& line, WriteFor purpose) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) ioError("Cannot open file", path, errno);
     std::string data;
@@ -342,7 +399,7 @@ void AppendLine(const std::string& path, const std::string& line) {
     if (!data.empty() && data.back() != '\n' && data.back() != '\r') data += kLineEnd;
     data += line;
     data += kLineEnd;
-    ReplaceFile(path, data);
+    ReplaceFile(path, data, purpose);
 }
 
 void RemoveFileQuietly(const std::string& path) { ::unlink(path.c_str()); }

@@ -61,12 +61,40 @@ std::string WriteTarget(const std::string& path);
 // the target is not a plain file (a folder, a FIFO, a device), or it is read-only.
 std::string WhyNotWritable(const std::string& path);
 
+// Who a write is for. A file the user names (a saved pattern, an exported table or picture, a
+// worksheet) must never be one of the data files a running Tessaline reads, whichever command
+// writes it: every write checks that itself, so that no new command can forget it. Only the data
+// folder's own commands (Save of a group, New Group and its line in Kestra.ini) write those files,
+// and they say so.
+enum class WriteFor { UserFile, DataFolder };
+
+// The check behind that: the reason a user's file may not be written at `path`, or "".
+using OwnFileCheck = std::function<std::string(const std::string& path)>;
+
+// Registers a check for as long as it lives; every live workspace holds one for its data folder.
+class OwnFileGuard {
+  public:
+    explicit OwnFileGuard(OwnFileCheck check);
+    ~OwnFileGuard();
+    OwnFileGuard(const OwnFileGuard&) = delete;
+    OwnFileGuard& operator=(const OwnFileGuard&) = delete;
+
+  private:
+    long long id_;
+};
+
+// The first refusal of the registered checks for a user's file at `path`, or "" when it is free.
+// Commands call it before their questions ("already exists"), and every write calls it again.
+std::string WhyNotAUserFile(const std::string& path);
+
 // A new content for a file, written under a temporary name beside the target and put in place
 // at the end. Destroyed without Replace or PublishNew, it removes the temporary and leaves the
 // target as it was. Throws InOutError naming `path`.
 class PendingFile {
   public:
-    explicit PendingFile(const std::string& path);
+    // Refuses (InOutError) a target that is one of the data files when `purpose` is UserFile,
+    // and a name of the temporaries' pattern always.
+    explicit PendingFile(const std::string& path, WriteFor purpose = WriteFor::UserFile);
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
@@ -98,20 +126,24 @@ class PendingFile {
 
 // Replaces (or creates) the file with `content` as described at the top; a failure at any point
 // leaves the old content whole and no temporary behind. Returns the new file's identity.
-FileIdentity ReplaceFile(const std::string& path, const std::string& content);
+FileIdentity ReplaceFile(const std::string& path, const std::string& content,
+                         WriteFor purpose = WriteFor::UserFile);
 
 // Creates a new file that must not exist yet; an existing file (or link, or anything) is never
 // touched. On a failure nothing is left. Throws InOutError.
-void CreateNewFile(const std::string& path, const std::string& content);
+void CreateNewFile(const std::string& path, const std::string& content,
+                   WriteFor purpose = WriteFor::UserFile);
 
 // Adds `line` and a line end at the end of the file, through ReplaceFile. When the file does not
 // end with a line end, one is added first, so that the new line never runs into the last one.
-void AppendLine(const std::string& path, const std::string& line);
+void AppendLine(const std::string& path, const std::string& line,
+                WriteFor purpose = WriteFor::UserFile);
 
 // Removes a file this program has just created; errors are ignored.
 void RemoveFileQuietly(const std::string& path);
 
-// A name this program gives its temporaries (".tess-XXXXXX.tmp").
+// A name this program gives its temporaries (".tess-XXXXXX.tmp"). No file of such a name is
+// ever written: the next write into its folder would take it for a stale temporary and remove it.
 bool IsTemporaryName(const std::string& name);
 
 // Removes the temporaries in `folder` that no process holds (left by a killed program). A

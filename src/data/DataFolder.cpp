@@ -36,6 +36,13 @@ bool NameStaysInDataFolder(const std::string& name) {
     return true;
 }
 
+std::string OwnDataFileMessage(const std::string& path) {
+    return "\"" + path +
+           "\" is one of Tessaline's own data files, the files Tessaline itself reads (Kestra.ini, "
+           "the element table, a group file or abundances.txt): nothing is ever saved or "
+           "exported over it. Choose another name.";
+}
+
 bool IsOwnDataFile(const Workspace& ws, const std::string& path) {
     std::vector<std::string> names = configLines(ws.dirinfo0);  // element table, then groups
     names.push_back(kConfigFileName);

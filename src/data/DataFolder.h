@@ -16,6 +16,9 @@ inline constexpr const char* kConfigFileName = "Kestra.ini";
 // caught; a path where nothing is yet is compared by folder identity and name.
 bool IsOwnDataFile(const Workspace& ws, const std::string& path);
 
+// Why a file the user named is not written at `path`, when IsOwnDataFile says it is one.
+std::string OwnDataFileMessage(const std::string& path);
+
 // True when a file name from Kestra.ini stays inside the data folder: not absolute and no ".."
 // part. Other names are read, never written ("../elsewhere/notes.txt", "/etc/x").
 bool NameStaysInDataFolder(const std::string& name);

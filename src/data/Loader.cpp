@@ -109,6 +109,24 @@ void Initialize1Click(Workspace& ws) {
         forEachField(line2, n, [&](int k, std::string_view field) {
             f1.StringGrid2.SetCell(k, form1::ElementRow::Weight, std::string(field));
         });
+        // A weight of 0 or below gives percentages beyond 100 and negative formula weights
+        // without a word: the table is damaged. A weight that is no number at all keeps its
+        // conversion error, when a calculation uses it.
+        for (int k = 1; k <= n; ++k) {
+            const std::string& text = f1.StringGrid2.Cell(k, form1::ElementRow::Weight);
+            long double w = 0;
+            try {
+                w = StrToFloat(text);
+            } catch (const ConversionError&) {
+                continue;
+            }
+            if (!(w > 0))
+                throw InOutError("Element table " + quoted(elemsPath) + ", line 2, field " +
+                                 std::to_string(k) + " (" +
+                                 Trim(f1.StringGrid2.Cell(k, form1::ElementRow::Symbol)) +
+                                 "): the atomic weight " + quoted(text) +
+                                 " is not a positive number. Correct the element table.");
+        }
 
         // 8. The group files: one per line after the first.
         const int lines = static_cast<int>(f1.Memo1.size());

@@ -354,7 +354,7 @@ void SaveClick(Workspace& ws) {
             FolderLock lock(ws.dirinfo0);
             now = IdentityOf(path);
             if (now == expected) {
-                f3.loadedIdentity = ReplaceFile(path, content);
+                f3.loadedIdentity = ReplaceFile(path, content, WriteFor::DataFolder);
                 return;
             }
         }

@@ -178,11 +178,11 @@ void OK1Click(Workspace& ws) {
         content += "NewFragment";
         content += kLineEnd;
 
-        PendingFile file(path);
+        PendingFile file(path, WriteFor::DataFolder);
         file.Write(content);
         file.PublishNew();
         try {
-            AppendLine(configPath, name);
+            AppendLine(configPath, name, WriteFor::DataFolder);
         } catch (...) {
             RemoveFileQuietly(path);
             throw;

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <vector>
 
 #include "app/Workspace.h"
+#include "core/Errors.h"
 #include "core/NumberText.h"
 #include "core/TextFile.h"
 
@@ -90,6 +92,16 @@ bool LoadAbundanceTable(Workspace& ws) {
             table.SetCell(j, form12::kHeaderRow, kHeaders[j]);
     ws.Form12.loaded = stamp;
     return true;
+}
+
+void CheckAbundanceSum(int row, const std::string& symbol, const double x[10]) {
+    double sum = 0;
+    for (int k = 0; k <= 9; ++k) sum += x[k];
+    if (std::fabs(sum - 100.0) <= kAbundanceSumTolerance) return;
+    throw InOutError("Line " + IntToStr(row) + " of " + kAbundanceFileName + " (" + symbol +
+                     "): its abundances x0 .. x9 add up to " + GeneralText(sum) +
+                     " %, where 100 % (within " + GeneralText(kAbundanceSumTolerance) +
+                     ") is expected. The line is damaged: correct " + kAbundanceFileName + ".");
 }
 
 namespace form11 {

@@ -279,6 +279,14 @@ void CalculateClick(Workspace& ws) {
     if (z == 0) throw DivisionByZero(kChargeZeroMessage);
     f.fw1.Text = GeneralText(PatternWeight(ws) / std::fabs(static_cast<double>(z))).substr(0, 8);
 
+    // A count beyond any pattern is refused by its element before it reaches an integer.
+    for (int i = 1; i <= f.nwelem; ++i)
+        if (f.nworkelem[i] > static_cast<double>(kMaxPatternPasses))
+            throw TooLarge(
+                "The isotope pattern of this formula is too large to calculate: it "
+                "holds " +
+                GeneralText(f.nworkelem[i]) + " atoms of " + f.workelem[i] + "; at most " +
+                IntToStr(kMaxPatternPasses) + " atoms are possible.");
     long long mz = 0;
     for (int i = 1; i <= f.nwelem; ++i)
         mz = AddBins(mz, RoundEven(f.workelemw[i] * f.nworkelem[i]), "mz");
@@ -339,6 +347,7 @@ void CalculateClick(Workspace& ws) {
                                  f.workelem[i] + ") has a negative abundance, " +
                                  abund.Cell(form12::AbundanceCol::Abundance0 + k, row) +
                                  " %: abundances must be 0 or more.");
+        CheckAbundanceSum(row, f.workelem[i], f.x);
         KeepGoingOrStop(
             ws, passes > 0 ? static_cast<double>(passesDone) / static_cast<double>(passes) : 0.0);
         Isotope1Click(ws, [&](int done) {

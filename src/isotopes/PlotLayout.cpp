@@ -48,6 +48,10 @@ PlotRange PlotRangeOf(const Workspace& ws, const RangeMode& mode) {
     r.dxmax = mode.keepRange ? f.dxmax : autoUpper;
     if (mode.resetLower) r.dxmin = autoLower;
     if (mode.resetUpper) r.dxmax = autoUpper;
+    // Both limits at one m/z leave nothing to spread over the picture's width.
+    if (r.dxmin == r.dxmax)
+        throw DivisionByZero("The plot range is empty: lower and upper m/z are both " +
+                             GeneralText(r.dxmin) + ". Enter a lower limit below the upper one.");
 
     // Y range and the world window; the wide left and bottom margins hold the labels.
     r.dymin = 0;

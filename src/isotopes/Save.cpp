@@ -7,7 +7,6 @@
 #include "app/Workspace.h"
 #include "core/Errors.h"
 #include "core/TextFile.h"
-#include "data/DataFolder.h"
 #include "isotopes/MassOfBin.h"
 #include "isotopes/Plot.h"
 
@@ -113,11 +112,9 @@ void saveCommand(Workspace& ws, bool special) {
     const auto name_of_file = ws.platform.AskSaveFileName();
     if (!name_of_file) return;
     const std::string& name = *name_of_file;
-    if (IsOwnDataFile(ws, name)) {
-        ws.platform.ShowMessage("\"" + name +
-                                "\" is one of the files Tessaline itself reads (Kestra.ini, the "
-                                "element table, a group file or abundances.txt). A pattern is "
-                                "never saved over it: choose another name.");
+    // Before the "already exists" question: that question would be pointless.
+    if (const std::string why = WhyNotAUserFile(name); !why.empty()) {
+        ws.platform.ShowMessage(why);
         return;
     }
     if (const std::string why = WhyNotWritable(name); !why.empty()) {

@@ -27,7 +27,7 @@ inline constexpr long long kMaxPatternFileBytes = 200LL * 1000 * 1000;
 long long PatternFileBytes(const Workspace& ws, bool special);
 
 // The two commands: a file larger than kMaxPatternFileBytes is refused before the dialog; the
-// dialog; a file Tessaline reads itself (IsOwnDataFile) is refused; an existing file is
+// dialog; a file Tessaline reads itself (WhyNotAUserFile) is refused; an existing file is
 // replaced only when the user answers "Replace" to "The file already exists!!!!"; then the
 // file is written line by line under a temporary name and put in place at once, so that a
 // failed (or cancelled) write leaves an existing file as it was.

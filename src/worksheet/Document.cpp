@@ -1,6 +1,9 @@
 #include "worksheet/Document.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,21 +20,82 @@ namespace {
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
+void OpenAsked(Workspace& ws, WorksheetDocument& doc, const std::string& path);
+
+// Writes the worksheet unless the file at `path` is no longer `expected` (when given); `now`
+// receives what is there. The file is locked while it is compared and replaced, so that of two
+// windows saving at the same moment the second finds the first one's file.
+std::optional<FileIdentity> WriteIfUnchanged(const Workspace& ws, const std::string& path,
+                                             const std::string& text,
+                                             const std::optional<FileIdentity>& expected,
+                                             std::optional<FileIdentity>& now) {
+    for (;;) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        now = IdentityOf(path);
+        struct stat held;
+        // Replaced while this window waited for the lock: lock the new one.
+        if (fd >= 0 && now &&
+            (::fstat(fd, &held) != 0 || held.st_ino != now->inode ||
+             static_cast<unsigned long long>(held.st_dev) != now->device)) {
+            ::close(fd);
+            continue;
+        }
+        // A file that has gone meanwhile holds no one's work: it is written again.
+        if (expected && now && !(*now == *expected)) {
+            if (fd >= 0) ::close(fd);
+            return std::nullopt;
+        }
+        try {
+            const FileIdentity written = WriteWorksheetFile(ws, path, text);
+            if (fd >= 0) ::close(fd);
+            return written;
+        } catch (...) {
+            if (fd >= 0) ::close(fd);
+            throw;
+        }
+    }
+}
+
 bool SaveTo(Workspace& ws, WorksheetDocument& doc, const std::string& path) {
     // Capturing first: a state without worksheet form stops before any file is touched.
     const std::string text = WriteWorksheet(CaptureWorksheet(ws));
-    WriteWorksheetFile(ws, path, text);
-    doc.path = path;
-    doc.savedText = text;
-    RememberRecent(doc.recent, path);
-    return true;
+    // Only the file this window opened or saved is compared; another name chosen in Save As was
+    // confirmed in its dialog.
+    std::optional<FileIdentity> expected;
+    if (path == doc.path) expected = doc.identity;
+    for (;;) {
+        std::optional<FileIdentity> now;
+        if (const auto written = WriteIfUnchanged(ws, path, text, expected, now)) {
+            doc.path = path;
+            doc.savedText = text;
+            doc.identity = *written;
+            RememberRecent(doc.recent, path);
+            return true;
+        }
+        const int answer = ws.platform.Ask(
+            "The worksheet " + quoted(DocumentName(doc)) +
+                " has changed on disk since it was opened or saved here (another Tessaline "
+                "window or another program wrote it).\nOverwrite it with this worksheet, reload "
+                "it from the disk (the changes made here are lost), or cancel?",
+            {"Overwrite", "Reload", "Cancel"});
+        if (answer == 0) {
+            expected = now;  // asked again should it change once more before the write
+            continue;
+        }
+        if (answer == 1) OpenAsked(ws, doc, path);
+        return false;
+    }
 }
 
 // Opens `path` once the user has agreed to replace the current work.
 void OpenAsked(Workspace& ws, WorksheetDocument& doc, const std::string& path) {
     Worksheet sheet;
+    FileIdentity identity;
     try {
-        sheet = ReadWorksheetFile(path);
+        sheet = ReadWorksheetFile(path, &identity);
     } catch (const WorksheetError&) {
         // A recent entry whose file has gone is dropped from the list.
         struct stat st;
@@ -43,6 +107,7 @@ void OpenAsked(Workspace& ws, WorksheetDocument& doc, const std::string& path) {
     LazyLoadGuard(ws);
     ApplyWorksheet(ws, sheet, path);
     doc.path = path;
+    doc.identity = identity;
     RememberRecent(doc.recent, path);
     try {
         RestoreIsotopePattern(ws, sheet);
@@ -84,7 +149,7 @@ std::string DocumentTitle(const WorksheetDocument& doc, bool unsaved, const std:
     return (unsaved ? "*" : "") + DocumentName(doc) + " - " + program;
 }
 
-Worksheet ReadWorksheetFile(const std::string& path) {
+Worksheet ReadWorksheetFile(const std::string& path, FileIdentity* identity) {
     const std::string prefix = "Cannot open the worksheet " + quoted(path) + ": ";
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) throw WorksheetError(prefix + std::strerror(errno) + ".");
@@ -100,16 +165,26 @@ Worksheet ReadWorksheetFile(const std::string& path) {
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (in.bad()) throw WorksheetError(prefix + "it cannot be read.");
     bytes.resize(static_cast<size_t>(in.gcount()));
+    if (identity) {
+        // The file as it was read; one replaced or changed during the read matches no file later.
+        const auto after = IdentityOf(path);
+        const long long modifiedNs =
+            static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+        *identity = FileIdentity{};
+        if (after && after->inode == static_cast<unsigned long long>(st.st_ino) &&
+            after->device == static_cast<unsigned long long>(st.st_dev) &&
+            after->size == static_cast<long long>(st.st_size) && after->modifiedNs == modifiedNs)
+            *identity = *after;
+    }
     return ReadWorksheet(bytes, path);
 }
 
-void WriteWorksheetFile(const Workspace& ws, const std::string& path, const std::string& text) {
-    if (IsOwnDataFile(ws, path))
-        throw WorksheetError(
-            "The worksheet is not saved: " + quoted(path) +
-            " is one of Tessaline's own data files, which a worksheet must never replace. "
-            "Choose another name.");
-    ReplaceFile(path, text);
+FileIdentity WriteWorksheetFile(const Workspace& ws, const std::string& path,
+                                const std::string& text) {
+    (void)ws;
+    if (const std::string why = WhyNotAUserFile(path); !why.empty())
+        throw WorksheetError("The worksheet is not saved: " + why);
+    return ReplaceFile(path, text);
 }
 
 bool SaveClick(Workspace& ws, WorksheetDocument& doc, WorksheetDialogs& dialogs) {

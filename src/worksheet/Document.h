@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TextFile.h"
 #include "worksheet/Worksheet.h"
 
 namespace tess {
@@ -33,6 +34,9 @@ struct WorksheetDocument {
     std::string path;                 // empty until the worksheet is saved or opened
     std::string savedText;            // the worksheet text when it was last opened or saved
     std::vector<std::string> recent;  // most recent first, at most kMaxRecentWorksheets
+    // The file as this window last read or wrote it: a Save that finds another one there (another
+    // window or program saved it meanwhile) asks Overwrite / Reload / Cancel.
+    std::optional<FileIdentity> identity;
 };
 
 // The worksheet text of the program's state; empty when the state has no worksheet form (the
@@ -55,14 +59,20 @@ std::string DocumentTitle(const WorksheetDocument& doc, bool unsaved, const std:
 // Reads a worksheet file: its size is bounded before anything is read. Throws WorksheetError
 // naming the file (and the line) for a file that is missing, not a plain file, too large or
 // damaged.
-Worksheet ReadWorksheetFile(const std::string& path);
+// `identity`, when given, receives the identity of the file read (one that matches no file when
+// the file changed while it was read).
+Worksheet ReadWorksheetFile(const std::string& path, FileIdentity* identity = nullptr);
 
 // Writes the worksheet text through the safe replace path; refuses the program's own data files
-// (IsOwnDataFile of the data folder).
-void WriteWorksheetFile(const Workspace& ws, const std::string& path, const std::string& text);
+// (WhyNotAUserFile: the data files of every live workspace).
+// Returns the identity of the file written.
+FileIdentity WriteWorksheetFile(const Workspace& ws, const std::string& path,
+                                const std::string& text);
 
-// Save (Ctrl+S): the worksheet's file, or a name asked as Save As does the first time. Returns
-// false when the user cancelled the dialog. Failures throw with the reason; the earlier file
+// Save (Ctrl+S): the worksheet's file, or a name asked as Save As does the first time. When the
+// file on disk is no longer the one this window opened or saved, asks "Overwrite", "Reload" (the
+// file is opened again, the changes made here are dropped) or "Cancel". Returns false when the
+// user cancelled (or reloaded) instead of saving. Failures throw with the reason; the earlier file
 // stays whole and the changes stay unsaved.
 bool SaveClick(Workspace& ws, WorksheetDocument& doc, WorksheetDialogs& dialogs);
 // Save As (Ctrl+Shift+S): always asks for the name.

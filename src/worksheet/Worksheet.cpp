@@ -249,13 +249,16 @@ class Reader {
                              std::to_string(lineNo_) + ": " + what + ".");
     }
 
+    // CR LF, LF or a lone CR ends a line, as in every other file Tessaline reads; blanks at its
+    // end (an editor's trailing spaces) are no part of it.
     bool NextLine(size_t& pos) {
         if (pos >= bytes_.size()) return false;
-        size_t end = bytes_.find('\n', pos);
+        size_t end = bytes_.find_first_of("\r\n", pos);
         if (end == std::string::npos) end = bytes_.size();
         size_t len = end - pos;
-        if (len > 0 && bytes_[pos + len - 1] == '\r') --len;
+        while (len > 0 && bytes_[pos + len - 1] == ' ') --len;
         line_.assign(bytes_, pos, len);
+        if (end + 1 < bytes_.size() && bytes_[end] == '\r' && bytes_[end + 1] == '\n') ++end;
         pos = end + 1;
         ++lineNo_;
         return true;
@@ -265,11 +268,20 @@ class Reader {
         std::string head = line_;
         if (head.rfind("\xEF\xBB\xBF", 0) == 0)
             head.erase(0, 3);  // a byte-order mark from an editor
+        while (!head.empty() && (head.back() == ' ' || head.back() == '\t')) head.pop_back();
         if (head == kWorksheetHeader) return;
         const std::string family = "Tessaline worksheet ";
-        if (head.rfind(family, 0) == 0)
-            Fail("it is a worksheet of version " + quoted(Escape(head.substr(family.size()))) +
-                 ", and this Tessaline reads version 1; a newer Tessaline wrote it");
+        if (head.rfind(family, 0) == 0) {
+            // Only a larger version number is a newer Tessaline's; anything else is damage.
+            const std::string version = head.substr(family.size());
+            const bool digits = !version.empty() && version.size() <= 9 &&
+                                version.find_first_not_of("0123456789") == std::string::npos;
+            if (digits && std::stol(version) > 1)
+                Fail("it is a worksheet of version " + version +
+                     ", and this Tessaline reads version 1; a newer Tessaline wrote it");
+            Fail("the first line reads " + quoted(Escape(head)) + " where \"" +
+                 std::string(kWorksheetHeader) + "\" is expected: the file is damaged");
+        }
         Fail("it is not a Tessaline worksheet (the first line must read \"" +
              std::string(kWorksheetHeader) + "\")");
     }
@@ -386,14 +398,28 @@ class Reader {
         return v;
     }
 
+    // A text field no longer than `most` characters, for names.
+    std::string Name(size_t k, size_t most, const char* what) const {
+        std::string text = Text(k);
+        if (text.size() > most)
+            Fail("the " + std::string(what) + " is " + std::to_string(text.size()) +
+                 " characters long; at most " + std::to_string(most) +
+                 " are possible, so the file is damaged");
+        return text;
+    }
+
     WorksheetLine ReadLine() {
         Fields(6, 6 + static_cast<size_t>(kMaxElementsInLine));
         WorksheetLine l;
+        l.fileLine = static_cast<int>(lineNo_);
         l.scale = Value(1);
-        l.composition = Text(2);
-        l.name = Text(3);
+        if (l.scale.kind == WorksheetValue::Number && l.scale.number < 0)
+            Fail("the Scale " + WorksheetNumberText(l.scale.number) +
+                 " is negative; a formula line holds 0 or more of its fragment");
+        l.composition = Name(2, kMaxWorksheetComposition, "composition");
+        l.name = Name(3, kMaxWorksheetName, "fragment name");
         if (fields_[4] != "-") {
-            l.groupFile = Text(4);
+            l.groupFile = Name(4, kMaxWorksheetName, "group file name");
             if (l.groupFile.empty()) Fail("an empty group file name (write - for none)");
             l.fragment = Int(5, "the fragment number");
             if (l.fragment < 1)
@@ -417,6 +443,9 @@ class Reader {
                 Fail("the count " + quoted(Escape(n)) + " of " + Escape(c.symbol) +
                      " is not a whole number");
             c.count = v;
+            if (v < 0)
+                Fail("the count " + std::to_string(v) + " of " + Escape(c.symbol) +
+                     " is negative; atom counts are 0 or more");
             if (!seen.insert(c.symbol).second)
                 Fail("the element " + Escape(c.symbol) + " is counted twice");
             l.counts.push_back(std::move(c));
@@ -695,6 +724,15 @@ Worksheet CaptureWorksheet(const Workspace& ws) {
         l.scale = ValueOfCell(formula.Cell(FormulaCol::Scale, r));
         l.composition = formula.Cell(FormulaCol::Composition, r);
         l.name = formula.Cell(FormulaCol::Name, r);
+        // What a worksheet may not hold is not written either: the file would not open again.
+        if (l.scale.kind == WorksheetValue::Number && l.scale.number < 0)
+            throw InOutError(where + " has the negative Scale " +
+                             formula.Cell(FormulaCol::Scale, r) +
+                             "; a worksheet holds Scales of 0 or more.");
+        if (l.name.size() > kMaxWorksheetName || l.composition.size() > kMaxWorksheetComposition)
+            throw InOutError(where + " has a name or composition of " +
+                             std::to_string(std::max(l.name.size(), l.composition.size())) +
+                             " characters, more than a worksheet holds.");
         const std::string& groupText = formula.Cell(FormulaCol::Group, r);
         if (!groupText.empty()) {
             int g = 0;
@@ -717,6 +755,9 @@ Worksheet CaptureWorksheet(const Workspace& ws) {
                 throw InOutError(where + ": the count " + quoted(text) + " of " + symbol +
                                  " is not a whole number.");
             if (n == 0) continue;
+            if (n < 0)
+                throw InOutError(where + " counts " + IntToStr(n) + " atoms of " + symbol +
+                                 "; a worksheet holds counts of 0 or more.");
             if (symbol.empty())
                 throw InOutError(where + " counts atoms of element " + IntToStr(k) +
                                  ", which has no symbol.");
@@ -904,6 +945,25 @@ void ApplyWorksheet(Workspace& ws, const Worksheet& sheet, const std::string& fi
             msg += " not listed in Kestra.ini";
         }
         throw WorksheetError(msg + ".\nNothing was changed.");
+    }
+    // A fragment number beyond its group would make a click on the line select another fragment.
+    std::map<std::string, size_t> fragments;
+    for (const WorksheetLine& l : sheet.lines) {
+        if (l.groupFile.empty()) continue;
+        if (!fragments.count(l.groupFile)) {
+            try {
+                fragments[l.groupFile] = ReadLines(JoinPath(ws.dirinfo0, l.groupFile)).size();
+            } catch (const PlatformError&) {
+                fragments[l.groupFile] = 0;  // unreadable: its own message comes when it is used
+            }
+        }
+        const size_t n = fragments[l.groupFile];
+        if (n > 0 && static_cast<size_t>(l.fragment) > n)
+            throw WorksheetError("Cannot open the worksheet " + quoted(fileName) + ": line " +
+                                 std::to_string(l.fileLine) + ": it names fragment " +
+                                 std::to_string(l.fragment) + " of the group file " +
+                                 quoted(Escape(l.groupFile)) + ", which holds " +
+                                 std::to_string(n) + " fragments.\nNothing was changed.");
     }
 
     const Snapshot before(ws);

@@ -17,7 +17,8 @@
 // - line: Scale, composition, fragment name, group file and fragment number ("-" and "-" for a
 //   line that did not come from the library), then the atom counts as Symbol=count, by element
 //   symbol and never by column, so that a worksheet reopens under another element table. An
-//   element that is not named has the count 0.
+//   element that is not named has the count 0. Scales and counts are 0 or more; a fragment
+//   number names a fragment of its group file.
 // - fitting: the number of found columns of the line table and of the element table.
 // - found-line: formula line number, "Selected" or "-", then one value per found column.
 // - found-element: element symbol, then one value per found column.
@@ -49,6 +50,10 @@ inline constexpr const char* kWorksheetExtension = ".tessaline";
 inline constexpr long long kMaxWorksheetBytes = 16LL * 1024 * 1024;
 inline constexpr int kMaxWorksheetLines = 1000;
 inline constexpr int kMaxFoundColumns = 100;
+// A fragment or group file name longer than this is a damaged file (a fragment name of megabytes
+// would freeze every window that shows it); a composition text names each element once.
+inline constexpr size_t kMaxWorksheetName = 300;
+inline constexpr size_t kMaxWorksheetComposition = 2000;
 
 // A worksheet that cannot be read or that does not fit the current data set. The text names the
 // file, and the line where the fault lies.
@@ -76,6 +81,7 @@ struct WorksheetLine {
     std::string groupFile;  // empty: the line did not come from the fragment library
     int fragment = 0;
     std::vector<WorksheetCount> counts;  // non-zero counts, in the order written
+    int fileLine = 0;                    // the line of the file it was read from, for messages
 };
 
 struct WorksheetFoundLine {
@@ -123,9 +129,10 @@ Worksheet CaptureWorksheet(const Workspace& ws);
 // The file text of a worksheet, lines ended with CR LF.
 std::string WriteWorksheet(const Worksheet& sheet);
 
-// Reads a worksheet file's text. `fileName` is only used in messages. Throws WorksheetError
-// naming the file and the line for an unknown format or version, a record with too few or too
-// many fields, a number or count that does not convert, a truncated file.
+// Reads a worksheet file's text (lines ended by CR LF, LF or a lone CR; blanks at a line's end
+// ignored). `fileName` is only used in messages. Throws WorksheetError naming the file and the
+// line for an unknown format or version, a record with too few or too many fields, a number or
+// count that does not convert, a negative Scale or count, an overlong name, a truncated file.
 Worksheet ReadWorksheet(const std::string& bytes, const std::string& fileName);
 
 // Replaces the program's worksheet with `sheet` under the data set in use, then recalculates the

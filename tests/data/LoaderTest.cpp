@@ -3,7 +3,10 @@
 // folder, so that line ends are exactly what the case says.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -383,6 +386,59 @@ TEST(Initialize1Click, FailuresAndWhatStays) {
 
 // A retry after the fault is fixed loads everything; weights the new table does not give are
 // not kept from the earlier attempt.
+// An atomic weight that is no positive number gave percentages beyond 100 % and negative
+// formula weights without a word; a FIFO in place of a data file gave "Invalid argument".
+TEST(Initialize1Click, DamagedElementTablesAndDataFilesThatAreNoFilesAreNamed) {
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&)> make;
+        std::vector<std::string> said;  // parts of the error; empty: the load succeeds
+    };
+    const std::vector<Case> cases = {
+        {"negative weight of H",
+         [](const TempDir& d) { d.write("elems.txt", "Symbol\tC\tH\r\nWeight\t12.011\t-2\r\n"); },
+         {"elems.txt", "line 2, field 2 (H)", "the atomic weight \"-2\" is not a positive number"}},
+        {"negative weight of C",
+         [](const TempDir& d) {
+             d.write("elems.txt", "Symbol\tC\tH\r\nWeight\t-12.011\t1.008\r\n");
+         },
+         {"field 1 (C)", "\"-12.011\""}},
+        {"zero weight",
+         [](const TempDir& d) { d.write("elems.txt", "Symbol\tC\tH\r\nWeight\t0\t1.008\r\n"); },
+         {"field 1 (C)", "\"0\" is not a positive number"}},
+        // The described conversion error when a calculation uses it, as before.
+        {"missing weights line loads",
+         [](const TempDir& d) { d.write("elems.txt", "Symbol\tC\tH\r\n"); },
+         {}},
+        {"element table that is a FIFO",
+         [](const TempDir& d) {
+             ::unlink(d.file("elems.txt").c_str());
+             ASSERT_EQ(::mkfifo(d.file("elems.txt").c_str(), 0644), 0);
+         },
+         {"elems.txt", "is a pipe or a device, not a plain file",
+          "Put the data file itself there"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("Kestra.ini", "elems.txt\r\ng.txt\r\n");
+        dir.write("elems.txt", kCH);
+        dir.write("g.txt", "6\t6\tbenzene\r\n");
+        c.make(dir);
+        RecordingPlatform p;
+        Workspace ws(p, dir.path());
+        if (c.said.empty()) {
+            LazyLoadGuard(ws);
+            EXPECT_EQ(ws.init_check, 1);
+            continue;
+        }
+        const std::string msg = inOutErrorOf([&] { LazyLoadGuard(ws); });
+        for (const std::string& part : c.said) EXPECT_THAT(msg, HasSubstr(part));
+        EXPECT_THAT(msg, HasSubstr(dir.path()));
+        EXPECT_EQ(ws.init_check, 0);
+    }
+}
+
 TEST(Initialize1Click, RetryAfterAFailedLoad) {
     TempDir dir;
     dir.write("Kestra.ini", "elems.txt\r\ng.txt\r\n");

@@ -77,6 +77,7 @@ struct Scene {
         env.push_back(name + "=" + value);
     }
     std::string data() const { return xdg + "/tessaline"; }
+    std::string shipped = kShipped;
 
     // Starts the script; returns its pid. Output goes to files named by `tag`.
     // gate: a pipe whose closing releases the script (both ends -1: start at once).
@@ -98,7 +99,7 @@ struct Scene {
             std::vector<char*> envp;
             for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
             envp.push_back(nullptr);
-            const char* argv[] = {"sh", kScript.c_str(), kShipped.c_str(), nullptr};
+            const char* argv[] = {"sh", kScript.c_str(), shipped.c_str(), nullptr};
             ::execve("/bin/sh", const_cast<char**>(argv), envp.data());
             ::_exit(127);
         }
@@ -233,8 +234,8 @@ TEST(DataFolder, KilledStartLeavesNoHalfFolder) {
     }
 }
 
-// A folder without Kestra.ini gets back the shipped files it lacks; what is there stays.
-TEST(DataFolder, MissingKestraIniRestoresOnlyWhatIsMissing) {
+// A folder that lacks shipped files gets them back; what is there stays.
+TEST(DataFolder, MissingShippedFilesAreRestoredAndNothingElseIsTouched) {
     struct Case {
         const char* name;
         std::vector<std::string> remove;
@@ -244,6 +245,15 @@ TEST(DataFolder, MissingKestraIniRestoresOnlyWhatIsMissing) {
         {"empty folder", Names(kShipped), false},
         {"only Kestra.ini gone, a group of the user's", {"Kestra.ini"}, true},
         {"half-copied", {"Kestra.ini", "solvents.txt", "abundances.txt"}, false},
+        // What a start killed right after linking Kestra.ini first used to leave.
+        {"only Kestra.ini left",
+         [] {
+             std::vector<std::string> all = Names(kShipped);
+             std::erase(all, "Kestra.ini");
+             return all;
+         }(),
+         false},
+        {"the element table gone, Kestra.ini there", {"elems.txt"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,10 +270,13 @@ TEST(DataFolder, MissingKestraIniRestoresOnlyWhatIsMissing) {
         const Result r = s.run();
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, s.data() + "\n");
-        EXPECT_NE(r.err.find("had no Kestra.ini; restored the shipped files it lacked: "),
+        EXPECT_NE(r.err.find("was incomplete; restored the shipped files it lacked: "),
                   std::string::npos)
             << r.err;
-        EXPECT_EQ(r.err.find("mygroup.txt") != std::string::npos, c.ownFile) << r.err;
+        const bool configRestored =
+            std::find(c.remove.begin(), c.remove.end(), "Kestra.ini") != c.remove.end();
+        EXPECT_EQ(r.err.find("mygroup.txt") != std::string::npos, c.ownFile && configRestored)
+            << r.err;
         for (const auto& [name, bytes] : kept)
             EXPECT_EQ(ReadFile(s.data() + "/" + name), bytes) << name;
         for (const std::string& name : c.remove) {
@@ -297,6 +310,80 @@ TEST(DataFolder, SomethingElseInThePlaceIsReportedAndLeftAlone) {
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find("is not a folder. Move it away"), std::string::npos) << r.err;
         EXPECT_EQ(Names(s.xdg), std::vector<std::string>{"tessaline"});
+    }
+}
+
+// SIGKILL at a random moment while an emptied folder is being restored: the next start always
+// completes it, whatever the killed one had put there.
+TEST(DataFolder, KilledRestoreIsCompletedByTheNextStart) {
+    std::mt19937 rng(20261218);
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        Scene s(",");
+        ASSERT_EQ(s.run("first").status, 0);
+        for (const std::string& name : Names(s.data())) fs::remove(s.data() + "/" + name);
+        const pid_t pid = s.start("killed");
+        ::usleep(std::uniform_int_distribution<int>(0, 30000)(rng));
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+        s.wait(pid, "killed");
+        const Result r = s.run();
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Names(s.data()), Names(kShipped));
+        for (const std::string& name : Names(kShipped))
+            EXPECT_EQ(ReadFile(s.data() + "/" + name).size(),
+                      ReadFile(fs::path(kShipped) / name).size())
+                << name;
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
+// A data file that a newer Tessaline ships reaches a folder made by an older one, untouched
+// files and all.
+TEST(DataFolder, ANewlyShippedFileReachesAnOldFolder) {
+    Scene s;
+    ASSERT_EQ(s.run("first").status, 0);
+    std::ofstream(s.data() + "/ligands.txt", std::ios::app) << "0\tmine\r\n";
+    const std::string edited = ReadFile(s.data() + "/ligands.txt");
+    TempDir newer;
+    for (const std::string& name : Names(kShipped))
+        fs::copy_file(fs::path(kShipped) / name, fs::path(newer.path()) / name);
+    newer.write("isotope-masses.txt", "H\t1.00782503223\r\n");
+    s.shipped = newer.path();
+    const Result r = s.run();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("restored the shipped files it lacked: isotope-masses.txt"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadFile(s.data() + "/isotope-masses.txt"), "H\t1.00782503223\r\n");
+    EXPECT_EQ(ReadFile(s.data() + "/ligands.txt"), edited);
+    EXPECT_EQ(Names(s.xdg), std::vector<std::string>{"tessaline"});
+}
+
+// XDG_DATA_HOME (or a folder on the way to it) that is a file: a message that names it and says
+// what to do, instead of mkdir's own words.
+TEST(DataFolder, AFileWhereTheFolderMustGoIsNamed) {
+    struct Case {
+        const char* name;
+        std::string xdgBelow;  // XDG_DATA_HOME below the scratch folder
+    };
+    const std::vector<Case> cases = {{"XDG_DATA_HOME is a file", "notes"},
+                                     {"a file on the way to XDG_DATA_HOME", "notes/data"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        s.dir.write("notes", "mine\n");
+        s.setEnv("XDG_DATA_HOME", s.dir.file(c.xdgBelow));
+        const Result r = s.run();
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("XDG_DATA_HOME is " + s.dir.file(c.xdgBelow) + ", but " +
+                             s.dir.file("notes") + " is a file, not a folder"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("Point XDG_DATA_HOME at a folder"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("mkdir"), std::string::npos) << r.err;
+        EXPECT_EQ(s.dir.read("notes"), "mine\n");
     }
 }
 

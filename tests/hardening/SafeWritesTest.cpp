@@ -326,7 +326,7 @@ TEST(PatternSaveDialog, NeverWritesOverTessalinesOwnFiles) {
         {"a group listed by another window since (read afresh)",
          [](LibraryData& d, const TempDir&) {
              d.dir.write("salts.txt", "0\t0\t0\tNewFragment\r\n");
-             AppendLine(d.dir.file("Kestra.ini"), "salts.txt");
+             AppendLine(d.dir.file("Kestra.ini"), "salts.txt", WriteFor::DataFolder);
              return d.dir.file("salts.txt");
          },
          {0},
@@ -335,7 +335,7 @@ TEST(PatternSaveDialog, NeverWritesOverTessalinesOwnFiles) {
          "files Tessaline itself reads"},
         {"a listed group file that is missing",
          [](LibraryData& d, const TempDir&) {
-             AppendLine(d.dir.file("Kestra.ini"), "lost.txt");
+             AppendLine(d.dir.file("Kestra.ini"), "lost.txt", WriteFor::DataFolder);
              return d.dir.file("lost.txt");
          },
          {},
@@ -526,7 +526,8 @@ TEST(GroupSave, WritesOnlyAWholeLoadedGroup) {
         {"a Kestra.ini line leading out of the data folder",
          [](LibraryData& d) {
              AppendLine(d.dir.file("Kestra.ini"),
-                        "../" + BaseNameOf(outsideDir().path()) + "/outside.txt");
+                        "../" + BaseNameOf(outsideDir().path()) + "/outside.txt",
+                        WriteFor::DataFolder);
              d.ws.init_check = 0;
              d.Load();
              d.ws.Form3.SpinEdit1.SetValue(3);
@@ -534,7 +535,8 @@ TEST(GroupSave, WritesOnlyAWholeLoadedGroup) {
          "lies outside the data folder"},
         {"an absolute Kestra.ini line",
          [](LibraryData& d) {
-             AppendLine(d.dir.file("Kestra.ini"), outsideDir().file("outside.txt"));
+             AppendLine(d.dir.file("Kestra.ini"), outsideDir().file("outside.txt"),
+                        WriteFor::DataFolder);
              d.ws.init_check = 0;
              d.Load();
              d.ws.Form3.SpinEdit1.SetValue(3);

@@ -82,7 +82,24 @@ TEST(WorksheetOpenFailure, DamagedOrForeignFilesNameFileAndLineAndChangeNothing)
          {"line 1", "not a Tessaline worksheet"}},
         {"newer version",
          Replace(kGood, "worksheet 1", "worksheet 2"),
-         {"line 1", "version \"2\""}},
+         {"line 1", "version 2", "a newer Tessaline wrote it"}},
+        {"version 0 is no newer one",
+         Replace(kGood, "worksheet 1", "worksheet 0"),
+         {"line 1", "the file is damaged"}},
+        {"a version that is no number is no newer one",
+         Replace(kGood, "worksheet 1", "worksheet 1b"),
+         {"line 1", "\"Tessaline worksheet 1b\"", "the file is damaged"}},
+        {"negative Scale",
+         Replace(kGood, "0.5\tH2O", "-0.5\tH2O"),
+         {"line 3", "the Scale -0.5 is negative"}},
+        {"negative count", Replace(kGood, "H=2", "H=-2"), {"line 3", "count -2 of H is negative"}},
+        {"a fragment name of 4 MB",
+         Replace(kGood, "benzene", std::string(4 * 1024 * 1024, 'b')),
+         {"line 2", "fragment name is 4194304 characters long; at most 300"}},
+        {"a fragment beyond its group",
+         Replace(kGood, "solvents.txt\t2", "solvents.txt\t999999"),
+         {"line 3", "fragment 999999 of the group file \"solvents.txt\", which holds 2 fragments",
+          "Nothing was changed"}},
         {"cut short between records",
          kGood.substr(0, kGood.find("isotope")),
          {"line 7", "cut short"}},
@@ -149,6 +166,41 @@ TEST(WorksheetOpenFailure, DamagedOrForeignFilesNameFileAndLineAndChangeNothing)
         EXPECT_NE(msg.find("\"" + path + "\""), std::string::npos) << msg;
         for (const std::string& part : c.said) EXPECT_NE(msg.find(part), std::string::npos) << msg;
         EXPECT_EQ(Differences(Screen(a.s->ws), a.screenBefore), "");
+    }
+}
+
+// Line ends of other systems and an editor's trailing blanks read as the worksheet they are.
+TEST(WorksheetOpen, OtherLineEndsAndTrailingBlanksReadAlike) {
+    auto crOnly = [](std::string s) {
+        std::string out;
+        for (size_t i = 0; i < s.size(); ++i)
+            if (!(s[i] == '\n' && i > 0 && s[i - 1] == '\r')) out += s[i];
+        return out;
+    };
+    auto lfOnly = [](std::string s) {
+        std::erase(s, '\r');
+        return s;
+    };
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"CR LF", kGood},
+        {"CR only", crOnly(kGood)},
+        {"LF only", lfOnly(kGood)},
+        {"a blank after the header", Replace(kGood, "worksheet 1\r\n", "worksheet 1 \r\n")},
+        {"a tab after the header", Replace(kGood, "worksheet 1\r\n", "worksheet 1\t\r\n")},
+        {"blanks after records, CR only",
+         crOnly(Replace(Replace(kGood, "end\r\n", "end  \r\n"), "\tno\r\n", "\tno \r\n"))},
+    };
+    TempDir data;
+    WriteDataSet(data);
+    std::vector<std::string> expected;
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        data.write("w.tessaline", bytes);
+        Session s(data.path());
+        Open(s.ws, data.file("w.tessaline"));
+        if (expected.empty()) expected = Screen(s.ws);
+        EXPECT_EQ(Differences(Screen(s.ws), expected), "");
+        EXPECT_EQ(s.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Name, 2), "water");
     }
 }
 
@@ -303,6 +355,93 @@ TEST(WorksheetSaveFailure, ConcurrentAndKilledSavesLeaveAWholeWorksheet) {
     EXPECT_NO_THROW(ReadWorksheet(onDisk, path));
     Session reader(a.data.path());
     Open(reader.ws, path);
+}
+
+// Two windows on one worksheet: B (another process) saves, then A saves. A is asked before B's
+// work is replaced, as for group files.
+TEST(WorksheetTwoWindows, SaveOfAWorksheetChangedOnDiskAsksOverwriteReloadOrCancel) {
+    struct Case {
+        const char* name;
+        std::optional<int> answer;  // none: the question closed
+        const char* fileHolds;      // whose Scale the file holds at the end: A's 2, B's 3
+        const char* screenScale;
+        bool saved;
+    };
+    const std::vector<Case> cases = {
+        {"Overwrite", 0, "2", "2", true},
+        {"Reload", 1, "3", "3", false},
+        {"Cancel", 2, "3", "2", false},
+        {"closed", std::nullopt, "3", "2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir data;
+        WriteDataSet(data);
+        const std::string path = data.file("shared.tessaline");
+        {
+            Session first(data.path());
+            Place(first.ws, {{"1", "C6H6", "benzene", 1, {"6", "6", "0"}}});
+            SaveNew(first.ws, path);
+        }
+        Session a(data.path());
+        WorksheetDocument doc;
+        StartDocument(a.ws, doc);
+        ScriptedDialogs dialogs;
+        ASSERT_TRUE(OpenWorksheetPath(a.ws, doc, dialogs, path));
+        // B: another Tessaline opens the same worksheet, changes the Scale to 3 and saves.
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int rc = 1;
+            try {
+                Session b(data.path());
+                WorksheetDocument bdoc;
+                StartDocument(b.ws, bdoc);
+                ScriptedDialogs bdialogs;
+                OpenWorksheetPath(b.ws, bdoc, bdialogs, path);
+                b.ws.Form1.StringGrid1.SetCell(form1::FormulaCol::Scale, 1, "3");
+                form1::Calculate1Click(b.ws);
+                rc = SaveClick(b.ws, bdoc, bdialogs) && b.platform.questions.empty() ? 0 : 2;
+            } catch (...) {
+                rc = 3;
+            }
+            ::_exit(rc);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        // A changes the Scale to 2 and saves.
+        a.ws.Form1.StringGrid1.SetCell(form1::FormulaCol::Scale, 1, "2");
+        form1::Calculate1Click(a.ws);
+        if (c.answer) a.platform.askAnswers.push_back(*c.answer);
+        EXPECT_EQ(SaveClick(a.ws, doc, dialogs), c.saved);
+        ASSERT_EQ(a.platform.questions.size(), 1u);
+        EXPECT_NE(a.platform.questions[0].find("\"shared.tessaline\" has changed on disk"),
+                  std::string::npos)
+            << a.platform.questions[0];
+        EXPECT_EQ(a.platform.questionButtons[0],
+                  (std::vector<std::string>{"Overwrite", "Reload", "Cancel"}));
+        EXPECT_NE(data.read("shared.tessaline")
+                      .find(std::string("line\t") + c.fileHolds + "\tC6H6\tbenzene"),
+                  std::string::npos);
+        EXPECT_EQ(a.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, 1), c.screenScale);
+        EXPECT_EQ(HasUnsavedChanges(a.ws, doc), !c.saved && std::string(c.name) != "Reload");
+        // Saved or reloaded, the next Save asks no more unless the file changes again.
+        a.platform.askAnswers.clear();
+        SaveClick(a.ws, doc, dialogs);
+        EXPECT_EQ(a.platform.questions.size(),
+                  c.saved || std::string(c.name) == "Reload" ? 1u : 2u);
+    }
+}
+
+// A name of the temporaries' form is never saved: the next save into the folder would remove it.
+TEST(WorksheetSaveFailure, ANameOfTheTemporariesFormIsRefused) {
+    SaveAttempt a;
+    const std::string msg = a.SaveAs(a.data.file(".tess-ABCDEF.tmp"));
+    EXPECT_NE(msg.find("the names Tessaline gives its temporary files"), std::string::npos) << msg;
+    EXPECT_FALSE(a.data.exists(".tess-ABCDEF.tmp"));
+    EXPECT_TRUE(a.doc.path.empty());
+    EXPECT_TRUE(HasUnsavedChanges(a.s->ws, a.doc));
 }
 
 }  // namespace
