@@ -48,10 +48,6 @@ PlotRange PlotRangeOf(const Workspace& ws, const RangeMode& mode) {
     r.dxmax = mode.keepRange ? f.dxmax : autoUpper;
     if (mode.resetLower) r.dxmin = autoLower;
     if (mode.resetUpper) r.dxmax = autoUpper;
-    // Both limits at one m/z leave nothing to spread over the picture's width.
-    if (r.dxmin == r.dxmax)
-        throw DivisionByZero("The plot range is empty: lower and upper m/z are both " +
-                             GeneralText(r.dxmin) + ". Enter a lower limit below the upper one.");
 
     // Y range and the world window; the wide left and bottom margins hold the labels.
     r.dymin = 0;
@@ -65,6 +61,11 @@ PlotRange PlotRangeOf(const Workspace& ws, const RangeMode& mode) {
 }
 
 PlotLayout LayoutSpectrum(const Workspace& ws, const PlotRange& r, int width, int height) {
+    // Both limits at one m/z leave nothing to spread over the picture's width (the range boxes
+    // show them already).
+    if (r.dxmin == r.dxmax)
+        throw DivisionByZero("The plot range is empty: lower and upper m/z are both " +
+                             GeneralText(r.dxmin) + ". Enter a lower limit below the upper one.");
     const TForm11& f = ws.Form11;
     const PlotWorld world{r.dxmin, r.dxmax, r.gxmin, r.gxmax, r.gymin, r.gymax, width, height};
     auto at = [&](double x, double y) { return PlotPoint{world.fx(x), world.fy(y)}; };

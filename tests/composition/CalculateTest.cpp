@@ -349,11 +349,19 @@ TEST_P(Calculate, ZeroFormulaWeightWithElementsPresentIsADivisionByZero) {
     EXPECT_EQ(ws.Form1.StringGrid4.Cell(1, TotalsRow::Percent), "");
 }
 
-// A total beyond the range of a double stops the command instead of writing an infinity.
+// A total beyond the range of a double stops the command instead of writing an infinity, in words
+// that name the element, the line and its Scale (not "Floating point overflow").
 TEST_P(Calculate, OverflowingTotalStops) {
     setElements(ws, {{"C", "12.011"}});
     setFormula(ws, {{"1e308", {"10"}}});
-    EXPECT_THROW(form1::Calculate1Click(ws), PlatformError);
+    try {
+        form1::Calculate1Click(ws);
+        ADD_FAILURE() << "no error";
+    } catch (const PlatformError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "The number of C atoms is too large to calculate: formula line 1 has the Scale "
+                  "1e308 times 10 atoms. Check the Scale.");
+    }
     EXPECT_EQ(ws.Form1.StringGrid4.Cell(1, TotalsRow::Total), "0");
     EXPECT_EQ(ws.fw, 0);
 }

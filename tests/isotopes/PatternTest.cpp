@@ -207,17 +207,14 @@ TEST(PatternTest, ChargeZeroStopsAtTheFormulaWeight) {
     EXPECT_EQ(t.f.mc, before);
 }
 
-// A window without intensity cannot be normalised: the floating-point error of 0 / 0, with the
-// raw pattern left as it is and no redraw.
-TEST(PatternTest, AllZeroWindowIsAnInvalidOperation) {
+// A line whose abundances are all 0 leaves the window without intensity: refused by the sum of
+// its line before the passes, with the raw pattern and the picture left as they were.
+TEST(PatternTest, AllZeroAbundancesAreRefusedBeforeThePasses) {
     PatternFixture t;
     t.setElements({{"Zz", "10", 1, {{0, "0"}, {1, "0"}}, "2"}}, 20.0);
-    EXPECT_THROW(form11::CalculateClick(t.ws), InvalidOperation);
+    EXPECT_THROW(form11::CalculateClick(t.ws), InOutError);
     EXPECT_EQ(t.f.mz, 20);
-    ASSERT_EQ(t.f.mc.size(), 27u);
-    for (double v : t.f.mc) EXPECT_EQ(v, 0.0);
-    EXPECT_EQ(t.f.dymax, 0.0);
-    EXPECT_EQ(t.f.StringGrid2.RowCount(), 27) << "the raw table shows the last pass";
+    EXPECT_FALSE(form11::PatternReady(t.f));
     EXPECT_TRUE(t.platform.canvas.calls.empty()) << "no redraw";
 }
 
@@ -333,8 +330,8 @@ TEST(PatternTest, OversizedOrMisplacedPatternsAreRefusedBeforeAllocating) {
     }
 }
 
-// Abundances are taken as they stand; a pass that would overflow a double stops the command with
-// no infinity in the pattern.
+// Abundances that would overflow a double add up to far beyond 100 %: the command stops before
+// any pass, with no infinity in the pattern.
 TEST(PatternTest, OverflowingAbundancesStopWithoutInfinities) {
     struct Case {
         std::string name;
@@ -350,7 +347,8 @@ TEST(PatternTest, OverflowingAbundancesStopWithoutInfinities) {
         SCOPED_TRACE(c.name);
         PatternFixture t;
         t.setElements({c.e}, 10.0);
-        EXPECT_THROW(form11::CalculateClick(t.ws), InvalidOperation);
+        // Such lines add up to far more than 100 %: refused by their sum, before any pass.
+        EXPECT_THROW(form11::CalculateClick(t.ws), InOutError);
         for (double v : t.f.mc) EXPECT_TRUE(std::isfinite(v));
         EXPECT_TRUE(t.platform.canvas.calls.empty()) << "no redraw";
     }
@@ -451,6 +449,64 @@ TEST(PatternTest, CalculateReadsTheTablesNotTheFormulaBox) {
     EXPECT_EQ(t.f.mz, 36);  // 35.5 -> 36
     EXPECT_EQ(t.f.mc[36], 100.0);
     EXPECT_NEAR(t.f.mc[38], 100.0 / 3, 1e-12);
+}
+
+// The abundances of a line in use must add up to 100 % within 0.5: a line adding up to 500 % or
+// 50 % gave a pattern without a word. The reference compositions add up to 100 within 0.011.
+TEST(PatternTest, AbundanceLinesInUseAddUpTo100) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, std::string>> carbon;  // the C line, element 2
+        std::string cTotal;
+        const char* message;  // nullptr: the pattern is calculated
+    };
+    const std::vector<Case> cases = {
+        {"500 %", {{0, "498.9"}, {1, "1.1"}}, "2", "add up to 500 %, where 100 % (within 0"},
+        {"50 %", {{0, "48.9"}, {1, "1.1"}}, "2", "add up to 50 %, where 100 % (within 0"},
+        {"an isotope left out", {{0, "98.9"}}, "2", "add up to 98"},
+        {"all zero", {{0, "0"}, {1, "0"}}, "2", "add up to 0 %"},
+        {"the reference's rounding, 100.011", {{0, "98.911"}, {1, "1.1"}}, "2", nullptr},
+        {"99.6", {{0, "98.5"}, {1, "1.1"}}, "2", nullptr},
+        {"a damaged line of an element not in use", {{0, "498.9"}, {1, "1.1"}}, "0", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PatternFixture t;
+        t.setElements({{"H", "1.008", 1, {{0, "99.984426"}, {1, "0.015574"}}, "6"},
+                       {"C", "12.011", 1, c.carbon, c.cTotal}},
+                      c.cTotal == "0" ? 6.048 : 30.07);
+        if (!c.message) {
+            form11::CalculateClick(t.ws);
+            EXPECT_TRUE(form11::PatternReady(t.f));
+            continue;
+        }
+        try {
+            form11::CalculateClick(t.ws);
+            ADD_FAILURE() << "no error";
+        } catch (const InOutError& e) {
+            const std::string msg = e.what();
+            EXPECT_EQ(msg.rfind("Line 2 of abundances.txt (C): its abundances x0 .. x9 ", 0), 0u)
+                << msg;
+            EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
+        }
+        EXPECT_FALSE(form11::PatternReady(t.f));
+        EXPECT_TRUE(t.platform.canvas.calls.empty()) << "no redraw";
+    }
+}
+
+// 10^18 carbon atoms: too large, said with the element and its count, not as an invalid floating
+// point operation.
+TEST(PatternTest, AnAtomCountBeyondAnyPatternIsNamed) {
+    PatternFixture t;
+    t.setElements({{"C", "12.011", 1, {{0, "98.9"}, {1, "1.1"}}, "1E18"}}, 12.011e18);
+    try {
+        form11::CalculateClick(t.ws);
+        ADD_FAILURE() << "no error";
+    } catch (const TooLarge& e) {
+        const std::string msg = e.what();
+        EXPECT_NE(msg.find("too large to calculate: it holds 1E18 atoms of C"), std::string::npos)
+            << msg;
+    }
 }
 
 }  // namespace

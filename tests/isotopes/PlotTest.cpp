@@ -574,5 +574,22 @@ TEST(PlotWindow, ExitHidesAndOptionTogglesDoNotRedraw) {
     EXPECT_EQ(t.calls().size(), drawn);
 }
 
+// Both limits at one m/z: said in words, not as a division by zero; nothing is drawn.
+TEST(PlotRange, AnEmptyRangeIsSaidInWords) {
+    PlotFixture t;
+    t.setPattern(78, 3, {{77, 50.0}, {78, 100.0}, {79, 50.0}}, 78.0, 78.0);
+    form11::Spectrum1Click(t.ws);
+    const size_t drawn = t.calls().size();
+    try {
+        Apply(t, "78", "78");
+        ADD_FAILURE() << "no error";
+    } catch (const PlatformError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "The plot range is empty: lower and upper m/z are both 78. Enter a lower limit "
+                  "below the upper one.");
+    }
+    EXPECT_EQ(t.calls().size(), drawn);
+}
+
 }  // namespace
 }  // namespace tess::testing
