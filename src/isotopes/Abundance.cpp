@@ -99,7 +99,8 @@ void CheckAbundanceSum(int row, const std::string& symbol, const double x[10]) {
     for (int k = 0; k <= 9; ++k) sum += x[k];
     if (std::fabs(sum - 100.0) <= kAbundanceSumTolerance) return;
     throw InOutError("Line " + IntToStr(row) + " of " + kAbundanceFileName + " (" + symbol +
-                     "): its abundances x0 .. x9 add up to " + GeneralText(sum) +
+                     "): its abundances x0 .. x9 add up to " +
+                     (std::isfinite(sum) ? GeneralText(sum) : "more than any number") +
                      " %, where 100 % (within " + GeneralText(kAbundanceSumTolerance) +
                      ") is expected. The line is damaged: correct " + kAbundanceFileName + ".");
 }

@@ -320,6 +320,27 @@ void CalculateClick(Workspace& ws) {
                        IntToStr(kMaxPatternBins) + " bins and " + IntToStr(kMaxPatternPasses) +
                        " atoms are possible.");
 
+    // The lines in use are checked before any arithmetic, whichever way the pattern is computed:
+    // a negative abundance, or abundances that do not add up to 100 %, are a damaged line. A
+    // field that does not convert keeps its conversion error where the passes convert it.
+    for (int i = 1; i <= f.nwelem; ++i) {
+        const int row = f.workelemnum[i];
+        int p[10];
+        double x[10];
+        try {
+            ReadSlots(abund, row, p, x);
+        } catch (const ConversionError&) {
+            continue;
+        }
+        for (int k = 0; k <= 9; ++k)
+            if (x[k] < 0)
+                throw InOutError("Line " + IntToStr(row) + " of " + kAbundanceFileName + " (" +
+                                 f.workelem[i] + ") has a negative abundance, " +
+                                 abund.Cell(form12::AbundanceCol::Abundance0 + k, row) +
+                                 " %: abundances must be 0 or more.");
+        CheckAbundanceSum(row, f.workelem[i], x);
+    }
+
     // The work is known before any arithmetic: a formula too large to finish within a few seconds
     // is refused at once, for its size, instead of after the seconds it would take to find out.
     const PatternPlan plan = PlanPattern(ws, bins);
@@ -341,13 +362,6 @@ void CalculateClick(Workspace& ws) {
         const int row = f.workelemnum[i];
         f.n1 = static_cast<int>(RoundEven(f.nworkelem[i]));
         ReadSlots(abund, row, f.p, f.x);
-        for (int k = 0; k <= 9; ++k)
-            if (f.x[k] < 0)
-                throw InOutError("Line " + IntToStr(row) + " of " + kAbundanceFileName + " (" +
-                                 f.workelem[i] + ") has a negative abundance, " +
-                                 abund.Cell(form12::AbundanceCol::Abundance0 + k, row) +
-                                 " %: abundances must be 0 or more.");
-        CheckAbundanceSum(row, f.workelem[i], f.x);
         KeepGoingOrStop(
             ws, passes > 0 ? static_cast<double>(passesDone) / static_cast<double>(passes) : 0.0);
         Isotope1Click(ws, [&](int done) {

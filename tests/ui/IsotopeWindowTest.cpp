@@ -272,11 +272,13 @@ class IsotopeWindowTest : public QObject {
         QTest::mouseClick(win->findChild<QPushButton*>(QStringLiteral("Button3")), Qt::LeftButton);
         QCOMPARE(edit1->text(), QStringLiteral("68"));
         QCOMPARE(edit2->text(), QStringLiteral("90"));
-        // Equal limits: the division-by-zero message, the boxes showing the limits.
+        // Equal limits: the empty range said in words, the boxes showing the limits.
         edit1->selectAll();
         QTest::keyClicks(edit1, "90");
         QTest::mouseClick(win->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
-        QCOMPARE(messages, std::vector<std::string>{"Floating point division by zero"});
+        QCOMPARE(messages, std::vector<std::string>{
+                               "The plot range is empty: lower and upper m/z are both 90. Enter a "
+                               "lower limit below the upper one."});
 
         // The charge box redraws with the automatic range: (71 -+ 3) / 2.
         win->findChild<QSpinBox*>(QStringLiteral("SpinEdit1"))->stepBy(1);
