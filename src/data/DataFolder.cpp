@@ -39,7 +39,8 @@ bool NameStaysInDataFolder(const std::string& name) {
 std::string OwnDataFileMessage(const std::string& path) {
     return "\"" + path +
            "\" is one of Tessaline's own data files, the files Tessaline itself reads (Kestra.ini, "
-           "the element table, a group file or abundances.txt): nothing is ever saved or "
+           "the element table, a group file, abundances.txt or masses.txt): nothing is ever saved "
+           "or "
            "exported over it. Choose another name.";
 }
 

@@ -1,8 +1,8 @@
 // Every writer of the program, started from its menu as a user meets it, pointed at each of
-// Tessaline's own data files (Kestra.ini, the element table, a group file, abundances.txt, a link
-// elsewhere to one of them) and at a name of the temporaries' form: none writes, each says why,
-// and every file stays as it was. A new writer belongs in this list; the one write entry point
-// refuses these targets whatever command calls it, so that it cannot be forgotten.
+// Tessaline's own data files (Kestra.ini, the element table, a group file, abundances.txt,
+// masses.txt, a link elsewhere to one of them) and at a name of the temporaries' form: none writes,
+// each says why, and every file stays as it was. A new writer belongs in this list; the one write
+// entry point refuses these targets whatever command calls it, so that it cannot be forgotten.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +103,8 @@ std::vector<Target> targets() {
          "one of Tessaline's own data files"},
         {"abundances.txt", [](const auto& d, const auto&) { return d.file("abundances.txt"); },
          "one of Tessaline's own data files"},
+        {"masses.txt", [](const auto& d, const auto&) { return d.file("masses.txt"); },
+         "one of Tessaline's own data files"},
         {"a link elsewhere to a group file",
          [](const auto& d, const auto& o) {
              makeLink(d.file("solvents.txt"), o.file("mine.csv"));
@@ -148,6 +150,7 @@ class OwnDataFilesTest : public QObject {
         for (const Writer& w : writers()) {
             testing::LibrarySession s([](const testing::TempDir& d) {
                 d.write("abundances.txt", "1\t1\t0\t0\t0\t0\t0\t0\t0\t0\t99\t1\tC\r\n");
+                d.write("masses.txt", "1\t1.007825031898\tH\r\n");
             });
             // A drawn pattern, for the commands that save or export one.
             ui::App& app = s.app;
