@@ -179,6 +179,43 @@ TEST(WorksheetRoundTrip, TextsThatAreNoNumbersAndOddNamesSurvive) {
     EXPECT_EQ(Differences(Screen(after.ws), Screen(before.ws)), "");
 }
 
+TEST(WorksheetRoundTrip, TheHrmsBoxesSurvive) {
+    TempDir data;
+    WriteDataSet(data);
+    Session before(data.path());
+    Place(before.ws, WorkedExample());
+    TForm11& f = before.ws.Form11;
+    f.Ion.Text = "[M \u2212 H]\u2212";
+    f.FoundMz.Text = "85,0649";  // as typed, with a decimal comma
+    f.Tolerance.Text = "2.5";
+    f.Method.Text = "APCI";
+    f.ExactLabels.Checked = true;
+    const std::string text = SaveNew(before.ws, data.file("hrms.tessaline"));
+    EXPECT_NE(text.find("hrms\t[M \u2212 H]\u2212\t85,0649\t2.5\tAPCI\texact\r\n"),
+              std::string::npos)
+        << text;
+
+    Session after(data.path());
+    Open(after.ws, data.file("hrms.tessaline"));
+    const TForm11& g = after.ws.Form11;
+    EXPECT_EQ(g.Ion.Text, f.Ion.Text);
+    EXPECT_EQ(g.FoundMz.Text, f.FoundMz.Text);
+    EXPECT_EQ(g.Tolerance.Text, "2.5");
+    EXPECT_EQ(g.Method.Text, "APCI");
+    EXPECT_TRUE(g.ExactLabels.Checked);
+
+    // A worksheet without the record opens with the defaults, and one without HRMS has none.
+    Session fresh(data.path());
+    fresh.ws.Form11.Ion.Text = "[M+H]+";
+    Open(fresh.ws, data.file("hrms.tessaline"));
+    data.write("plain.tessaline", kCompositionFile);
+    Open(fresh.ws, data.file("plain.tessaline"));
+    EXPECT_EQ(fresh.ws.Form11.Ion.Text, "");
+    EXPECT_EQ(fresh.ws.Form11.Tolerance.Text, "5");
+    EXPECT_EQ(fresh.ws.Form11.Method.Text, "ESI");
+    EXPECT_FALSE(fresh.ws.Form11.ExactLabels.Checked);
+}
+
 TEST(WorksheetRoundTrip, UnfilledLinesAreLeftOutWithWhatWasTypedBesideThem) {
     TempDir data;
     WriteDataSet(data);
