@@ -1,39 +1,55 @@
-// The isotope pattern: CalculateClick on formulas from benzene to a 300 kDa protein, with and
-// without making every text of the raw-pattern table; the convolution passes alone, fast and as
-// the plain full loop that defines them. All from the shipped data set.
+// The isotope pattern: CalculateClick on formulas from benzene to a 1 MDa protein, with and
+// without making every text of the raw-pattern table; the pattern alone (IsotopePattern: parse,
+// compute, normalise); the convolution passes alone, fast and as the plain full loop that defines
+// them. All from the shipped data set.
 //
-// The peer is a published isotope library's binned unit-mass mode (IsoSpecBinned) at 99.99 %
-// coverage, the way a unit-mass pattern is computed with it; bench/isotope_table.py prints the
-// whole click beside it, with the ratio. Its total-probability fine-structure mode, summed into
-// whole mass units afterwards, is kept only as a note for the three small formulas
-// (IsoSpecTotalProbNote): it enumerates every configuration, 1.5 million at 70 kDa and some 8 GB
-// at 300 kDa, which is not how anyone computes a unit-mass pattern.
+// The peer is a published isotope library in each of its modes (IsoSpecBinned, IsoSpecTotalProb,
+// IsoSpecThreshold), given the same abundances as Tessaline (its user isotope tables, nominal
+// masses) and doing the same work: the formula text parsed by the same code inside the timed loop
+// on both sides, the pattern normalised to a base peak of 100 into a fresh array on both. Each
+// mode runs at the loosest of its settings that keeps every bin of at least 0.001 % of the base
+// within 0.1 % of its value, found before timing (counters setting and coverage). The modes that
+// list every configuration of the fine structure run up to the 70 kDa protein only: beyond, they
+// would need gigabytes. bench/isotope_table.py prints the whole table from one run, with the npm
+// peer of bench/peers/ beside it.
 //
 // Counters: arrayLength is the length of the pattern array (3 lz + mz + 1 bins), nonzeroBins the
-// bins of the normalised pattern that are not 0.
+// bins of the normalised pattern that are not 0, multiplyAdds the products' work of the element
+// powers (the arithmetic floor divides it by the machine's rate).
 //
 // Cases named ...Large or ...FullLoop are too slow for the quick CTest run under sanitizers. The
 // figures come from a Release build:
 //     tessaline_bench --benchmark_filter='Isotope|IsoSpec'
 // IsotopeConvolveFullLoop/Large300kDa takes about a minute. TESSALINE_VECTOR_WIDTH=512, 256 or
-// 128 forces the convolution's vector width.
+// 128 forces the vector width.
 #include <benchmark/benchmark.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Recording.h"
 #include "app/Workspace.h"
+#include "chem/UnitMassPattern.h"
 #include "composition/Calculate.h"
 #include "core/Canvas.h"
 #include "core/NumberText.h"
 #include "isotopes/Convolution.h"
+#include "isotopes/ConvolutionKernels.h"
 #include "isotopes/Pattern.h"
 
 #ifdef TESSALINE_HAVE_ISOSPEC
@@ -71,6 +87,9 @@ const IsotopeFormula kFormulas[] = {
     {"Large300kDa",
      "C13000H21000N3600O3900S100",
      {{"C", 13000}, {"H", 21000}, {"N", 3600}, {"O", 3900}, {"S", 100}}},
+    {"Large1MDa",
+     "C43000H70000N12000O13000S330",
+     {{"C", 43000}, {"H", 70000}, {"N", 12000}, {"O", 13000}, {"S", 330}}},
 };
 
 class ScopedDir {
@@ -205,33 +224,272 @@ BENCHMARK(ConvolveEvenSplitBench)
     ->Name("IsotopeConvolveEvenSplitLarge")
     ->Unit(benchmark::kMillisecond);
 
-#ifdef TESSALINE_HAVE_ISOSPEC
-// A note only: all isotopologues up to 99.99 % of the probability, then summed into whole mass
-// units.
-void IsoSpecTotalProbBench(benchmark::State& state, const IsotopeFormula& f) {
-    size_t bins = 0, confs = 0;
-    for (auto _ : state) {
-        IsoSpec::FixedEnvelope env =
-            IsoSpec::FixedEnvelope::FromTotalProb(IsoSpec::Iso(f.formula), 0.9999, false, false);
-        confs = env.confs_no();
-        IsoSpec::FixedEnvelope binned = env.bin(1.0, 0.0);
-        bins = binned.confs_no();
-        benchmark::DoNotOptimize(binned.probs());
+// The shipped abundances by symbol, as both sides are given them: the slots with an abundance.
+using IsotopeTable = std::map<std::string, std::vector<chem::IsotopeSlot>>;
+
+IsotopeTable ShippedIsotopes() {
+    auto lines = [](const std::string& name) {
+        std::ifstream in(std::string(TESSALINE_DATAFILES_DIR) + "/" + name);
+        std::vector<std::vector<std::string>> rows;
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.empty()) continue;
+            std::vector<std::string> fields;
+            std::istringstream f(line);
+            std::string field;
+            while (std::getline(f, field, '\t')) fields.push_back(field);
+            rows.push_back(fields);
+        }
+        return rows;
+    };
+    const auto elems = lines("elems.txt");
+    const auto abund = lines("abundances.txt");
+    IsotopeTable table;
+    for (size_t r = 0; r < abund.size() && r + 1 < elems[0].size(); ++r) {
+        std::vector<chem::IsotopeSlot> slots;
+        for (int k = 0; k <= 9; ++k) {
+            const double x = std::stod(abund[r][10 + k]);
+            if (x != 0) slots.push_back({k == 0 ? 0 : std::stoll(abund[r][k]), x});
+        }
+        table[elems[0][r + 1]] = slots;
     }
-    state.counters["configurations"] = static_cast<double>(confs);
-    state.counters["nonzeroBins"] = static_cast<double>(bins);
+    return table;
 }
 
-// The peer: the library's own binned unit-mass mode at 99.99 % coverage.
-void IsoSpecBinnedBench(benchmark::State& state, const IsotopeFormula& f) {
+// "C254H377N65O75S6": symbol and count, in the order written. The same on both sides.
+std::vector<std::pair<std::string, long long>> ParseCounts(const std::string& text) {
+    std::vector<std::pair<std::string, long long>> counts;
+    size_t i = 0;
+    while (i < text.size()) {
+        std::string symbol(1, text[i++]);
+        while (i < text.size() && std::islower(static_cast<unsigned char>(text[i])))
+            symbol += text[i++];
+        long long n = 0;
+        bool digits = false;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+            n = n * 10 + (text[i++] - '0');
+            digits = true;
+        }
+        counts.emplace_back(symbol, digits ? n : 1);
+    }
+    return counts;
+}
+
+// A normalised unit-mass pattern: intensity in percent of the base peak, bins counted from the
+// start peak (the sum of the elements' reference positions).
+struct NormalisedPattern {
+    long long first = 0;
+    std::vector<double> percent;
+};
+
+// What the click computes, without the windows: atom by atom for small formulas, element powers
+// for the others, the same way CalculateClick chooses; normalised to 100.
+NormalisedPattern TessalinePattern(const std::string& formula, const IsotopeTable& table,
+                                   std::vector<double>& scratch, double* multiplyAdds = nullptr) {
+    std::vector<chem::ElementAtoms> elements;
+    long long lz = 0;
+    for (const auto& [symbol, n] : ParseCounts(formula)) {
+        const auto& slots = table.at(symbol);
+        long long reach = 0;
+        for (const chem::IsotopeSlot& s : slots) reach = std::max(reach, std::llabs(s.offset));
+        lz += n * reach;
+        elements.push_back({slots, n});
+    }
+    const long long mz = lz, bins = 3 * lz + mz + 1;
+    long long passWork = 0;
+    PatternSupport sup{mz, mz};
+    std::vector<std::pair<std::array<int, 10>, std::array<double, 10>>> slots;
+    for (const chem::ElementAtoms& e : elements) {
+        std::array<int, 10> p{};
+        std::array<double, 10> x{};
+        for (size_t k = 0; k < e.isotopes.size(); ++k) {
+            p[k] = static_cast<int>(e.isotopes[k].offset);
+            x[k] = e.isotopes[k].percent;
+        }
+        slots.emplace_back(p, x);
+        if (passWork <= kSmallPatternWork)
+            passWork += PassWork(
+                sup, bins, static_cast<int>(mz), static_cast<int>(lz), static_cast<int>(e.atoms),
+                IsotopeSlots{slots.back().first.data(), slots.back().second.data()},
+                kSmallPatternWork);
+    }
+    NormalisedPattern out;
+    if (passWork <= kSmallPatternWork) {
+        std::vector<double> mc(static_cast<size_t>(bins), 0.0);
+        mc[mz] = 300.0;
+        PatternSupport known{mz, mz};
+        for (size_t i = 0; i < elements.size(); ++i)
+            Convolve(mc, static_cast<int>(mz), static_cast<int>(lz),
+                     static_cast<int>(elements[i].atoms),
+                     IsotopeSlots{slots[i].first.data(), slots[i].second.data()}, scratch, nullptr,
+                     {}, &known);
+        out.first = known.lo - mz;
+        out.percent.assign(mc.begin() + known.lo, mc.begin() + known.hi + 1);
+    } else {
+        chem::UnitMassPattern p =
+            chem::UnitMassPatternOf(elements, 300.0, ActiveConvolutionKernels().bits);
+        if (multiplyAdds) *multiplyAdds = p.multiplyAdds;
+        out.first = p.first;
+        out.percent = std::move(p.intensity);
+    }
+    const double top = *std::max_element(out.percent.begin(), out.percent.end());
+    for (double& v : out.percent) v = v * 100 / top;
+    return out;
+}
+
+void PatternBench(benchmark::State& state, const IsotopeFormula& f) {
+    const IsotopeTable table = ShippedIsotopes();
+    const std::string formula = f.formula;
+    std::vector<double> scratch;
+    double multiplyAdds = 0;
     size_t bins = 0;
     for (auto _ : state) {
-        IsoSpec::FixedEnvelope binned =
-            IsoSpec::FixedEnvelope::Binned(IsoSpec::Iso(f.formula), 0.9999, 1.0, 0.0);
-        bins = binned.confs_no();
-        benchmark::DoNotOptimize(binned.probs());
+        NormalisedPattern p = TessalinePattern(formula, table, scratch, &multiplyAdds);
+        bins = p.percent.size();
+        benchmark::DoNotOptimize(p.percent.data());
     }
-    state.counters["nonzeroBins"] = static_cast<double>(bins);
+    state.counters["multiplyAdds"] = multiplyAdds;
+    state.counters["bins"] = static_cast<double>(bins);
+}
+
+// The machine's rate of multiply-adds at the widest vector width, with nothing else to do: twelve
+// independent sums in registers. The arithmetic floor of a pattern is its multiplyAdds counter
+// divided by this rate (counter multiplyAddsPerNs).
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx512f"))) double FmaPeak512(long long rounds) {
+    __m512d acc[12];
+    for (int r = 0; r < 12; ++r) acc[r] = _mm512_set1_pd(r);
+    const __m512d a = _mm512_set1_pd(0.999999), b = _mm512_set1_pd(1e-9);
+    for (long long i = 0; i < rounds; ++i)
+        for (int r = 0; r < 12; ++r) acc[r] = _mm512_fmadd_pd(acc[r], a, b);
+    double sum = 0;
+    for (int r = 0; r < 12; ++r) sum += _mm512_reduce_add_pd(acc[r]);
+    return sum;
+}
+__attribute__((target("avx2,fma"))) double FmaPeak256(long long rounds) {
+    __m256d acc[12];
+    for (int r = 0; r < 12; ++r) acc[r] = _mm256_set1_pd(r);
+    const __m256d a = _mm256_set1_pd(0.999999), b = _mm256_set1_pd(1e-9);
+    for (long long i = 0; i < rounds; ++i)
+        for (int r = 0; r < 12; ++r) acc[r] = _mm256_fmadd_pd(acc[r], a, b);
+    double out[4], sum = 0;
+    for (int r = 0; r < 12; ++r) {
+        _mm256_storeu_pd(out, acc[r]);
+        sum += out[0] + out[1] + out[2] + out[3];
+    }
+    return sum;
+}
+
+void FmaPeakBench(benchmark::State& state) {
+    const int bits = ActiveConvolutionKernels().bits;
+    if (bits == 128) {
+        state.SkipWithError("no fused multiply-add at 128 bits");
+        return;
+    }
+    const long long rounds = 1 << 16;
+    const double lanes = bits == 512 ? 8 : 4;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bits == 512 ? FmaPeak512(rounds) : FmaPeak256(rounds));
+    state.counters["multiplyAddsPerNs"] =
+        benchmark::Counter(static_cast<double>(rounds) * 12 * lanes * 1e-9,
+                           benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["bits"] = bits;
+}
+BENCHMARK(FmaPeakBench)->Name("IsotopeFmaPeak")->Unit(benchmark::kMicrosecond);
+#endif
+
+#ifdef TESSALINE_HAVE_ISOSPEC
+enum class PeerMode { Binned, TotalProb, Threshold };
+
+// The peer with the same abundances: each element's isotopes at nominal masses 1000 + offset, so
+// that every configuration falls on its whole-mass bin; the pattern normalised to 100.
+NormalisedPattern PeerPattern(const std::string& formula, const IsotopeTable& table, PeerMode mode,
+                              double setting) {
+    std::vector<int> isotopes, atoms;
+    std::vector<double> masses, probs;
+    long long start = 0;
+    for (const auto& [symbol, n] : ParseCounts(formula)) {
+        const auto& slots = table.at(symbol);
+        isotopes.push_back(static_cast<int>(slots.size()));
+        atoms.push_back(static_cast<int>(n));
+        for (const chem::IsotopeSlot& s : slots) {
+            masses.push_back(1000.0 + static_cast<double>(s.offset));
+            probs.push_back(s.percent / 100.0);
+        }
+        start += 1000 * n;
+    }
+    IsoSpec::Iso iso(static_cast<int>(atoms.size()), isotopes.data(), atoms.data(), masses.data(),
+                     probs.data());
+    IsoSpec::FixedEnvelope env =
+        mode == PeerMode::Binned ? IsoSpec::FixedEnvelope::Binned(std::move(iso), setting, 1.0, 0.0)
+        : mode == PeerMode::TotalProb
+            ? IsoSpec::FixedEnvelope::FromTotalProb(std::move(iso), setting, false).bin(1.0, 0.0)
+            : IsoSpec::FixedEnvelope::FromThreshold(std::move(iso), setting, false).bin(1.0, 0.0);
+    NormalisedPattern out;
+    const size_t n = env.confs_no();
+    if (n == 0) return out;
+    long long lo = LLONG_MAX, hi = LLONG_MIN;
+    for (size_t i = 0; i < n; ++i) {
+        const long long bin = std::llround(env.masses()[i]);
+        lo = std::min(lo, bin);
+        hi = std::max(hi, bin);
+    }
+    out.first = lo - start;
+    out.percent.assign(static_cast<size_t>(hi - lo + 1), 0.0);
+    double top = 0;
+    for (size_t i = 0; i < n; ++i) {
+        double& v = out.percent[std::llround(env.masses()[i]) - lo];
+        v += env.probs()[i];
+        top = std::max(top, v);
+    }
+    for (double& v : out.percent) v = v * 100 / top;
+    return out;
+}
+
+// The share of the reference's bins of at least 0.001 % that `p` has within 0.1 % of their value.
+double Coverage(const NormalisedPattern& reference, const NormalisedPattern& p) {
+    int wanted = 0, kept = 0;
+    for (size_t i = 0; i < reference.percent.size(); ++i) {
+        const double r = reference.percent[i];
+        if (r < 0.001) continue;
+        ++wanted;
+        const long long j = reference.first + static_cast<long long>(i) - p.first;
+        if (j >= 0 && j < static_cast<long long>(p.percent.size()) &&
+            std::fabs(p.percent[j] - r) <= 1e-3 * r)
+            ++kept;
+    }
+    return wanted ? static_cast<double>(kept) / wanted : 1.0;
+}
+
+// The loosest setting of the mode whose pattern covers the reference, else the strictest tried.
+double LoosestSetting(const std::string& formula, const IsotopeTable& table, PeerMode mode,
+                      const NormalisedPattern& reference, double& coverage) {
+    double setting = 0;
+    for (int k = 1; k <= 14; ++k) {
+        setting = mode == PeerMode::Threshold ? std::pow(10.0, -k - 1) : 1 - std::pow(10.0, -k);
+        coverage = Coverage(reference, PeerPattern(formula, table, mode, setting));
+        if (coverage >= 1.0) break;
+    }
+    return setting;
+}
+
+void PeerBench(benchmark::State& state, const IsotopeFormula& f, PeerMode mode) {
+    const IsotopeTable table = ShippedIsotopes();
+    const std::string formula = f.formula;
+    std::vector<double> scratch;
+    const NormalisedPattern reference = TessalinePattern(formula, table, scratch);
+    double coverage = 0;
+    const double setting = LoosestSetting(formula, table, mode, reference, coverage);
+    size_t bins = 0;
+    for (auto _ : state) {
+        NormalisedPattern p = PeerPattern(formula, table, mode, setting);
+        bins = p.percent.size();
+        benchmark::DoNotOptimize(p.percent.data());
+    }
+    state.counters["setting"] = setting;
+    state.counters["coverage"] = coverage;
+    state.counters["bins"] = static_cast<double>(bins);
 }
 #endif
 
@@ -247,6 +505,9 @@ void IsoSpecBinnedBench(benchmark::State& state, const IsotopeFormula& f) {
             ("IsotopeCalculateClick/" + n).c_str(),
             [&f](benchmark::State& s) { CalculateClickBench(s, f, false); })
             ->Unit(unit);
+        benchmark::RegisterBenchmark(("IsotopePattern/" + n).c_str(), [&f](benchmark::State& s) {
+            PatternBench(s, f);
+        })->Unit(unit);
         benchmark::RegisterBenchmark(("IsotopeConvolve/" + n).c_str(), [&f](benchmark::State& s) {
             ConvolveBench(s, f, false);
         })->Unit(unit);
@@ -255,15 +516,19 @@ void IsoSpecBinnedBench(benchmark::State& state, const IsotopeFormula& f) {
                                          [&f](benchmark::State& s) { ConvolveBench(s, f, true); })
                 ->Unit(unit);
         // One pass of the 300 kDa full loop takes about a minute.
-        if (n == "Large300kDa") full->Iterations(1);
+        if (n == "Large300kDa" || n == "Large1MDa") full->Iterations(1);
 #ifdef TESSALINE_HAVE_ISOSPEC
-        if (!large)
-            benchmark::RegisterBenchmark(("IsoSpecTotalProbNote/" + n).c_str(),
-                                         [&f](benchmark::State& s) { IsoSpecTotalProbBench(s, f); })
-                ->Unit(unit);
-        benchmark::RegisterBenchmark(("IsoSpecBinned/" + n).c_str(), [&f](benchmark::State& s) {
-            IsoSpecBinnedBench(s, f);
-        })->Unit(unit);
+        const bool fineStructure = n != "Large300kDa" && n != "Large1MDa";
+        for (const auto& [name, mode] : {std::pair{"IsoSpecBinned/", PeerMode::Binned},
+                                         std::pair{"IsoSpecTotalProb/", PeerMode::TotalProb},
+                                         std::pair{"IsoSpecThreshold/", PeerMode::Threshold}}) {
+            if (mode != PeerMode::Binned && !fineStructure) continue;
+            auto* b = benchmark::RegisterBenchmark((name + n).c_str(), [&f, mode = mode](
+                                                                           benchmark::State& s) {
+                          PeerBench(s, f, mode);
+                      })->Unit(unit);
+            if (n == "Large1MDa") b->Iterations(1);
+        }
 #endif
     }
     return true;

@@ -83,11 +83,11 @@ struct Run {
     double planned = 1;      // its estimated multiply-adds
     double done = 0;         // its multiply-adds so far
     double sinceReport = 0;
-    double total = 0;  // of every product
+    double total = 0;  // la * lb of every product: the arithmetic the algorithm needs
 
     void Count(long long la, long long lb) {
         const double work = static_cast<double>(la) * static_cast<double>(lb);
-        total += ProductWork(static_cast<double>(la), static_cast<double>(lb));
+        total += work;
         done += work;
         sinceReport += work;
         if (progress && sinceReport >= static_cast<double>(kPatternProgressWork)) {
@@ -171,8 +171,8 @@ class PowerLengths {
             return;
         }
         for (int j = 0; j < kSteps; ++j) {
-            const double l = std::ldexp(1.0, kFirstStepLog2) * std::pow(std::sqrt(2.0), j);
-            lambda_[j] = l;
+            const double l = std::ldexp(1.0, kFirstStepLog2 + j);
+            inverse_[j] = 1 / l;
             // log sum f exp(l o), with the largest exponent taken out.
             double up = 0, down = 0;
             for (const IsotopeSlot& s : e.isotopes) {
@@ -193,8 +193,8 @@ class PowerLengths {
         double hi = full, lo = full;  // reach above the lightest, below the heaviest
         const double md = static_cast<double>(m);
         for (int j = 0; j < kSteps; ++j) {
-            hi = std::min(hi, (md * up_[j] + kCutLog) / lambda_[j]);
-            lo = std::min(lo, (md * down_[j] + kCutLog) / lambda_[j]);
+            hi = std::min(hi, (md * up_[j] + kCutLog) * inverse_[j]);
+            lo = std::min(lo, (md * down_[j] + kCutLog) * inverse_[j]);
         }
         // The bins kept lie in [full - lo, hi]; a rounding's slack either side.
         const double len = std::floor(hi) - std::ceil(full - lo) + 3;
@@ -202,13 +202,15 @@ class PowerLengths {
     }
 
   private:
-    static constexpr int kSteps = 49;
+    // l = 2^-16 .. 2^8, doubling: the bound is convex in log l and flat near its least value, so
+    // the best of these is within a few bins of the best of all.
+    static constexpr int kSteps = 25;
     static constexpr int kFirstStepLog2 = -16;
     // -ln of the cut, and a little more for the roundings of the products.
     static constexpr double kCutLog = 1100 * 0.69314718055994531 + 1;
     bool empty_ = false;
     long long span_ = 0;
-    double lambda_[kSteps] = {};
+    double inverse_[kSteps] = {};  // 1 / l
     double up_[kSteps] = {}, down_[kSteps] = {};
 };
 

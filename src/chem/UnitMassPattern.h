@@ -35,7 +35,7 @@ struct ElementAtoms {
 struct UnitMassPattern {
     long long first = 0;
     std::vector<double> intensity;  // empty: every bin 0
-    double multiplyAdds = 0;        // of the products, as UnitMassPatternWork counts them
+    double multiplyAdds = 0;        // of the products, la * lb each, without the loops' block edges
 };
 
 // Called between products, at least every kPatternProgressWork multiply-adds and as each element

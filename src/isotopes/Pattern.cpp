@@ -81,10 +81,6 @@ void ReadSlots(const CellGrid& abund, int row, int p[10], double x[10]) {
             }));
 }
 
-// Below this many multiply-adds the passes are as quick as anything, and give the described
-// loop's own bits.
-constexpr long long kSmallPatternWork = 100'000;
-
 // How the pattern will be computed, decided from the data alone before any arithmetic: atom by
 // atom in passes (small formulas, and data the powers cannot take), or each element's
 // distribution raised to its count by repeated squaring and the elements multiplied together.

@@ -13,12 +13,18 @@ class Workspace;
 // 42 000 passes.
 inline constexpr long long kMaxPatternBins = 10'000'000;
 inline constexpr long long kMaxPatternPasses = 10'000'000;
-// Multiply-adds one calculation may take, counted before it starts as if no tail underflowed: a
-// few seconds at worst (about 0.1 ns each with 512-bit vectors on a 2 GHz core, 0.5 ns with
-// 128-bit ones; IsotopeConvolveEvenSplitLarge measures it). The 300 kDa protein
-// C13000H21000N3600O3900S100 counts about 1.9e9 with the shipped abundances (and does some 1e8:
-// its tails underflow); 71576 tin atoms count 3e11 and are refused at once.
+// Multiply-adds one calculation may take, counted before it starts for the way it will be
+// computed: a few seconds at worst (about 0.1 ns each with 512-bit vectors on a 2 GHz core, 0.5 ns
+// with 128-bit ones; IsotopeConvolveEvenSplitLarge measures the passes). The passes are counted as
+// if no tail underflowed; the element powers from a bound on their trimmed tails, close to the
+// work they do (UnitMassPatternWork). A 1 MDa protein counts some 1e7 by powers.
 inline constexpr long long kMaxPatternWork = 20'000'000'000;
+
+// Up to this many multiply-adds of the passes (counted as PassWork does), a calculation goes atom
+// by atom, as quick as anything at that size and with the described loop's own bits; larger ones
+// go by element powers (chem/UnitMassPattern.h) when the data lets them give the same pattern and
+// their count of work is the smaller.
+inline constexpr long long kSmallPatternWork = 100'000;
 
 namespace form11 {
 
