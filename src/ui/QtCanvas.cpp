@@ -30,8 +30,32 @@ QtCanvas::QtCanvas(int width, int height) : image_(width, height, QImage::Format
     image_.fill(Qt::white);
 }
 
+QPainter& QtCanvas::painter() {
+    if (!painter_) {
+        painter_ = std::make_unique<QPainter>(&image_);
+        painter_->setRenderHint(QPainter::Antialiasing, false);
+        if (fontSize_ >= 0) painter_->setFont(qfont_);
+    }
+    return *painter_;
+}
+
+void QtCanvas::useFontSize(int size) {
+    if (size == fontSize_ && metrics_) return;
+    fontSize_ = size;
+    qfont_ = QFont();
+    qfont_.setPointSize(size);
+    // The label of the upper x limit starts 3 % of the range before the frame's end, 4 % of the
+    // picture's width before its edge: in the usual sans-serif typeface "108.00" would be cut
+    // there, so the labels are set condensed (the typeface itself is left to the platform).
+    qfont_.setStretch(QFont::Condensed);
+    metrics_.emplace(qfont_, &image_);
+    widths_.clear();
+    if (painter_) painter_->setFont(qfont_);
+}
+
 void QtCanvas::resize(int width, int height) {
     if (width == image_.width() && height == image_.height()) return;
+    finish();
     QImage fresh(std::max(1, width), std::max(1, height), QImage::Format_RGB32);
     fresh.setDotsPerMeterX(image_.dotsPerMeterX());
     fresh.setDotsPerMeterY(image_.dotsPerMeterY());
@@ -52,7 +76,7 @@ void QtCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     r = std::min(r, static_cast<long long>(image_.width()) + m);
     b = std::min(b, static_cast<long long>(image_.height()) + m);
     if (r <= l || b <= t) return;
-    QPainter p(&image_);
+    QPainter& p = painter();
     const QRect rect(static_cast<int>(l), static_cast<int>(t), static_cast<int>(r - l),
                      static_cast<int>(b - t));
     p.fillRect(rect, ToQColor(brush.Colour));
@@ -86,22 +110,20 @@ void QtCanvas::LineTo(int x, int y) {
         x1 += 1;
     }
     if (!ClipSegment(x0, y0, x1, y1, image_.width(), image_.height())) return;
-    QPainter p(&image_);
-    p.setRenderHint(QPainter::Antialiasing, false);
+    QPainter& p = painter();
     p.setPen(toQPen(pen));
     p.drawLine(QPointF(x0, y0), QPointF(x1, y1));
 }
 
 void QtCanvas::TextOut(int x, int y, const std::string& text) {
-    QFont f;
-    f.setPointSize(font.Size);
-    // The label of the upper x limit starts 3 % of the range before the frame's end, 4 % of the
-    // picture's width before its edge: in the usual sans-serif typeface "108.00" would be cut
-    // there, so the labels are set condensed (the typeface itself is left to the platform).
-    f.setStretch(QFont::Condensed);
+    useFontSize(font.Size);
     const QString s = toQt(text);
-    const QFontMetrics fm(f, &image_);
-    const long long w = fm.horizontalAdvance(s), h = fm.height();
+    auto known = widths_.find(text);
+    if (known == widths_.end()) {
+        if (widths_.size() > 4096) widths_.clear();
+        known = widths_.emplace(text, metrics_->horizontalAdvance(s)).first;
+    }
+    const long long w = known->second, h = metrics_->height();
     // Wholly outside the picture: nothing to paint.
     if (x >= image_.width() || y >= image_.height() || x + w <= 0 || y + h <= 0) return;
     // A label that would run past the right or bottom edge ends just inside it instead: the upper x
@@ -110,12 +132,11 @@ void QtCanvas::TextOut(int x, int y, const std::string& text) {
         textInside(x, y, static_cast<int>(w), static_cast<int>(h), image_.width(), image_.height());
     x = at.x();
     y = at.y();
-    QPainter p(&image_);
-    p.setFont(f);
+    QPainter& p = painter();
     const QRect box(x, y, static_cast<int>(w), static_cast<int>(h));
     p.fillRect(box, ToQColor(brush.Colour));
     p.setPen(ToQColor(font.Colour));
-    p.drawText(x, y + fm.ascent(), s);
+    p.drawText(x, y + metrics_->ascent(), s);
 }
 
 }  // namespace tess::ui
