@@ -357,22 +357,27 @@ void PatternBench(benchmark::State& state, const IsotopeFormula& f) {
 // independent sums in registers. The arithmetic floor of a pattern is its multiplyAdds counter
 // divided by this rate (counter multiplyAddsPerNs).
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx512f"))) double FmaPeak512(long long rounds) {
+__attribute__((noinline, target("avx512f"))) double FmaPeak512(long long rounds) {
     __m512d acc[12];
     for (int r = 0; r < 12; ++r) acc[r] = _mm512_set1_pd(r);
     const __m512d a = _mm512_set1_pd(0.999999), b = _mm512_set1_pd(1e-9);
-    for (long long i = 0; i < rounds; ++i)
+    for (long long i = 0; i < rounds; ++i) {
         for (int r = 0; r < 12; ++r) acc[r] = _mm512_fmadd_pd(acc[r], a, b);
+        // Keeps the sums in registers and the loop from being folded away.
+        asm volatile("" : "+v"(acc[0]), "+v"(acc[5]), "+v"(acc[11]));
+    }
     double sum = 0;
     for (int r = 0; r < 12; ++r) sum += _mm512_reduce_add_pd(acc[r]);
     return sum;
 }
-__attribute__((target("avx2,fma"))) double FmaPeak256(long long rounds) {
+__attribute__((noinline, target("avx2,fma"))) double FmaPeak256(long long rounds) {
     __m256d acc[12];
     for (int r = 0; r < 12; ++r) acc[r] = _mm256_set1_pd(r);
     const __m256d a = _mm256_set1_pd(0.999999), b = _mm256_set1_pd(1e-9);
-    for (long long i = 0; i < rounds; ++i)
+    for (long long i = 0; i < rounds; ++i) {
         for (int r = 0; r < 12; ++r) acc[r] = _mm256_fmadd_pd(acc[r], a, b);
+        asm volatile("" : "+x"(acc[0]), "+x"(acc[5]), "+x"(acc[11]));
+    }
     double out[4], sum = 0;
     for (int r = 0; r < 12; ++r) {
         _mm256_storeu_pd(out, acc[r]);
@@ -387,7 +392,8 @@ void FmaPeakBench(benchmark::State& state) {
         state.SkipWithError("no fused multiply-add at 128 bits");
         return;
     }
-    const long long rounds = 1 << 16;
+    long long rounds = 1 << 16;
+    benchmark::DoNotOptimize(rounds);
     const double lanes = bits == 512 ? 8 : 4;
     for (auto _ : state)
         benchmark::DoNotOptimize(bits == 512 ? FmaPeak512(rounds) : FmaPeak256(rounds));
@@ -421,11 +427,13 @@ NormalisedPattern PeerPattern(const std::string& formula, const IsotopeTable& ta
     }
     IsoSpec::Iso iso(static_cast<int>(atoms.size()), isotopes.data(), atoms.data(), masses.data(),
                      probs.data());
+    // The fine-structure modes' configurations are summed into whole masses below (every mass is
+    // a whole number here), as the binned mode's are by the library.
     IsoSpec::FixedEnvelope env =
         mode == PeerMode::Binned ? IsoSpec::FixedEnvelope::Binned(std::move(iso), setting, 1.0, 0.0)
         : mode == PeerMode::TotalProb
-            ? IsoSpec::FixedEnvelope::FromTotalProb(std::move(iso), setting, false).bin(1.0, 0.0)
-            : IsoSpec::FixedEnvelope::FromThreshold(std::move(iso), setting, false).bin(1.0, 0.0);
+            ? IsoSpec::FixedEnvelope::FromTotalProb(std::move(iso), setting, false)
+            : IsoSpec::FixedEnvelope::FromThreshold(std::move(iso), setting, false);
     NormalisedPattern out;
     const size_t n = env.confs_no();
     if (n == 0) return out;
@@ -478,9 +486,16 @@ void PeerBench(benchmark::State& state, const IsotopeFormula& f, PeerMode mode) 
     const IsotopeTable table = ShippedIsotopes();
     const std::string formula = f.formula;
     std::vector<double> scratch;
-    const NormalisedPattern reference = TessalinePattern(formula, table, scratch);
-    double coverage = 0;
-    const double setting = LoosestSetting(formula, table, mode, reference, coverage);
+    // Found once per formula and mode, not again for every repetition.
+    static std::map<std::pair<std::string, PeerMode>, std::pair<double, double>> found;
+    auto known = found.find({formula, mode});
+    if (known == found.end()) {
+        const NormalisedPattern reference = TessalinePattern(formula, table, scratch);
+        double coverage = 0;
+        const double setting = LoosestSetting(formula, table, mode, reference, coverage);
+        known = found.emplace(std::pair{formula, mode}, std::pair{setting, coverage}).first;
+    }
+    const auto [setting, coverage] = known->second;
     size_t bins = 0;
     for (auto _ : state) {
         NormalisedPattern p = PeerPattern(formula, table, mode, setting);
@@ -523,11 +538,12 @@ void PeerBench(benchmark::State& state, const IsotopeFormula& f, PeerMode mode) 
                                          std::pair{"IsoSpecTotalProb/", PeerMode::TotalProb},
                                          std::pair{"IsoSpecThreshold/", PeerMode::Threshold}}) {
             if (mode != PeerMode::Binned && !fineStructure) continue;
-            auto* b = benchmark::RegisterBenchmark((name + n).c_str(), [&f, mode = mode](
-                                                                           benchmark::State& s) {
-                          PeerBench(s, f, mode);
-                      })->Unit(unit);
-            if (n == "Large1MDa") b->Iterations(1);
+            // Its binned mode takes minutes at 1 MDa, for each setting tried.
+            if (n == "Large1MDa") continue;
+            benchmark::RegisterBenchmark((name + n).c_str(), [&f,
+                                                              mode = mode](benchmark::State& s) {
+                PeerBench(s, f, mode);
+            })->Unit(unit);
         }
 #endif
     }
