@@ -10,7 +10,7 @@ tessaline_install_deps clang libclang-rt-dev
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(initialize groupfile abundance numbers worksheet)
+[ ${#targets[@]} -gt 0 ] || targets=(initialize groupfile abundance numbers worksheet formula)
 
 out=build/fuzz
 CXX=clang++ cmake -S tools/fuzz -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
@@ -31,6 +31,10 @@ seed abundance shipped "$(cat datafiles/abundances.txt)"
 for s in 1.5 -3e2 " 2 " 0,25 1E-20 123456789012345678 2147483648 0x10 inf; do
     seed numbers "n$(printf '%s' "$s" | md5sum | cut -c1-8)" "$s"
 done
+for f in "CuSO4.5H2O" "Fe0.95O" "La0.7Sr0.3MnO3" "[Ru(bpy)3]Cl2·6H2O" "NaOAc·3H2O" "13CH4" \
+    "B(HO)3" "NaCl 2H2O" "((C)2)3" "CaSO4·½H2O" "X·nH2O" "CD3OD" "Sr2FeO3.5Cl" "H₂O" "Pr3N"; do
+    seed formula "f$(printf '%s' "$f" | md5sum | cut -c1-8)" "$f"
+done
 for t in "${targets[@]}"; do
     rm -rf "$out/artifacts/$t"
     mkdir -p "$out/corpus/$t" "$out/artifacts/$t"
@@ -39,7 +43,9 @@ done
 
 pids=()
 for t in "${targets[@]}"; do
-    "$out/fuzz_$t" "$out/corpus/$t" -dict=tools/fuzz/tessaline.dict -max_total_time="$seconds" \
+    dict=tools/fuzz/tessaline.dict
+    [ -f "tools/fuzz/$t.dict" ] && dict="tools/fuzz/$t.dict"
+    "$out/fuzz_$t" "$out/corpus/$t" -dict="$dict" -max_total_time="$seconds" \
         -timeout=60 -rss_limit_mb=2048 -max_len=65536 -artifact_prefix="$out/artifacts/$t/" \
         -print_final_stats=1 >"$out/$t.log" 2>&1 &
     pids+=($!)

@@ -27,6 +27,14 @@ DEFAULT_OUT = os.path.join(os.path.dirname(HERE), "datafiles")
 BODR_ELEMENTS = "/usr/share/bodr/elements.xml"
 
 ELEMENT_COUNT = 118
+
+# The hydrogen isotopes as elements of their own, after the 118, so that D2O, CDCl3 and tritiated
+# compounds weigh, fit and give patterns through the same tables as every element: the weight is
+# the isotope's atomic mass and the abundance line holds it at 100 %. 2H is read from
+# isotopic-compositions.tsv; 3H, which has no natural abundance there, is the AME2020 atomic mass
+# (M. Wang et al., Chinese Phys. C 45 (2021) 030003: 3016049.28132(8) micro-u).
+LABELLED = [("D", 1, 2), ("T", 1, 3)]
+TRITIUM_MASS = "3.01604928132"
 ISOTOPE_SLOTS = 10  # offset 0 plus p1..p9
 CRLF = "\r\n"
 
@@ -191,6 +199,28 @@ LIGANDS = [
     ("dppf", "Fe(C5H4P(C6H5)2)2"),
     ("Xantphos", "C39H32OP2"),
     ("BINAP", "C44H32P2"),
+    # organic groups, so that Et3N, (nBu)4N, TsCl and NaOAc read as chemists write them
+    ("Ac", "CH3CO"),
+    ("Et", "C2H5"),
+    ("nPr", "CH2CH2CH3"),
+    ("iPr", "CH(CH3)2"),
+    ("nBu", "CH2CH2CH2CH3"),
+    ("sBu", "CH(CH3)CH2CH3"),
+    ("tBu", "C(CH3)3"),
+    ("Bn", "CH2C6H5"),
+    ("Bz", "C6H5CO"),
+    ("Cy", "C6H11"),
+    ("Mes", "C6H2(CH3)3"),
+    ("Ts", "CH3C6H4SO2"),
+    ("Tf", "CF3SO2"),
+    ("Ms", "CH3SO2"),
+    ("TMS", "Si(CH3)3"),
+    ("Boc", "(CH3)3COCO"),
+    ("OMe", "OCH3"),
+    ("OEt", "OC2H5"),
+    ("OiPr", "OCH(CH3)2"),
+    ("OtBu", "OC(CH3)3"),
+    ("OPh", "OC6H5"),
 ]
 
 # Metals, one atom each, named by symbol, listed in atomic-number order.
@@ -239,6 +269,19 @@ def load_elements():
     if len(set(symbols)) != len(symbols):
         raise DataError("duplicate element symbol")
     return elements
+
+
+def labelled_elements():
+    """Element rows for D and T, with the isotope masses as their weights."""
+    masses = {(int(r["Z"]), int(r["A"])): r["atomic_mass_u"]
+              for r in read_tsv("isotopic-compositions.tsv")}
+    masses[(1, 3)] = TRITIUM_MASS
+    rows = []
+    for symbol, z, a in LABELLED:
+        weight = plain_decimal(masses[(z, a)], f"{symbol} mass")
+        rows.append({"Z": None, "symbol": symbol, "weight": weight, "kind": "isotope",
+                     "mass_number": str(a)})
+    return rows
 
 
 def load_isotopes(elements):
@@ -426,9 +469,11 @@ def compare_with_bodr(elements):
 def main(argv):
     out = argv[1] if len(argv) > 1 else DEFAULT_OUT
     elements = load_elements()
-    symbols = [e["symbol"] for e in elements]
     isotopes = load_isotopes(elements)
     masses = load_isotope_masses(elements)
+    labelled = labelled_elements()
+    table = elements + labelled
+    symbols = [e["symbol"] for e in table]
 
     groups = {
         "solvents.txt": SOLVENTS,
@@ -441,20 +486,21 @@ def main(argv):
     if [symbols.index(s) for s in METAL_SYMBOLS] != sorted(symbols.index(s) for s in METAL_SYMBOLS):
         raise DataError("METAL_SYMBOLS must follow the atomic numbers")
 
-    abundance_rows = [abundance_row(e, isotopes[e["Z"]]) for e in elements]
+    abundance_rows = ([abundance_row(e, isotopes[e["Z"]]) for e in elements]
+                      + [abundance_row(e, [(int(e["mass_number"]), "100")]) for e in labelled])
     contents = {
         "elems.txt": ["Symbol" + "".join("\t" + s for s in symbols),
-                      "Weight" + "".join("\t" + e["weight"] for e in elements)],
+                      "Weight" + "".join("\t" + e["weight"] for e in table)],
         "abundances.txt": ["\t".join(row) for row in abundance_rows],
         "masses.txt": ["\t".join(mass_row(e, row, masses.get(e["Z"], {})))
-                       for e, row in zip(elements, abundance_rows)],
+                       for e, row in zip(table, abundance_rows)],
         "Kestra.ini": ["elems.txt"] + GROUP_FILES,
     }
     for name, fragments in groups.items():
         contents[name] = group_lines(fragments, symbols)
     for line in contents["elems.txt"]:
-        if line.count("\t") != ELEMENT_COUNT:
-            raise DataError("elems.txt line without 118 TABs")
+        if line.count("\t") != ELEMENT_COUNT + len(LABELLED):
+            raise DataError("elems.txt line without 120 TABs")
 
     os.makedirs(out, exist_ok=True)
     for name, lines in contents.items():

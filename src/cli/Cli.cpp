@@ -32,6 +32,7 @@
 #include "isotopes/Abundance.h"
 #include "isotopes/ExactMass.h"
 #include "isotopes/Export.h"
+#include "isotopes/RoundedCounts.h"
 
 #ifndef TESSALINE_SOURCE_DATAFILES
 #define TESSALINE_SOURCE_DATAFILES ""
@@ -406,13 +407,22 @@ class Session {
         platform_.messages.clear();
         try {
             if (Trim(text).empty()) throw FormulaFailure{"the formula is empty"};
+            // How the formula was read, where it could be read otherwise: in the JSON object,
+            // else on standard error.
+            const auto sayWarnings = [&] {
+                if (!o_.json)
+                    for (const std::string& w : ws_.Form1.FormulaBar.warnings)
+                        err_ << "tessaline-cli: " << where << ": warning: " << w << "\n";
+            };
             if (o_.command == "mass" || o_.command == "pattern") {
                 IonFormula(text, several);
+                sayWarnings();
                 ++done_;
                 return true;
             }
             form1::BuildFormulaClick(ws_, text);
             CheckMessages();
+            sayWarnings();
             if (o_.command == "composition")
                 Composition(text);
             else if (o_.command == "pattern")
@@ -467,6 +477,7 @@ class Session {
         CheckMessages();
         if (!f.Window.Visible || f.calculationStopped)
             throw FormulaFailure{"no isotope pattern was calculated"};
+        if (o_.command == "pattern") RefuseRoundedCounts();
         if (neutral) form11::UpdateExactMasses(ws_, 0, "M", "");
         // A charged formula is named as typed: [Ru(bpy)3]2+ rather than [M]2+.
         if (typed.charge != 0) f.exact.ionLabel = chem::IonLabel(typed);
@@ -492,7 +503,8 @@ class Session {
             line = chem::HrmsLine(o_.method, x.ionLabel, x.hill, x.masses.monoisotopicMz,
                                   hasFound ? o_.foundMz : "");
         if (o_.json) {
-            out_ << "{\"formula\":" << JsonString(text) << ",\"ion\":" << JsonString(x.ionLabel)
+            out_ << "{\"formula\":" << JsonString(text) << WarningsJson()
+                 << ",\"ion\":" << JsonString(x.ionLabel)
                  << ",\"ion_formula\":" << JsonString(x.hill) << ",\"charge\":" << z
                  << ",\"monoisotopic_mz\":" << Num(x.masses.monoisotopicMz)
                  << ",\"most_abundant_mz\":" << Num(x.masses.mostAbundantMz)
@@ -523,6 +535,24 @@ class Session {
         if (!line.empty()) out_ << line << "\n";
     }
 
+    std::string WarningsJson() const {
+        std::string s = ",\"warnings\":[";
+        const std::vector<std::string>& w = ws_.Form1.FormulaBar.warnings;
+        for (size_t i = 0; i < w.size(); ++i) s += (i ? "," : "") + JsonString(w[i]);
+        return s + "]";
+    }
+
+    // The pattern is one of whole atoms: a formula with a count that is not whole would get the
+    // pattern of other atoms, so it is refused with the counts that would be rounded.
+    void RefuseRoundedCounts() const {
+        const std::string warning = form11::RoundedCountWarning(ws_.Form11);
+        if (!warning.empty())
+            throw FormulaFailure{
+                "the formula is not whole atoms, and a pattern is one of whole "
+                "atoms (" +
+                warning + ")"};
+    }
+
     void CheckMessages() {
         if (platform_.messages.empty()) return;
         std::string all;
@@ -549,8 +579,9 @@ class Session {
         const std::string hill = HillFormula(ws_);
         const std::vector<ElementShare> shares = Shares(ws_);
         if (o_.json) {
-            out_ << "{\"formula\":" << JsonString(text) << ",\"hill\":" << JsonString(hill)
-                 << ",\"weight\":" << Num(ws_.fw) << ",\"elements\":[";
+            out_ << "{\"formula\":" << JsonString(text) << WarningsJson()
+                 << ",\"hill\":" << JsonString(hill) << ",\"weight\":" << Num(ws_.fw)
+                 << ",\"elements\":[";
             for (size_t i = 0; i < shares.size(); ++i)
                 out_ << (i ? "," : "") << "{\"symbol\":" << JsonString(shares[i].symbol)
                      << ",\"atoms\":" << Num(shares[i].atoms)
@@ -580,7 +611,7 @@ class Session {
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         if (o_.json) {
             const form11::ExactMassState& x = ws_.Form11.exact;
-            out_ << "{\"formula\":" << JsonString(text)
+            out_ << "{\"formula\":" << JsonString(text) << WarningsJson()
                  << ",\"hill\":" << JsonString(HillFormula(ws_))
                  << ",\"charge\":" << ws_.Form11.SpinEdit1.Value();
             if (!ws_.Form11.Ion.Text.empty())
@@ -659,7 +690,7 @@ class Session {
         const double squares = CellValue(ws_.Form8.Squares.Text);
         const Verdict v = MakeVerdict();
         if (o_.json) {
-            out_ << "{\"formula\":" << JsonString(text)
+            out_ << "{\"formula\":" << JsonString(text) << WarningsJson()
                  << ",\"hill\":" << JsonString(HillFormula(ws_)) << ",\"weight\":" << Num(ws_.fw)
                  << ",\"lines\":[";
             for (int r = form1::kFirstLine; r < formula.RowCount(); ++r)

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "app/Workspace.h"
+#include "chem/Isotopes.h"
 #include "core/NumberText.h"
 #include "core/TextFile.h"
 
@@ -22,7 +23,8 @@ FormulaError::FormulaError(const std::string& message_, int position_, const std
     : PlatformError(message_ + "\nin \"" + formula_ + "\"" + (note.empty() ? "" : "\n" + note)),
       message(message_),
       position(position_),
-      formula(formula_) {}
+      formula(formula_),
+      note(note) {}
 
 namespace {
 
@@ -98,7 +100,7 @@ struct Char {
 };
 
 // UTF-8 where the bytes are valid UTF-8; any other byte stands for itself (Latin-1), so that a
-// middle dot typed in an 8-bit encoding (B7) is still a middle dot.
+// middle dot typed in an 8-bit encoding (B7) is still a middle dot. Subscript digits are digits.
 std::vector<Char> Decode(std::string_view s) {
     std::vector<Char> out;
     size_t i = 0;
@@ -123,6 +125,7 @@ std::vector<Char> Decode(std::string_view s) {
                 cp = b;
             }
         }
+        if (cp >= 0x2080 && cp <= 0x2089) cp = '0' + (cp - 0x2080);
         out.push_back({cp, i, len});
         i += len;
     }
@@ -139,6 +142,10 @@ bool IsClose(char32_t c) { return c == ')' || c == ']'; }
 // Hydrate dots other than '*', which is one only outside brackets.
 bool IsDot(char32_t c) {
     return c == '.' || c == 0xB7 || c == 0x2022 || c == 0x2219 || c == 0x22C5;
+}
+// ½, ¼ and ¾ as a multiplier.
+long double FractionOf(char32_t c) {
+    return c == 0xBD ? 0.5L : c == 0xBC ? 0.25L : c == 0xBE ? 0.75L : 0;
 }
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -163,16 +170,34 @@ struct FragmentRef {
     int fragment = 0;
 };
 
-std::optional<FragmentRef> FindByName(const FormulaLibrary& lib, std::string_view name) {
+const GroupFragment& FragmentOf(const FormulaLibrary& lib, FragmentRef ref) {
+    return lib.groups[ref.group - 1].fragments[ref.fragment - 1];
+}
+
+// Atoms of one element only (Cs, Ho, I3): such a fragment is never matched by a name typed in
+// another case, which would turn the formula CS into caesium.
+bool IsOneElement(const GroupFragment& f) {
+    int elements = 0;
+    for (int n : f.counts) elements += n != 0;
+    return elements <= 1;
+}
+
+std::optional<FragmentRef> FindByName(const FormulaLibrary& lib, std::string_view name,
+                                      bool ignoreCase) {
     if (name.empty()) return std::nullopt;
-    for (bool ignoreCase : {false, true})
-        for (size_t g = 0; g < lib.groups.size(); ++g) {
-            const auto& fragments = lib.groups[g].fragments;
-            for (size_t f = 0; f < fragments.size(); ++f)
-                if (NameMatches(fragments[f].name, name, ignoreCase))
-                    return FragmentRef{static_cast<int>(g) + 1, static_cast<int>(f) + 1};
-        }
+    for (size_t g = 0; g < lib.groups.size(); ++g) {
+        const auto& fragments = lib.groups[g].fragments;
+        for (size_t f = 0; f < fragments.size(); ++f)
+            if (NameMatches(fragments[f].name, name, ignoreCase) &&
+                (!ignoreCase || !IsOneElement(fragments[f])))
+                return FragmentRef{static_cast<int>(g) + 1, static_cast<int>(f) + 1};
+    }
     return std::nullopt;
+}
+
+std::optional<FragmentRef> FindByName(const FormulaLibrary& lib, std::string_view name) {
+    if (auto exact = FindByName(lib, name, false)) return exact;
+    return FindByName(lib, name, true);
 }
 
 std::string CompositionOf(const FormulaLibrary& lib, const std::vector<int>& counts) {
@@ -208,6 +233,12 @@ std::optional<FragmentRef> FindByComposition(const FormulaLibrary& lib,
     return first;
 }
 
+std::string Shortest(long double v) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v));
+    return std::string(buf, res.ptr);
+}
+
 // An element or a library fragment met in the formula, with the product of the counts that
 // apply to it.
 struct Item {
@@ -218,19 +249,23 @@ struct Item {
     int position = 0;  // of its first appearance, in characters from 0
 };
 
+// What a '.' is.
+enum class Point : char { None, Decimal, Hydrate };
+
 class Parser {
   public:
-    Parser(std::string_view text, const FormulaLibrary& lib)
-        : text_(text), chars_(Decode(text)), lib_(lib) {}
+    Parser(std::string_view text, const FormulaLibrary& lib, bool suggest = true)
+        : text_(text), lib_(lib), suggest_(suggest) {}
 
-    std::vector<FormulaLine> Parse();
+    FormulaReading Parse();
 
   private:
     [[noreturn]] void Fail(const std::string& what, int at, const std::string& note = "") const {
         throw FormulaError(what + " at position " + std::to_string(at + 1), at + 1,
                            std::string(text_), note);
     }
-    [[noreturn]] void Unknown(const std::string& token, int at) const;
+    [[noreturn]] void Unknown(const std::string& token, int at, bool suggest = true) const;
+    void Warn(const std::string& what) { warnings_.push_back(what); }
 
     std::string Bytes(int from, int to) const {  // characters [from, to)
         if (from >= to) return {};
@@ -238,28 +273,77 @@ class Parser {
         const size_t e = to < static_cast<int>(chars_.size()) ? chars_[to].byte : text_.size();
         return std::string(text_.substr(b, e - b));
     }
-    char32_t At(int i) const { return i < static_cast<int>(chars_.size()) ? chars_[i].cp : 0; }
+    // Digits and '.' of characters [from, to) as ASCII (subscript digits become digits).
+    std::string Ascii(int from, int to) const {
+        std::string s;
+        for (int k = from; k < to; ++k) s += static_cast<char>(At(k));
+        return s;
+    }
+    char32_t At(int i) const {
+        return i >= 0 && i < static_cast<int>(chars_.size()) ? chars_[i].cp : 0;
+    }
+    int Size() const { return static_cast<int>(chars_.size()); }
     int SkipSpaces(int i, int end) const {
         while (i < end && IsSpace(At(i))) ++i;
         return i;
     }
+    int SkipDigits(int i, int end) const {
+        while (i < end && IsDigit(At(i))) ++i;
+        return i;
+    }
+    // A hydrate dot, '*' or a '.' that is no decimal point, outside brackets.
+    bool IsBreak(int i) const {
+        const char32_t c = At(i);
+        if (depth_[i] != 0) return false;
+        if (c == '.') return point_[i] != Point::Decimal;
+        return IsDot(c) || c == '*';
+    }
 
     void MatchBrackets();
-    // A whole count after a symbol or a bracket (1 without one); `i` moves past it.
-    long double Count(int& i, int end) const;
-    std::vector<Item> Sequence(int from, int to) const;
-    void Lines(const std::vector<Item>& items, long double multiplier, bool hydrate, int from,
-               int to, std::vector<FormulaLine>& out) const;
+    void ClassifyPoints();
+    bool SolventFollows(int from, int to);
+    // The end of the part that starts at `from`, and whether it ends at a blank before a number.
+    int PartEnd(int from, bool& byBlank) const;
+
+    // The longest library name made of letters that is written at `i` and ends there as a word,
+    // among the fragments of more than one element.
+    std::optional<std::pair<FragmentRef, int>> NameAt(int i, int to) const;
+    std::vector<int> ElementsOf(int from, int to) const;  // columns, or empty if not all elements
+
+    // A count after a symbol (`afterSymbol`: right after it) or a bracket; 1 without one.
+    long double Count(int& i, int end, bool afterSymbol) const;
+    long double Number(int from, int to, const std::string& what) const;
+    std::vector<Item> Sequence(int from, int to);
+    void Lines(const std::vector<Item>& items, long double multiplier, bool hydrate, bool unknown,
+               int from, int to, std::vector<FormulaLine>& out) const;
+    std::optional<std::string> CaseSuggestion() const;
 
     std::string_view text_;
     std::vector<Char> chars_;
     const FormulaLibrary& lib_;
+    bool suggest_;
     std::vector<int> match_;  // the closing bracket of each opening one, and back
+    std::vector<int> depth_;  // bracket depth of each character (brackets count as outside)
+    std::vector<Point> point_;
+    std::vector<std::string> warnings_;
+    int warnedTo_ = -1;  // a warning already covers the characters before this one
 };
 
-void Parser::Unknown(const std::string& token, int at) const {
+void Parser::Unknown(const std::string& token, int at, bool suggest) const {
     std::string note;
-    if (FindByName(lib_, token)) note = "Fragment names are written in brackets: (" + token + ")";
+    if (token == "D" || token == "T") {
+        note = "This data folder's element table has no " + token + " (" +
+               chem::ElementName(token) +
+               "): the folder was made by an earlier version of Tessaline and is kept as it is. A "
+               "new data folder has D and T: rename the folder and start Tessaline again to have "
+               "it made from the shipped data set (tessaline-cli reads the shipped set with "
+               "--data).";
+        Fail("Unknown element '" + token + "'", at, note);
+    }
+    if (const auto ref = FindByName(lib_, token))
+        note = "Fragment names are written in brackets: (" + token + ")";
+    if (suggest_ && suggest)
+        if (const auto s = CaseSuggestion()) note += (note.empty() ? "" : "\n") + *s + "?";
     for (const auto& g : lib_.groups)
         if (!g.fault.empty())
             note += (note.empty() ? "" : "\n") + ("Not searched whole: " + g.fault);
@@ -268,17 +352,25 @@ void Parser::Unknown(const std::string& token, int at) const {
 
 void Parser::MatchBrackets() {
     match_.assign(chars_.size(), -1);
+    depth_.assign(chars_.size(), 0);
     std::vector<int> open;
-    for (int i = 0; i < static_cast<int>(chars_.size()); ++i) {
+    for (int i = 0; i < Size(); ++i) {
         const char32_t c = chars_[i].cp;
         if (IsOpen(c)) {
+            depth_[i] = static_cast<int>(open.size());
             open.push_back(i);
+            if (static_cast<int>(open.size()) > kMaxBracketDepth)
+                Fail("Brackets nested deeper than " + std::to_string(kMaxBracketDepth) + " levels",
+                     i);
         } else if (IsClose(c)) {
             if (open.empty() || (c == ')') != (At(open.back()) == '('))
                 Fail(std::string("Unbalanced bracket '") + static_cast<char>(c) + "'", i);
             match_[open.back()] = i;
             match_[i] = open.back();
             open.pop_back();
+            depth_[i] = static_cast<int>(open.size());
+        } else {
+            depth_[i] = static_cast<int>(open.size());
         }
     }
     if (!open.empty())
@@ -286,45 +378,319 @@ void Parser::MatchBrackets() {
              open.back());
 }
 
-long double Parser::Count(int& i, int end) const {
-    int j = SkipSpaces(i, end);
+// Whether [from, to) is a solvent of crystallisation: a bracketed library name, or whole atoms
+// of a composition that a library fragment of two atoms or more has.
+bool Parser::SolventFollows(int from, int to) {
+    const int body = SkipSpaces(from, to);
+    if (body == to) return false;
+    const size_t warned = warnings_.size();
+    const int warnedTo = warnedTo_;
+    std::vector<Item> items;
+    try {
+        items = Sequence(body, to);
+    } catch (const FormulaError&) {
+        warnings_.resize(warned);
+        warnedTo_ = warnedTo;
+        return false;
+    }
+    warnings_.resize(warned);
+    warnedTo_ = warnedTo;
+    std::vector<int> counts(static_cast<size_t>(lib_.nelem), 0);
+    bool named = false;
+    int atoms = 0;
+    for (const Item& item : items) {
+        if (item.factor != std::trunc(item.factor)) return false;
+        if (item.fragment) {
+            named = true;
+            continue;
+        }
+        counts[item.column - 1] += static_cast<int>(item.factor);
+        atoms += static_cast<int>(item.factor);
+    }
+    if (named) return true;
+    return atoms >= 2 && FindByComposition(lib_, counts, true).has_value();
+}
+
+void Parser::ClassifyPoints() {
+    const int n = Size();
+    point_.assign(chars_.size(), Point::None);
+    std::vector<int> open;  // undecided points
+    bool surelyDecimal = false;
+    for (int i = 0; i < n; ++i) {
+        if (At(i) != '.') continue;
+        const bool between = IsDigit(At(i - 1)) && IsDigit(At(i + 1));
+        if (!between) {
+            point_[i] = Point::Hydrate;
+            continue;
+        }
+        int k = i - 1;
+        while (k > 0 && IsDigit(At(k - 1))) --k;
+        const char32_t before = At(k - 1);
+        // A decimal multiplier at the start of a part (X·2.5H2O, C6H6.0.5H2O), or any decimal
+        // inside brackets.
+        if (depth_[i] > 0 || !(k > 0 && (IsLetter(before) || IsClose(before)))) {
+            point_[i] = Point::Decimal;
+            continue;
+        }
+        const int j = SkipDigits(i + 1, n);
+        const int q = SkipSpaces(j, n);
+        if (Ascii(k, i).find_first_not_of('0') == std::string::npos || q == n ||
+            (IsDot(At(q)) && !(At(q) == '.' && IsDigit(At(q + 1)))) || At(q) == '*') {
+            point_[i] = Point::Decimal;
+            surelyDecimal = true;
+            continue;
+        }
+        if (At(j) == '.' && IsDigit(At(j + 1))) {
+            point_[i] = Point::Hydrate;  // C6H6.0.5H2O: the multiplier 0.5
+            continue;
+        }
+        int end = j;
+        while (end < n && !(depth_[end] == 0 && (IsDot(At(end)) || At(end) == '*'))) ++end;
+        if (SolventFollows(j, end)) {
+            point_[i] = Point::Hydrate;
+            continue;
+        }
+        open.push_back(i);
+    }
+    for (int i : open) {
+        if (surelyDecimal) {
+            point_[i] = Point::Decimal;
+            continue;
+        }
+        int k = i - 1;
+        while (k > 0 && IsDigit(At(k - 1))) --k;
+        int start = k - 1;
+        if (IsClose(At(start)))
+            start = match_[start];
+        else
+            while (start > 0 && IsLower(At(start))) --start;
+        const int j = SkipDigits(i + 1, n);
+        const std::string hydrate = Bytes(0, i) + "\u00B7" + Bytes(i + 1, n);
+        const std::string decimal = Bytes(0, start) + "(" + Bytes(start, j) + ")" + Bytes(j, n);
+        Fail("'.' may be a decimal point or a hydrate dot", i,
+             "Write " + hydrate + " (or with '*') for a hydrate, " + decimal + " for " +
+                 Ascii(k, j) + " atoms");
+    }
+}
+
+int Parser::PartEnd(int from, bool& byBlank) const {
+    byBlank = false;
+    const int n = Size();
+    int to = from;
+    bool body = false;  // a symbol or a bracket seen in this part
+    for (; to < n; ++to) {
+        const char32_t c = At(to);
+        if (IsBreak(to)) return to;
+        if (depth_[to] == 0 && (IsLetter(c) || IsClose(c))) body = true;
+        // "NaCl 2H2O": a blank, a number and a formula outside brackets begin a new part.
+        if (body && depth_[to] == 0 && IsSpace(c)) {
+            const int d = SkipSpaces(to, n);
+            if (!IsDigit(At(d)) && !FractionOf(At(d))) continue;
+            int e = SkipDigits(d, n);
+            if (At(e) == '.' && point_[e] == Point::Decimal) e = SkipDigits(e + 1, n);
+            if (FractionOf(At(e))) ++e;
+            const int f = SkipSpaces(e, n);
+            if (IsUpper(At(f)) || IsOpen(At(f))) {
+                byBlank = true;
+                return to;
+            }
+        }
+    }
+    return to;
+}
+
+std::optional<std::pair<FragmentRef, int>> Parser::NameAt(int i, int to) const {
+    int word = i;
+    while (word < to && IsLetter(At(word))) ++word;
+    std::optional<std::pair<FragmentRef, int>> best;
+    for (size_t g = 0; g < lib_.groups.size(); ++g) {
+        const auto& fragments = lib_.groups[g].fragments;
+        for (size_t f = 0; f < fragments.size(); ++f) {
+            const std::string& name = fragments[f].name;
+            const int len = static_cast<int>(name.size());
+            if (len == 0 || i + len > word || (best && best->second >= len)) continue;
+            if (IsOneElement(fragments[f])) continue;  // the metal Ac is no abbreviation
+            if (IsLower(At(i + len))) continue;        // not the end of a word
+            bool same = true;
+            for (int k = 0; k < len && same; ++k)
+                same = IsLetter(static_cast<unsigned char>(name[k])) &&
+                       At(i + k) == static_cast<unsigned char>(name[k]);
+            if (same) best = {{static_cast<int>(g) + 1, static_cast<int>(f) + 1}, len};
+        }
+    }
+    return best;
+}
+
+std::vector<int> Parser::ElementsOf(int from, int to) const {
+    std::vector<int> columns;
+    int i = from;
+    while (i < to) {
+        if (!IsUpper(At(i))) return {};
+        int e = i + 1;
+        while (e < to && IsLower(At(e))) ++e;
+        const int column = lib_.elements.Column(Bytes(i, e));
+        if (column == 0) return {};
+        columns.push_back(column);
+        i = e;
+    }
+    return columns;
+}
+
+long double Parser::Number(int from, int to, const std::string& what) const {
+    const std::string digits = Ascii(from, to);
+    if (digits.size() > 15) Fail(what + " '" + Bytes(from, to) + "' is too large", from);
+    double value = 0;
+    const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (res.ec != std::errc() || res.ptr != digits.data() + digits.size() || !std::isfinite(value))
+        Fail(what + " '" + Bytes(from, to) + "' is not a number", from);
+    if (value == 0)
+        Fail(what + " '" + Bytes(from, to) + "' is zero", from,
+             "Leave out what is not there: a zero count or multiplier is refused.");
+    if (value > kMaxAtoms)
+        Fail(what + " '" + Bytes(from, to) + "' is too large", from,
+             "At most 1000000 atoms of one element.");
+    return value;
+}
+
+long double Parser::Count(int& i, int end, bool afterSymbol) const {
+    int j = afterSymbol ? i : SkipSpaces(i, end);
     if (j >= end || !IsDigit(At(j))) return 1;
     const int start = j;
-    while (j < end && IsDigit(At(j))) ++j;
-    // A decimal count inside brackets, or with a comma anywhere, is no whole number; a '.' after
-    // a count outside brackets is the hydrate dot, ended by the part it starts.
-    if (j + 1 < end && (At(j) == ',' || At(j) == '.') && IsDigit(At(j + 1))) {
-        int k = j + 1;
-        while (k < end && IsDigit(At(k))) ++k;
-        Fail("Count '" + Bytes(start, k) + "' is not a whole number", start);
-    }
-    const std::string digits = Bytes(start, j);
-    int value = 0;
-    if (!TryStrToInt(digits, value)) Fail("Count '" + digits + "' is too large", start);
+    j = SkipDigits(j, end);
+    if (j + 1 < end && At(j) == '.' && point_[j] == Point::Decimal && IsDigit(At(j + 1)))
+        j = SkipDigits(j + 1, end);
+    else if (j + 1 < end && At(j) == ',' && IsDigit(At(j + 1)))
+        Fail("Count '" + Bytes(start, SkipDigits(j + 1, end)) +
+                 "' is not a number (decimals take a '.')",
+             start);
+    const long double value = Number(start, j, "Count");
     i = j;
     return value;
 }
 
-std::vector<Item> Parser::Sequence(int from, int to) const {
+std::vector<Item> Parser::Sequence(int from, int to) {
     std::vector<Item> items;
     int i = from;
-    while ((i = SkipSpaces(i, to)) < to) {
+    bool afterSymbol = false;
+    const auto fragmentItem = [&](FragmentRef ref, int start, int end) {
+        if (At(end) == '*' && FindByName(lib_, Bytes(start, end) + "*", false))
+            Fail(
+                "Unknown element or fragment '" + Bytes(start, end + 1) + "'", start,
+                "Fragment names with '*' are written in brackets: (" + Bytes(start, end + 1) + ")");
+        Item item;
+        item.fragment = true;
+        item.ref = ref;
+        item.position = start;
+        i = end;
+        item.factor = Count(i, to, true);
+        items.push_back(item);
+    };
+    while (i < to) {
+        const int spaced = SkipSpaces(i, to);
+        const bool blank = spaced > i;
+        i = spaced;
+        if (i >= to) break;
         const char32_t c = At(i);
         const int start = i;
         if (IsUpper(c)) {
-            ++i;
-            while (i < to && IsLower(At(i))) ++i;
-            const std::string symbol = Bytes(start, i);
+            int e = i + 1;
+            while (e < to && IsLower(At(e))) ++e;
+            const std::string symbol = Bytes(start, e);
             const int column = lib_.elements.Column(symbol);
+            const auto name = NameAt(start, to);
+            if (name && name->second != e - start) {
+                // A name longer than the symbol: OAc, PPN, BArF, THF, Et (no symbol at all).
+                const int nameEnd = start + name->second;
+                const std::vector<int> columns = ElementsOf(start, nameEnd);
+                const GroupFragment& f = FragmentOf(lib_, name->first);
+                std::vector<int> asElements(static_cast<size_t>(lib_.nelem), 0);
+                bool anyUnweighed = false;
+                std::string unweighed;
+                for (int k : columns) {
+                    ++asElements[k - 1];
+                    const std::string& sym = lib_.symbols[k - 1];
+                    if (!chem::HasStandardAtomicWeight(sym)) {
+                        anyUnweighed = true;
+                        unweighed = sym + " (" + chem::ElementName(sym) + ")";
+                    }
+                }
+                std::vector<int> fc = f.counts;
+                fc.resize(static_cast<size_t>(lib_.nelem), 0);
+                if (columns.empty() || anyUnweighed) {
+                    if (!columns.empty())
+                        Warn("'" + f.name + "' at position " + std::to_string(start + 1) +
+                             " read as the fragment " + f.name + " (" + CompositionOf(lib_, fc) +
+                             "), not as elements: " + unweighed + " has no stable isotope");
+                    warnedTo_ = nameEnd;
+                    fragmentItem(name->first, start, nameEnd);
+                    afterSymbol = true;
+                    continue;
+                }
+                if (fc != asElements && start >= warnedTo_) {
+                    std::string list;
+                    for (size_t k = 0; k < columns.size(); ++k)
+                        list += (k ? ", " : "") + lib_.symbols[columns[k] - 1];
+                    Warn("'" + Bytes(start, nameEnd) + "' at position " +
+                         std::to_string(start + 1) + " read as the elements " + list +
+                         "; for the fragment " + f.name + " write (" + f.name + ")");
+                    warnedTo_ = nameEnd;
+                }
+            } else if (name && column != 0 &&
+                       !chem::HasStandardAtomicWeight(symbol)) {  // Ts, Ac as fragment names
+                std::vector<int> fc = FragmentOf(lib_, name->first).counts;
+                fc.resize(static_cast<size_t>(lib_.nelem), 0);
+                std::vector<int> one(static_cast<size_t>(lib_.nelem), 0);
+                one[column - 1] = 1;
+                if (fc != one) {
+                    Warn("'" + symbol + "' at position " + std::to_string(start + 1) +
+                         " read as the fragment " + symbol + " (" + CompositionOf(lib_, fc) +
+                         "), not the element " + chem::ElementName(symbol) +
+                         ", which has no stable isotope");
+                    fragmentItem(name->first, start, e);
+                    afterSymbol = true;
+                    continue;
+                }
+            } else if (name && column == 0) {
+                fragmentItem(name->first, start, e);
+                afterSymbol = true;
+                continue;
+            }
             if (column == 0) Unknown(symbol, start);
+            if (start >= warnedTo_) {
+                // Pr, read as praseodymium where propyl may be meant: (nPr), (iPr).
+                std::string alike;
+                for (const auto& g : lib_.groups)
+                    for (const GroupFragment& f : g.fragments)
+                        if (f.name.size() == symbol.size() + 1 && IsLower(f.name[0]) &&
+                            f.name.compare(1, std::string::npos, symbol) == 0 &&
+                            alike.find("(" + f.name + ")") == std::string::npos)
+                            alike += (alike.empty() ? "(" : " or (") + f.name + ")";
+                if (!alike.empty())
+                    Warn("'" + symbol + "' at position " + std::to_string(start + 1) +
+                         " read as the element " + symbol + " (" + chem::ElementName(symbol) +
+                         "); for the group write " + alike);
+            }
             Item item;
             item.column = column;
             item.position = start;
-            item.factor = Count(i, to);
+            i = e;
+            item.factor = Count(i, to, true);
             items.push_back(item);
+            afterSymbol = true;
         } else if (IsLower(c)) {
-            while (i < to && IsLetter(At(i))) ++i;
-            Unknown(Bytes(start, i), start);
+            if (const auto name = NameAt(start, to)) {  // nBu, py, en
+                fragmentItem(name->first, start, start + name->second);
+                afterSymbol = true;
+                continue;
+            }
+            int e = i;
+            while (e < to && !IsSpace(At(e)) && !IsOpen(At(e)) && !IsClose(At(e)) && !IsDot(At(e)))
+                ++e;
+            while (e > i + 1 && !IsLetter(At(e - 1)) && At(e - 1) != '*') --e;
+            int word = i;
+            while (word < to && IsLetter(At(word))) ++word;
+            const std::string whole = Bytes(start, e);
+            Unknown(FindByName(lib_, whole) ? whole : Bytes(start, word), start);
         } else if (IsOpen(c)) {
             const int close = match_[i];
             const int innerFrom = SkipSpaces(i + 1, close);
@@ -334,41 +700,79 @@ std::vector<Item> Parser::Sequence(int from, int to) const {
                 Fail("Empty brackets '" + Bytes(i, i + 1) + Bytes(close, close + 1) + "'", i);
             const std::string inner = Bytes(innerFrom, innerTo);
             std::vector<Item> sub;
-            if (const auto ref = FindByName(lib_, inner)) {
+            const int digitsEnd = SkipDigits(innerFrom, innerTo);
+            int labelEnd = digitsEnd + 1;
+            while (labelEnd < innerTo && IsLower(At(labelEnd))) ++labelEnd;
+            if (c == '[' && digitsEnd > innerFrom && IsUpper(At(digitsEnd)) &&
+                labelEnd == innerTo) {
+                // An isotope label: [2H] and [3H] are D and T.
+                const std::string label = Ascii(innerFrom, digitsEnd) + Bytes(digitsEnd, innerTo);
+                std::string symbol = label == "2H" ? "D" : label == "3H" ? "T" : "";
+                if (symbol.empty())
+                    Fail("Isotope label '[" + inner + "]' is not supported", i,
+                         "Of the labelled atoms only [2H] (D) and [3H] (T) can be written.");
+                const int column = lib_.elements.Column(symbol);
+                if (column == 0) Unknown(symbol, i);
+                Item item;
+                item.column = column;
+                item.position = start;
+                sub.push_back(item);
+            } else if (const auto exact = FindByName(lib_, inner, false)) {
                 Item item;
                 item.fragment = true;
-                item.ref = *ref;
+                item.ref = *exact;
                 item.position = start;
                 sub.push_back(item);
             } else {
-                // A content that cannot be a formula (a name in lower case, or with characters
-                // no formula has) is reported whole: "(bpyy)" is an unknown 'bpyy'.
-                bool nameLike = IsLower(At(innerFrom));
-                for (int k = innerFrom; k < innerTo; ++k) {
-                    const char32_t d = At(k);
-                    if (!IsLetter(d) && !IsDigit(d) && !IsSpace(d) && !IsOpen(d) && !IsClose(d) &&
-                        d != '.' && d != ',')
-                        nameLike = true;
-                }
-                if (nameLike) {
-                    try {
-                        sub = Sequence(innerFrom, innerTo);
-                    } catch (const FormulaError&) {
-                        Unknown(inner, innerFrom);
-                    }
-                } else {
+                const size_t warned = warnings_.size();
+                const int warnedTo = warnedTo_;
+                try {
                     sub = Sequence(innerFrom, innerTo);
+                } catch (const FormulaError&) {
+                    warnings_.resize(warned);
+                    warnedTo_ = warnedTo;
+                    if (const auto ref = FindByName(lib_, inner, true)) {
+                        Item item;
+                        item.fragment = true;
+                        item.ref = *ref;
+                        item.position = start;
+                        sub = {item};
+                    } else {
+                        // A content that cannot be a formula (a name in lower case, or with
+                        // characters no formula has) is reported whole: "(bpyy)" is 'bpyy'.
+                        bool nameLike = IsLower(At(innerFrom));
+                        for (int k = innerFrom; k < innerTo; ++k) {
+                            const char32_t d = At(k);
+                            if (!IsLetter(d) && !IsDigit(d) && !IsSpace(d) && !IsOpen(d) &&
+                                !IsClose(d) && d != '.' && d != ',')
+                                nameLike = true;
+                        }
+                        if (nameLike) Unknown(inner, innerFrom, false);
+                        throw;
+                    }
                 }
             }
             i = close + 1;
-            const long double n = Count(i, to);
+            const long double n = Count(i, to, false);
             for (Item& item : sub) {
                 item.factor *= n;
+                if (item.factor > kMaxAtoms)
+                    Fail("Count " + Shortest(item.factor) + " of '" +
+                             (item.fragment ? FragmentOf(lib_, item.ref).name
+                                            : lib_.symbols[item.column - 1]) +
+                             "' is too large",
+                         close, "At most 1000000 atoms of one element.");
                 items.push_back(item);
             }
+            afterSymbol = false;
         } else if (IsDigit(c)) {
-            while (i < to && IsDigit(At(i))) ++i;
-            Fail("Unexpected count '" + Bytes(start, i) + "'", start);
+            const int e = SkipDigits(i, to);
+            Fail("Unexpected count '" + Bytes(start, e) + "'", start,
+                 blank && afterSymbol ? "A count is written right after its symbol, with no blank."
+                                      : "");
+        } else if (c == '.' && point_[i] != Point::Decimal && depth_[i] > 0) {
+            Fail("Unexpected '.' inside brackets", start,
+                 "A '.' inside brackets is only a decimal point; hydrate dots go outside.");
         } else {
             Unknown(Bytes(start, start + 1), start);
         }
@@ -376,8 +780,8 @@ std::vector<Item> Parser::Sequence(int from, int to) const {
     return items;
 }
 
-void Parser::Lines(const std::vector<Item>& items, long double multiplier, bool hydrate, int from,
-                   int to, std::vector<FormulaLine>& out) const {
+void Parser::Lines(const std::vector<Item>& items, long double multiplier, bool hydrate,
+                   bool unknown, int from, int to, std::vector<FormulaLine>& out) const {
     const size_t nelem = static_cast<size_t>(lib_.nelem);
     // Lines in the order of their first appearance: fragments by (group, fragment), and the
     // elements outside fragments by column, or all together as one line in a hydrate part.
@@ -390,19 +794,28 @@ void Parser::Lines(const std::vector<Item>& items, long double multiplier, bool 
     std::map<int, size_t> elementLine;
     std::vector<long double> hydrateCounts;
     int hydratePosition = -1;
+    bool whole = true;
+    for (const Item& item : items)
+        if (hydrate && !item.fragment && item.factor != std::trunc(item.factor)) whole = false;
 
+    const auto add = [&](long double& scale, long double more, int at) {
+        scale += more;
+        if (scale > kMaxAtoms)
+            Fail("Count " + Shortest(scale) + " is too large", at,
+                 "At most 1000000 atoms of one element.");
+    };
     for (const Item& item : items) {
         if (item.fragment) {
             const auto key = std::make_pair(item.ref.group, item.ref.fragment);
             const auto it = fragmentLine.find(key);
             if (it != fragmentLine.end()) {
-                lines[it->second].line.scale += item.factor * multiplier;
+                add(lines[it->second].line.scale, item.factor * multiplier, item.position);
                 continue;
             }
-            const GroupFragment& f =
-                lib_.groups[item.ref.group - 1].fragments[item.ref.fragment - 1];
+            const GroupFragment& f = FragmentOf(lib_, item.ref);
             FormulaLine line;
-            line.scale = item.factor * multiplier;
+            line.scale = 0;
+            add(line.scale, item.factor * multiplier, item.position);
             line.counts = f.counts;
             line.counts.resize(nelem, 0);
             line.name = f.name;
@@ -410,24 +823,25 @@ void Parser::Lines(const std::vector<Item>& items, long double multiplier, bool 
             line.fragment = item.ref.fragment;
             fragmentLine[key] = lines.size();
             lines.push_back({item.position, std::move(line)});
-        } else if (hydrate) {
+        } else if (hydrate && whole) {
             if (hydratePosition < 0) {
                 hydratePosition = item.position;
                 hydrateCounts.assign(nelem, 0);
             }
-            hydrateCounts[item.column - 1] += item.factor;
+            add(hydrateCounts[item.column - 1], item.factor, item.position);
         } else {
             const auto it = elementLine.find(item.column);
             if (it != elementLine.end()) {
-                lines[it->second].line.scale += item.factor * multiplier;
+                add(lines[it->second].line.scale, item.factor * multiplier, item.position);
                 continue;
             }
             FormulaLine line;
-            line.scale = item.factor * multiplier;
+            line.scale = 0;
+            add(line.scale, item.factor * multiplier, item.position);
             line.counts.assign(nelem, 0);
             line.counts[item.column - 1] = 1;
             if (const auto ref = FindByComposition(lib_, line.counts, false)) {
-                line.name = lib_.groups[ref->group - 1].fragments[ref->fragment - 1].name;
+                line.name = FragmentOf(lib_, *ref).name;
                 line.group = ref->group;
                 line.fragment = ref->fragment;
             } else {
@@ -442,13 +856,9 @@ void Parser::Lines(const std::vector<Item>& items, long double multiplier, bool 
         FormulaLine line;
         line.scale = multiplier;
         line.counts.assign(nelem, 0);
-        for (size_t k = 0; k < nelem; ++k) {
-            if (hydrateCounts[k] > INT_MAX || hydrateCounts[k] < INT_MIN)
-                Fail("Count of " + lib_.symbols[k] + " too large", hydratePosition);
-            line.counts[k] = static_cast<int>(hydrateCounts[k]);
-        }
+        for (size_t k = 0; k < nelem; ++k) line.counts[k] = static_cast<int>(hydrateCounts[k]);
         if (const auto ref = FindByComposition(lib_, line.counts, true)) {
-            line.name = lib_.groups[ref->group - 1].fragments[ref->fragment - 1].name;
+            line.name = FragmentOf(lib_, *ref).name;
             line.group = ref->group;
             line.fragment = ref->fragment;
         } else if (fragmentLine.empty()) {
@@ -463,79 +873,190 @@ void Parser::Lines(const std::vector<Item>& items, long double multiplier, bool 
 
     std::stable_sort(lines.begin(), lines.end(),
                      [](const Pending& a, const Pending& b) { return a.position < b.position; });
-    for (auto& p : lines) out.push_back(std::move(p.line));
+    for (auto& p : lines) {
+        p.line.selected = unknown;
+        out.push_back(std::move(p.line));
+    }
 }
 
-std::vector<FormulaLine> Parser::Parse() {
-    std::vector<FormulaLine> out;
-    const int n = static_cast<int>(chars_.size());
-    if (SkipSpaces(0, n) == n) return out;
+// The formula with every word in lower case written as element symbols in their standard case
+// ("cuso4" is CuSO4), where that reads; two-letter symbols are tried first.
+std::optional<std::string> Parser::CaseSuggestion() const {
+    if (chars_.size() > 200) return std::nullopt;
+    std::string out;
+    bool changed = false;
+    int i = 0;
+    const int n = Size();
+    while (i < n) {
+        if (!IsLetter(At(i))) {
+            out += Bytes(i, i + 1);
+            ++i;
+            continue;
+        }
+        int e = i;
+        bool upper = false;
+        for (; e < n && IsLetter(At(e)); ++e)
+            if (IsUpper(At(e))) upper = true;
+        const std::string word = Bytes(i, e);
+        if (upper || FindByName(lib_, word, false)) {
+            out += word;
+            i = e;
+            continue;
+        }
+        // reach[k]: the letters from k on split into symbols; next[k]: the length taken at k.
+        const int len = e - i;
+        std::vector<char> reach(static_cast<size_t>(len) + 1, 0), next(static_cast<size_t>(len), 0);
+        reach[len] = 1;
+        const auto symbolOf = [&](int at, int l) {
+            std::string s = word.substr(static_cast<size_t>(at), static_cast<size_t>(l));
+            s[0] = static_cast<char>(s[0] - 'a' + 'A');
+            return s;
+        };
+        for (int k = len - 1; k >= 0; --k)
+            for (int l : {2, 1})
+                if (k + l <= len && reach[k + l] && lib_.elements.Column(symbolOf(k, l)) != 0) {
+                    reach[k] = 1;
+                    next[k] = static_cast<char>(l);
+                    break;
+                }
+        if (!reach[0]) return std::nullopt;
+        for (int k = 0; k < len; k += next[k]) out += symbolOf(k, next[k]);
+        changed = true;
+        i = e;
+    }
+    if (!changed) return std::nullopt;
+    try {
+        Parser(out, lib_, false).Parse();
+    } catch (const FormulaError&) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+FormulaReading Parser::Parse() {
+    FormulaReading reading;
+    std::vector<FormulaLine>& out = reading.lines;
+    if (text_.size() > kMaxFormulaBytes)
+        throw FormulaError("Formula longer than " + std::to_string(kMaxFormulaBytes) +
+                               " bytes at position " + std::to_string(kMaxFormulaBytes + 1),
+                           static_cast<int>(kMaxFormulaBytes) + 1,
+                           std::string(text_.substr(0, 60)) + "...");
+    chars_ = Decode(text_);
+    const int n = Size();
+    if (SkipSpaces(0, n) == n) return reading;
     MatchBrackets();
+    ClassifyPoints();
 
     // Part by part: an optional multiplier, then the formula up to the next dot outside brackets.
-    // A '.' between digits at the start of a part belongs to its multiplier (X.0.5H2O).
     int from = 0;
     int dotBefore = -1;  // the dot that started this part
+    bool blankBefore = false;
+    bool anyUnknown = false;
     while (true) {
         int i = SkipSpaces(from, n);
         long double multiplier = 1;
         int multiplierFrom = -1;
-        if (i < n && IsDigit(At(i))) {
+        bool unknown = false;
+        if (i < n && (IsDigit(At(i)) || FractionOf(At(i)))) {
             multiplierFrom = i;
-            while (i < n && IsDigit(At(i))) ++i;
-            if (i + 1 < n && At(i) == '.' && IsDigit(At(i + 1))) {
-                i += 2;
-                while (i < n && IsDigit(At(i))) ++i;
-            }
-            if (i + 1 < n && At(i) == ',' && IsDigit(At(i + 1))) {
-                int k = i + 1;
-                while (k < n && IsDigit(At(k))) ++k;
-                Fail("Multiplier '" + Bytes(multiplierFrom, k) +
+            i = SkipDigits(i, n);
+            if (i + 1 < n && At(i) == '.' && IsDigit(At(i + 1))) i = SkipDigits(i + 1, n);
+            if (i + 1 < n && At(i) == ',' && IsDigit(At(i + 1)))
+                Fail("Multiplier '" + Bytes(multiplierFrom, SkipDigits(i + 1, n)) +
                          "' is not a number (decimals take a '.')",
                      multiplierFrom);
+            long double fraction = 0;
+            int digitsTo = i;
+            if (FractionOf(At(i))) {
+                if (dotBefore < 0 && !blankBefore)
+                    Fail("'" + Bytes(i, i + 1) + "' as a count is only written after a hydrate dot",
+                         i);
+                fraction = FractionOf(At(i));
+                ++i;
             }
-            const std::string digits = Bytes(multiplierFrom, i);
-            double value = 0;
-            const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-            if (res.ec != std::errc() || !std::isfinite(value))
-                Fail("Multiplier '" + digits + "' is too large", multiplierFrom);
-            multiplier = value;
+            if (digitsTo > multiplierFrom) {
+                multiplier = Number(multiplierFrom, digitsTo, "Multiplier") + fraction;
+                if (fraction != 0 && Ascii(multiplierFrom, digitsTo).find('.') != std::string::npos)
+                    Fail("Multiplier '" + Bytes(multiplierFrom, i) + "' is not a number",
+                         multiplierFrom);
+            } else {
+                multiplier = fraction;
+            }
+            // At the start of the formula, 13CH4 may be a carbon-13 methane or 13 methanes.
+            if (from == 0 && dotBefore < 0 && fraction == 0 && IsUpper(At(i))) {
+                int e = i + 1;
+                while (e < n && IsLower(At(e))) ++e;
+                const std::string symbol = Bytes(i, e);
+                const std::string digits = Bytes(multiplierFrom, i);
+                const std::vector<int> masses = chem::KnownMassNumbers(symbol);
+                const bool massNumber = Ascii(multiplierFrom, i).find('.') == std::string::npos &&
+                                        std::find(masses.begin(), masses.end(),
+                                                  static_cast<int>(multiplier)) != masses.end();
+                if (massNumber && lib_.elements.Column(symbol) != 0) {
+                    bool unused = false;
+                    const int partEnd = PartEnd(i, unused);
+                    const std::string rest = Bytes(e, partEnd);
+                    const std::string after = Bytes(partEnd, n);
+                    Fail("'" + digits + symbol + "' may be a mass number or a multiplier",
+                         multiplierFrom,
+                         "Write [" + digits + symbol + "]" + rest + after +
+                             " for a labelled atom, " + digits + "(" + symbol + rest + ")" + after +
+                             " for a multiple.");
+                }
+            }
+        } else if (i < n && At(i) == 'n' && (dotBefore >= 0 || blankBefore) && !NameAt(i, n)) {
+            // X·nH2O: an amount to be found by the fit.
+            const int f = SkipSpaces(i + 1, n);
+            if (IsUpper(At(f)) || IsOpen(At(f))) {
+                multiplierFrom = i;
+                unknown = true;
+                anyUnknown = true;
+                i = i + 1;
+            }
         }
 
-        int to = i;
-        for (int depth = 0; to < n; ++to) {
-            const char32_t c = At(to);
-            if (IsOpen(c)) ++depth;
-            if (IsClose(c)) --depth;
-            if (depth == 0 && (IsDot(c) || c == '*')) break;
-        }
+        bool byBlank = false;
+        const int to = PartEnd(i, byBlank);
         const int body = SkipSpaces(i, to);
-        if (body == to) {
-            // "C2H1.5": a '.' right after a count made a part of a bare number. Counts are whole.
-            if (multiplierFrom == from && dotBefore > 0 && At(dotBefore) == '.' &&
-                IsDigit(At(dotBefore - 1))) {
-                int k = dotBefore;
-                while (k > 0 && IsDigit(At(k - 1))) --k;
-                Fail("Count '" + Bytes(k, i) + "' is not a whole number", k);
-            }
-            Fail("Empty part", dotBefore >= 0 ? dotBefore : to);
-        }
+        if (body == to) Fail("Empty part", dotBefore >= 0 ? dotBefore : to);
 
         const std::vector<Item> items = Sequence(body, to);
         int nameTo = to;
         while (nameTo > body && IsSpace(At(nameTo - 1))) --nameTo;
-        Lines(items, multiplier, dotBefore >= 0, body, nameTo, out);
+        Lines(items, multiplier, dotBefore >= 0 || blankBefore, unknown, body, nameTo, out);
 
         if (to >= n) break;
-        dotBefore = to;
-        from = to + 1;
+        if (byBlank) {
+            const int next = SkipSpaces(to, n);
+            Warn("The number at position " + std::to_string(next + 1) +
+                 " after a blank begins a new part, read as " + Bytes(SkipSpaces(0, to), to) +
+                 "\u00B7" + Bytes(next, n) +
+                 "; a blank never joins a count to the symbol "
+                 "before it");
+            blankBefore = true;
+            dotBefore = -1;
+            from = to;
+        } else {
+            dotBefore = to;
+            blankBefore = false;
+            from = to + 1;
+        }
     }
-    return out;
+    if (anyUnknown)
+        Warn(
+            "n: the lines of the unknown amount have Scale 1 and are marked Selected in the "
+            "fitting window; enter the found values there (Found_Matching) and press Optimize");
+    reading.warnings = std::move(warnings_);
+    return reading;
 }
 
 }  // namespace
 
 std::vector<FormulaLine> ParseFormula(std::string_view text, const FormulaLibrary& library) {
+    return Parser(text, library).Parse().lines;
+}
+
+FormulaReading ReadFormula(std::string_view text, const FormulaLibrary& library) {
     return Parser(text, library).Parse();
 }
 

@@ -1,5 +1,7 @@
 #include "composition/TypedFormula.h"
 
+#include <algorithm>
+
 #include "app/Workspace.h"
 #include "chem/Ion.h"
 #include "composition/Calculate.h"
@@ -8,6 +10,7 @@
 #include "composition/Hill.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
+#include "fitting/Forms.h"
 #include "fragments/Library.h"
 
 namespace tess::form1 {
@@ -55,11 +58,37 @@ void WriteLines(Workspace& ws, const std::vector<FormulaLine>& lines) {
     if (f1.SpinEdit2.Value() >= rows) StringGrid1SelectCell(ws, f1.SpinEdit1.Value(), rows - 1);
 }
 
+// Every cell of the formula lines and their counts, row by row.
+std::vector<std::string> LineCells(const Workspace& ws) {
+    std::vector<std::string> cells;
+    for (const CellGrid* g : {&ws.Form1.StringGrid1, &ws.Form1.StringGrid3}) {
+        cells.push_back(std::to_string(g->RowCount()));
+        for (int r = kFirstLine; r < g->RowCount(); ++r)
+            for (int c = 0; c < g->ColCount(); ++c) cells.push_back(g->Cell(c, r));
+    }
+    return cells;
+}
+
+// The lines of an unknown amount (X·nH2O) are marked "Selected" in the fitting window's Opt
+// column, the others cleared, ready for Found_Matching and Optimize.
+void MarkUnknownAmounts(Workspace& ws, const std::vector<FormulaLine>& lines) {
+    if (std::none_of(lines.begin(), lines.end(), [](const FormulaLine& l) { return l.selected; }))
+        return;
+    CellGrid& unit = ws.Form8.StringGrid1;
+    if (unit.RowCount() < static_cast<int>(lines.size()) + 1)
+        unit.SetRowCount(static_cast<int>(lines.size()) + 1);
+    for (int r = 1; r < unit.RowCount(); ++r)
+        unit.SetCell(
+            form8::UnitCol::Opt, r,
+            r <= static_cast<int>(lines.size()) && lines[r - 1].selected ? "Selected" : "");
+}
+
 }  // namespace
 
 void BuildFormulaClick(Workspace& ws, const std::string& text) {
     if (Trim(text).empty()) return;
-    Remember(ws.Form1.FormulaBar, text);
+    TFormulaBar& bar = ws.Form1.FormulaBar;
+    Remember(bar, text);
     LazyLoadGuard(ws);
     // A charge at the end ("[Ru(bpy)3]2+", "SO4^2-") is no part of the formula lines: it names
     // the ion of the isotope window.
@@ -70,9 +99,14 @@ void BuildFormulaClick(Workspace& ws, const std::string& text) {
         throw FormulaError(e.message, e.position, text);
     }
     // Without a charge the formula goes on as typed, so that its messages quote it whole.
-    const std::vector<FormulaLine> lines =
-        ParseFormula(charged.charge != 0 ? charged.formula : text, FormulaLibrary::Of(ws));
-    WriteLines(ws, lines);
+    FormulaReading reading =
+        ReadFormula(charged.charge != 0 ? charged.formula : text, FormulaLibrary::Of(ws));
+    bar.error.clear();
+    bar.errorNote.clear();
+    bar.errorPosition = 0;
+    bar.warnings = std::move(reading.warnings);
+    WriteLines(ws, reading.lines);
+    MarkUnknownAmounts(ws, reading.lines);
     TForm11& f11 = ws.Form11;
     // A formula without charge drops the ion that an earlier charged formula set, not one the
     // user chose in the isotope window.
@@ -86,10 +120,29 @@ void BuildFormulaClick(Workspace& ws, const std::string& text) {
         f11.SpinEdit1.SetText(IntToStr(charged.charge != 0 ? charged.charge : 1));
         f11.SpinEdit1.OnChange = std::move(onChange);
     }
+    bar.builtLines = LineCells(ws);
     Calculate1Click(ws);
+    bar.builtLines = LineCells(ws);
 }
 
 void BuildClick(Workspace& ws) { BuildFormulaClick(ws, ws.Form1.FormulaBar.Formula.Text); }
+
+void BuildBoxClick(Workspace& ws) {
+    TFormulaBar& bar = ws.Form1.FormulaBar;
+    try {
+        BuildClick(ws);
+    } catch (const FormulaError& e) {
+        bar.error = e.message;
+        bar.errorPosition = e.position;
+        bar.errorNote = e.note;
+        bar.warnings.clear();
+    }
+}
+
+bool FormulaDescribesLines(const Workspace& ws) {
+    const TFormulaBar& bar = ws.Form1.FormulaBar;
+    return !bar.builtLines.empty() && bar.builtLines == LineCells(ws);
+}
 
 void FormulaHistoryUp(Workspace& ws) {
     TFormulaBar& bar = ws.Form1.FormulaBar;

@@ -15,6 +15,17 @@ struct TFormulaBar {
     std::vector<std::string> history;  // formulas built in this run, oldest first
     size_t historyPos = 0;             // history.size() while not recalling
     std::string draft;                 // what the box held before Up started recalling
+
+    // Shown under the box: the warnings of the last formula built ("'Pr' at position 1 read as
+    // the element Pr ..."), or the last formula error with its position (1-based, in characters)
+    // and a hint; the error is cleared by the next build and by an edit of the box.
+    std::vector<std::string> warnings;
+    std::string error;
+    int errorPosition = 0;
+    std::string errorNote;
+    // The formula lines and their counts as the last build wrote them: the box describes the
+    // lines while they stay so.
+    std::vector<std::string> builtLines;
 };
 
 namespace form1 {
@@ -28,6 +39,13 @@ namespace form1 {
 void BuildFormulaClick(Workspace& ws, const std::string& text);
 // The same for the text of the formula box.
 void BuildClick(Workspace& ws);
+// Enter or Build in the window: as BuildClick, but a formula that cannot be read is shown under
+// the box (TFormulaBar::error) instead of being thrown; the formula lines stay as they were. Errors
+// of the data files still throw.
+void BuildBoxClick(Workspace& ws);
+// False once the formula lines were changed after the box's formula built them (a Scale set by
+// hand or by Optimize, a fragment placed or deleted): the box's text no longer describes them.
+bool FormulaDescribesLines(const Workspace& ws);
 
 // Up and Down in the formula box: the formulas built earlier in this run, and back to what was
 // being typed.

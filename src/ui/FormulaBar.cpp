@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QShortcut>
+#include <QVBoxLayout>
+#include <algorithm>
 
 #include "Binding.h"
 #include "Text.h"
@@ -22,10 +24,13 @@ FormulaBox::FormulaBox(App& app, QWidget* parent) : QLineEdit(parent), app_(app)
         "Enter or Build replaces the formula lines. Up and Down recall earlier formulas; "
         "Ctrl+L comes back here."));
     TFormulaBar& bar = app_.ws.Form1.FormulaBar;
-    connect(this, &QLineEdit::textEdited, this,
-            [&bar](const QString& t) { bar.Formula.Text = toBytes(t, bar.Formula.Text); });
+    connect(this, &QLineEdit::textEdited, this, [&bar](const QString& t) {
+        bar.Formula.Text = toBytes(t, bar.Formula.Text);
+        bar.error.clear();
+    });
+    // A formula that cannot be read is shown under the box, not in a dialog.
     connect(this, &QLineEdit::returnPressed, this,
-            [this] { app_.runCommand([this] { form1::BuildClick(app_.ws); }); });
+            [this] { app_.runCommand([this] { form1::BuildBoxClick(app_.ws); }); });
 }
 
 void FormulaBox::keyPressEvent(QKeyEvent* e) {
@@ -56,9 +61,19 @@ QLineEdit* readOut(const QString& name, const QString& placeholder, QWidget* par
 FormulaBar::FormulaBar(App& app, QMainWindow& window, QWidget* parent)
     : QWidget(parent), app_(app) {
     setObjectName(QStringLiteral("FormulaBar"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(L(6), L(4), L(6), L(4));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(L(6), L(4), L(6), L(4));
+    column->setSpacing(L(2));
+    auto* row = new QHBoxLayout;
     row->setSpacing(L(6));
+    column->addLayout(row);
+    message_ = new QLabel(this);
+    message_->setObjectName(QStringLiteral("FormulaMessage"));
+    message_->setTextFormat(Qt::RichText);
+    message_->setWordWrap(true);
+    message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    message_->hide();
+    column->addWidget(message_);
 
     auto* label = new QLabel(QStringLiteral("&Formula"), this);
     box_ = new FormulaBox(app, this);
@@ -79,7 +94,8 @@ FormulaBar::FormulaBar(App& app, QMainWindow& window, QWidget* parent)
     row->addWidget(weight_);
 
     connect(build_, &QPushButton::clicked, this,
-            [this] { app_.runCommand([this] { form1::BuildClick(app_.ws); }); });
+            [this] { app_.runCommand([this] { form1::BuildBoxClick(app_.ws); }); });
+    connect(box_, &QLineEdit::textEdited, this, [this] { showMessage(); });
     auto* focus = new QShortcut(QKeySequence(QStringLiteral("Ctrl+L")), &window);
     focus->setContext(Qt::WindowShortcut);
     connect(focus, &QShortcut::activated, this, [this] {
@@ -97,6 +113,54 @@ void FormulaBar::refresh() {
     show(box_, toQt(app_.ws.Form1.FormulaBar.Formula.Text));
     show(hill_, QString::fromStdString(form1::HillText(app_.ws)));
     show(weight_, toQt(form1::FormulaWeightText(app_.ws)));
+    showMessage();
+}
+
+namespace {
+
+QString escaped(const std::string& s) { return QString::fromStdString(s).toHtmlEscaped(); }
+
+}  // namespace
+
+void FormulaBar::showMessage() {
+    const TFormulaBar& bar = app_.ws.Form1.FormulaBar;
+    QString html;
+    // The box's text greyed while the lines no longer are what it built.
+    const bool stale = bar.error.empty() && !bar.history.empty() &&
+                       bar.Formula.Text == bar.history.back() && !bar.builtLines.empty() &&
+                       !form1::FormulaDescribesLines(app_.ws);
+    box_->setStyleSheet(stale ? QStringLiteral("QLineEdit#FormulaBox { color: gray; }")
+                              : QString());
+    if (!bar.error.empty()) {
+        // The formula as typed with a caret under the place, in a fixed-width font.
+        const QString formula = toQt(bar.history.empty() ? bar.Formula.Text : bar.history.back());
+        const int at = std::max(0, bar.errorPosition - 1);
+        const QString shown = formula.left(std::min<int>(formula.size(), 120));
+        html += QStringLiteral("<span style=\"color:#c00000\"><b>") + escaped(bar.error) +
+                QStringLiteral("</b></span>");
+        if (at <= shown.size())
+            html += QStringLiteral("<pre style=\"margin:0; color:#c00000\">") +
+                    shown.toHtmlEscaped() + QStringLiteral("\n") + QString(at, QLatin1Char(' ')) +
+                    QStringLiteral("^</pre>");
+        if (!bar.errorNote.empty())
+            html += QStringLiteral("<span style=\"color:#c00000\">") +
+                    escaped(bar.errorNote).replace(QStringLiteral("\n"), QStringLiteral("<br>")) +
+                    QStringLiteral("</span>");
+        if (box_->text() == formula && at < box_->text().size()) box_->setSelection(at, 1);
+    } else {
+        for (const std::string& w : bar.warnings)
+            html += (html.isEmpty() ? QString() : QStringLiteral("<br>")) +
+                    QStringLiteral("<span style=\"color:#8a5a00\">Note: ") + escaped(w) +
+                    QStringLiteral("</span>");
+        if (stale)
+            html += (html.isEmpty() ? QString() : QStringLiteral("<br>")) +
+                    QStringLiteral(
+                        "<span style=\"color:gray\">The formula lines were changed "
+                        "after this formula built them; the Hill formula beside "
+                        "describes them now.</span>");
+    }
+    if (message_->text() != html) message_->setText(html);
+    message_->setVisible(!html.isEmpty());
 }
 
 }  // namespace tess::ui

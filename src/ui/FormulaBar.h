@@ -6,6 +6,7 @@
 
 class QMainWindow;
 class QPushButton;
+class QLabel;
 
 namespace tess::ui {
 
@@ -33,11 +34,16 @@ class FormulaBar : public QWidget {
     void refresh();
 
   private:
+    // Under the box: a formula error in red with a caret at its place, or the warnings of the
+    // last build, or a note that the lines were changed since.
+    void showMessage();
+
     App& app_;
     FormulaBox* box_;
     QPushButton* build_;
     QLineEdit* hill_;
     QLineEdit* weight_;
+    QLabel* message_;
 };
 
 }  // namespace tess::ui

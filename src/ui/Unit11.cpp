@@ -18,6 +18,7 @@
 #include "isotopes/Abundance.h"
 #include "isotopes/Pattern.h"
 #include "isotopes/Plot.h"
+#include "isotopes/RoundedCounts.h"
 #include "isotopes/Save.h"
 
 namespace tess::ui {
@@ -79,6 +80,13 @@ class Unit11 : public Unit {
         win_.setCentralWidget(central);
         auto* client = new QWidget(central);
         rows->addWidget(client, 1);
+        // Under the panels: the counts that the pattern rounded to whole atoms, if any.
+        rounded_ = new QLabel(central);
+        rounded_->setObjectName(QStringLiteral("RoundedCounts"));
+        rounded_->setStyleSheet(QStringLiteral("QLabel { color: #a00000; }"));
+        rounded_->setContentsMargins(L(10), L(2), L(10), L(4));
+        rounded_->hide();
+        rows->addWidget(rounded_);
 
         // Upper panel: the picture and the x range.
         auto* panel1 = new QWidget(client);
@@ -231,6 +239,9 @@ class Unit11 : public Unit {
         if (f.StringGrid1Visible) grid1_->refresh();
         if (f.StringGrid2Visible) grid2_->refresh();
         hrms_->refresh();
+        const QString rounded = QString::fromStdString(form11::RoundedCountWarning(f));
+        if (rounded_->text() != rounded) rounded_->setText(rounded);
+        rounded_->setVisible(!rounded.isEmpty());
         image_->update();
     }
 
@@ -263,6 +274,7 @@ class Unit11 : public Unit {
     }
 
     App& app_;
+    QLabel* rounded_ = nullptr;
     QMainWindow win_;
     QtCanvas* canvas_;
     std::string formulaBefore_;

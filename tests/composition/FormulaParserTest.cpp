@@ -134,7 +134,7 @@ TEST_F(TypedFormula, RealFormulasGiveTheirAtomTotalsAndWeight) {
          {{"C", 30}, {"H", 29}, {"N", 6}, {"O", 2.5}, {"Cl", 2}, {"Ru", 1}}},
         {"C6H6.0.5H2O", {{"C", 6}, {"H", 7}, {"O", 0.5}}},
         {"[Ru(bpy)3]2", {{"C", 60}, {"H", 48}, {"N", 12}, {"Ru", 2}}},
-        {"2H2O", {{"H", 4}, {"O", 2}}},
+        {"2(H2O)", {{"H", 4}, {"O", 2}}},
         // CO and NO: elements unbracketed, the fragments CO and NO in brackets; the totals agree.
         {"CO", {{"C", 1}, {"O", 1}}},
         {"Fe(CO)5", {{"Fe", 1}, {"C", 5}, {"O", 5}}},
@@ -255,16 +255,13 @@ TEST_F(TypedFormula, ErrorsPointAtThePlaceAndLeaveTheLines) {
         {"C6H6Xy", "Unknown element or fragment 'Xy' at position 5"},
         {"(bpyy)", "Unknown element or fragment 'bpyy' at position 2"},
         {"[Ru(bpy)3]Cl2·6H2O·(Cp**)", "Unknown element or fragment 'Cp**' at position 21"},
-        {"bpy", "Unknown element or fragment 'bpy' at position 1"},
-        {"Cp*", "Unknown element or fragment 'Cp' at position 1"},
+        {"Cp*", "Unknown element or fragment 'Cp*' at position 1"},
         {"C6H6#", "Unknown element or fragment '#' at position 5"},
         {"[PtCl4Xy]", "Unknown element or fragment 'Xy' at position 7"},
         {"Ca(OH2", "Unbalanced bracket '(' at position 3"},
         {"CaOH)2", "Unbalanced bracket ')' at position 5"},
         {"[Ru(bpy]3)", "Unbalanced bracket ']' at position 8"},
-        {"C2H1.5", "Count '1.5' is not a whole number at position 4"},
-        {"(H2.5O)", "Count '2.5' is not a whole number at position 3"},
-        {"C1,5H4", "Count '1,5' is not a whole number at position 2"},
+        {"C1,5H4", "Count '1,5' is not a number (decimals take a '.') at position 2"},
         {"C6H6·0,5H2O", "Multiplier '0,5' is not a number (decimals take a '.') at position 6"},
         {"C99999999999", "Count '99999999999' is too large at position 2"},
         {"C6H6 6", "Unexpected count '6' at position 6"},
@@ -300,10 +297,10 @@ TEST_F(TypedFormula, ErrorsPointAtThePlaceAndLeaveTheLines) {
 
 TEST_F(TypedFormula, AnUnbracketedNameIsToldToTakeBrackets) {
     try {
-        form1::BuildFormulaClick(ws, "Ru(bpy)2 phen");
+        form1::BuildFormulaClick(ws, "Ru(bpy)2 p-cymene");
         ADD_FAILURE() << "no error";
     } catch (const FormulaError& e) {
-        EXPECT_THAT(e.what(), HasSubstr("Fragment names are written in brackets: (phen)"));
+        EXPECT_THAT(e.what(), HasSubstr("Fragment names are written in brackets: (p-cymene)"));
         EXPECT_EQ(e.position, 10);
     }
 }

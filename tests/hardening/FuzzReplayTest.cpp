@@ -22,11 +22,10 @@ std::string readAll(const std::filesystem::path& p) {
 }
 
 TEST(FuzzReplay, EveryKeptInputRunsToTheEnd) {
-    const Target targets[] = {{"initialize", tess::fuzz::RunInitialize},
-                              {"groupfile", tess::fuzz::RunGroupFile},
-                              {"abundance", tess::fuzz::RunAbundance},
-                              {"numbers", tess::fuzz::RunNumbers},
-                              {"worksheet", tess::fuzz::RunWorksheet}};
+    const Target targets[] = {
+        {"initialize", tess::fuzz::RunInitialize}, {"groupfile", tess::fuzz::RunGroupFile},
+        {"abundance", tess::fuzz::RunAbundance},   {"numbers", tess::fuzz::RunNumbers},
+        {"worksheet", tess::fuzz::RunWorksheet},   {"formula", tess::fuzz::RunFormula}};
     const std::filesystem::path root = std::filesystem::path(TESSALINE_FIXTURES_DIR) / "fuzz";
     for (const Target& t : targets) {
         const auto dir = root / t.folder;

@@ -8,6 +8,7 @@
 
 #include "Recording.h"
 #include "app/Workspace.h"
+#include "composition/FormulaParser.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
 #include "data/Loader.h"
@@ -163,6 +164,51 @@ void RunWorksheet(const std::string& bytes) {
     const std::string once = WriteWorksheet(CaptureWorksheet(ws));
     ApplyWorksheet(ws, ReadWorksheet(once, "once.tessaline"), "once.tessaline");
     if (WriteWorksheet(CaptureWorksheet(ws)) != once) std::abort();
+}
+
+void RunFormula(const std::string& bytes) {
+    // A small library with the names that make readings compete: elements without a stable
+    // isotope (Ac, Ts, T), abbreviations (OAc, Ts, Ph, nPr, THF, PPN), one-element fragments
+    // (Cs, Ho) and names with other characters (Cp*, ethyl_acetate).
+    static const FormulaLibrary lib = [] {
+        FormulaLibrary l;
+        const std::vector<std::string> symbols = {"H",  "C",  "N",  "O",  "F",  "P", "S", "Cl",
+                                                  "Cs", "Ho", "Pr", "Ac", "Ts", "D", "T"};
+        l.nelem = static_cast<int>(symbols.size());
+        l.symbols = symbols;
+        CellGrid grid(l.nelem + 1, 3);
+        for (int k = 1; k <= l.nelem; ++k) grid.SetCell(k, 1, symbols[k - 1]);
+        l.elements.Build(grid, l.nelem);
+        const auto fragment = [&](const std::string& name, std::vector<int> counts) {
+            counts.resize(symbols.size(), 0);
+            return GroupFragment{name, counts};
+        };
+        l.groups.push_back({"metals.txt",
+                            {fragment("Cs", {0, 0, 0, 0, 0, 0, 0, 0, 1}),
+                             fragment("Ho", {0, 0, 0, 0, 0, 0, 0, 0, 0, 1})},
+                            ""});
+        l.groups.push_back({"ligands.txt",
+                            {fragment("OAc", {3, 2, 0, 2}), fragment("Ph", {5, 6}),
+                             fragment("nPr", {7, 3}), fragment("Ts", {7, 7, 0, 2, 0, 0, 1}),
+                             fragment("Cp*", {15, 10}), fragment("CO", {0, 1, 0, 1}),
+                             fragment("PPN", {30, 36, 1, 0, 0, 2}), fragment("bpy", {8, 10, 2})},
+                            ""});
+        l.groups.push_back({"solvents.txt",
+                            {fragment("water", {2, 0, 0, 1}), fragment("THF", {8, 4, 0, 1}),
+                             fragment("ethyl_acetate", {8, 4, 0, 2})},
+                            ""});
+        return l;
+    }();
+    try {
+        const FormulaReading reading = ReadFormula(bytes, lib);
+        for (const FormulaLine& line : reading.lines) {
+            // Every line is a positive amount within the limit, of the library's elements.
+            if (line.counts.size() != static_cast<size_t>(lib.nelem)) std::abort();
+            if (!(line.scale > 0) || line.scale > kMaxAtoms) std::abort();
+        }
+    } catch (const FormulaError& e) {
+        if (e.position < 1) std::abort();
+    }
 }
 
 }  // namespace tess::fuzz

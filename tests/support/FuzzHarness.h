@@ -24,4 +24,8 @@ void RunNumbers(const std::string& bytes);
 // opens must save to a text that opens to the same text again.
 void RunWorksheet(const std::string& bytes);
 
+// A typed formula read against a small fixed library: it reads or is refused with a position; every
+// line it gives is a positive amount within the limit.
+void RunFormula(const std::string& bytes);
+
 }  // namespace tess::fuzz
