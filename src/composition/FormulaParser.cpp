@@ -210,6 +210,26 @@ std::string CompositionOf(const FormulaLibrary& lib, const std::vector<int>& cou
     return text;
 }
 
+// Counts in Hill order (C, H, then the others from A to Z), for messages: "C2H3O2".
+std::string HillOf(const FormulaLibrary& lib, const std::vector<int>& counts) {
+    std::vector<std::pair<std::string, int>> parts;
+    bool carbon = false;
+    for (size_t k = 0; k < counts.size() && k < lib.symbols.size(); ++k)
+        if (counts[k] != 0) {
+            parts.emplace_back(lib.symbols[k], counts[k]);
+            carbon = carbon || lib.symbols[k] == "C";
+        }
+    const auto rank = [&](const std::string& s) {
+        return !carbon ? 2 : s == "C" ? 0 : s == "H" ? 1 : 2;
+    };
+    std::sort(parts.begin(), parts.end(), [&](const auto& a, const auto& b) {
+        return std::make_pair(rank(a.first), a.first) < std::make_pair(rank(b.first), b.first);
+    });
+    std::string text;
+    for (const auto& [symbol, n] : parts) text += symbol + (n != 1 ? IntToStr(n) : "");
+    return text;
+}
+
 // The library fragment with exactly these counts: the first whose name says more than its
 // composition text, failing that the first at all. Groups are searched in their listed order, or
 // from the last one back (`lastGroupFirst`) for a solvent of crystallisation: the groups that
@@ -619,7 +639,7 @@ std::vector<Item> Parser::Sequence(int from, int to) {
                 if (columns.empty() || anyUnweighed) {
                     if (!columns.empty())
                         Warn("'" + f.name + "' at position " + std::to_string(start + 1) +
-                             " read as the fragment " + f.name + " (" + CompositionOf(lib_, fc) +
+                             " read as the fragment " + f.name + " (" + HillOf(lib_, fc) +
                              "), not as elements: " + unweighed + " has no stable isotope");
                     warnedTo_ = nameEnd;
                     fragmentItem(name->first, start, nameEnd);
@@ -643,7 +663,7 @@ std::vector<Item> Parser::Sequence(int from, int to) {
                 one[column - 1] = 1;
                 if (fc != one) {
                     Warn("'" + symbol + "' at position " + std::to_string(start + 1) +
-                         " read as the fragment " + symbol + " (" + CompositionOf(lib_, fc) +
+                         " read as the fragment " + symbol + " (" + HillOf(lib_, fc) +
                          "), not the element " + chem::ElementName(symbol) +
                          ", which has no stable isotope");
                     fragmentItem(name->first, start, e);

@@ -273,7 +273,43 @@ TEST(Cli, SeveralFormulasShareOneTable) {
     const Result json = RunCli({"composition", "C6H6", "H2O", "--json", "--data", data.path()});
     ASSERT_EQ(json.status, 0) << json.err;
     EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 2) << "one object per line";
-    EXPECT_EQ(json.out.rfind("{\"formula\":\"C6H6\",\"hill\":\"C6H6\",", 0), 0u) << json.out;
+    EXPECT_EQ(json.out.rfind("{\"formula\":\"C6H6\",\"warnings\":[],\"hill\":\"C6H6\",", 0), 0u)
+        << json.out;
+}
+
+// How a formula was read, where it could be read otherwise: a "warnings" array in --json, lines
+// on standard error otherwise. A formula that is not whole atoms has no pattern: refused, exit 1,
+// naming the counts that would be rounded; its composition is fine.
+TEST(Cli, WarningsAndFormulasThatAreNotWholeAtoms) {
+    DataCopy data;
+    const Result plain = RunCli({"composition", "Pr3N", "--data", data.path()});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_NE(plain.err.find("tessaline-cli: formula \"Pr3N\": warning: 'Pr' at position 1 read "
+                             "as the element Pr (praseodymium); for the group write (nPr) or "
+                             "(iPr)\n"),
+              std::string::npos)
+        << plain.err;
+    EXPECT_EQ(plain.out.find("warning"), std::string::npos);
+    const Result json = RunCli({"composition", "NaCl 2H2O", "--json", "--data", data.path()});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.err, "");
+    EXPECT_NE(json.out.find("\"warnings\":[\"The number at position 6 after a blank begins a new "
+                            "part, read as NaCl\u00B72H2O;"),
+              std::string::npos)
+        << json.out;
+
+    const Result half = RunCli({"pattern", "CaSO4·0.5H2O", "--data", data.path()});
+    EXPECT_EQ(half.status, 1);
+    EXPECT_EQ(half.out, "");
+    EXPECT_NE(half.err.find("O 4.5 \u2192 4"), std::string::npos) << half.err;
+    EXPECT_EQ(RunCli({"composition", "CaSO4·0.5H2O", "--data", data.path()}).status, 0);
+
+    // D and T are elements of the shipped set: D2O weighs 2 × 2.014101777844 + 15.999.
+    const Result heavy = RunCli({"composition", "D2O", "--json", "--data", data.path()});
+    ASSERT_EQ(heavy.status, 0) << heavy.err;
+    const size_t at = heavy.out.find("\"weight\":");
+    ASSERT_NE(at, std::string::npos) << heavy.out;
+    EXPECT_NEAR(std::strtod(heavy.out.c_str() + at + 9, nullptr), 20.027203555688, 1e-12);
 }
 
 TEST(Cli, FitOfTheWaterOfCrystallisation) {

@@ -93,17 +93,19 @@ TEST(Initialize1Click, LoadsTheSmallFixtureSet) {
     EXPECT_EQ(ws.Form3.Group.Text, "changed");
 }
 
-// The shipped data set goes through the loader as it is: 118 elements, and every listed group
-// reads without a malformed line.
+// The shipped data set goes through the loader as it is: 118 elements, D and T, and every listed
+// group reads without a malformed line.
 TEST(Initialize1Click, LoadsTheShippedDataSetAndEveryGroup) {
     const std::string dir = TESSALINE_DATAFILES_DIR;
     if (!FileExists(JoinPath(dir, "Kestra.ini"))) GTEST_SKIP() << "no shipped data set";
     RecordingPlatform p;
     Workspace ws(p, dir);
     LazyLoadGuard(ws);
-    EXPECT_EQ(ws.nelem, 118);
+    EXPECT_EQ(ws.nelem, 120);
     EXPECT_EQ(ws.Form1.StringGrid2.Cell(1, ElementRow::Symbol), "H");
     EXPECT_EQ(ws.Form1.StringGrid2.Cell(118, ElementRow::Symbol), "Og");
+    EXPECT_EQ(ws.Form1.StringGrid2.Cell(119, ElementRow::Symbol), "D");
+    EXPECT_EQ(ws.Form1.StringGrid2.Cell(120, ElementRow::Symbol), "T");
     ASSERT_GE(ws.ngroup, 1);
     for (int g = 1; g <= ws.ngroup; ++g) {
         SCOPED_TRACE(ws.groupf[g]);

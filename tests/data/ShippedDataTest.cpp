@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr int kElements = 118;
+// The 118 elements in atomic-number order, then D and T, the hydrogen isotopes as elements.
+constexpr int kElements = 120;
 
 std::string PathOf(const std::string& name) {
     return std::string(TESSALINE_DATAFILES_DIR) + "/" + name;
@@ -138,7 +139,7 @@ TEST(ShippedDataTest, KestraIniNamesTheElementTableThenExistingGroupFiles) {
     EXPECT_TRUE(std::filesystem::is_regular_file(PathOf("abundances.txt")));
 }
 
-TEST(ShippedDataTest, ElementTableHas118SymbolsAndWeightsInAtomicNumberOrder) {
+TEST(ShippedDataTest, ElementTableHas118SymbolsThenDAndTInAtomicNumberOrder) {
     const auto lines = ReadCrLfLines("elems.txt");
     ASSERT_EQ(lines.size(), 2u);
     for (const auto& line : lines) {
@@ -166,10 +167,23 @@ TEST(ShippedDataTest, ElementTableHas118SymbolsAndWeightsInAtomicNumberOrder) {
         const char* weight;
     };
     const std::vector<Case> cases = {
-        {1, "H", "1.008"},    {6, "C", "12.011"},    {17, "Cl", "35.45"},   {18, "Ar", "39.95"},
-        {40, "Zr", "91.222"}, {43, "Tc", "97"},      {44, "Ru", "101.07"},  {50, "Sn", "118.710"},
-        {61, "Pm", "145"},    {66, "Dy", "162.500"}, {78, "Pt", "195.084"}, {92, "U", "238.02891"},
-        {113, "Nh", "286"},   {118, "Og", "295"},
+        {1, "H", "1.008"},
+        {6, "C", "12.011"},
+        {17, "Cl", "35.45"},
+        {18, "Ar", "39.95"},
+        {40, "Zr", "91.222"},
+        {43, "Tc", "97"},
+        {44, "Ru", "101.07"},
+        {50, "Sn", "118.710"},
+        {61, "Pm", "145"},
+        {66, "Dy", "162.500"},
+        {78, "Pt", "195.084"},
+        {92, "U", "238.02891"},
+        {113, "Nh", "286"},
+        {118, "Og", "295"},
+        // the atomic masses of 2H (isotopic-compositions.tsv) and 3H (AME2020)
+        {119, "D", "2.014101777844"},
+        {120, "T", "3.01604928132"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.symbol);
@@ -178,7 +192,7 @@ TEST(ShippedDataTest, ElementTableHas118SymbolsAndWeightsInAtomicNumberOrder) {
     }
 }
 
-TEST(ShippedDataTest, GroupLinesHold118CountsThenOneWordName) {
+TEST(ShippedDataTest, GroupLinesHold120CountsThenOneWordName) {
     const auto groups = GroupFiles();
     ASSERT_FALSE(groups.empty());
     for (const auto& file : groups) {
@@ -233,6 +247,16 @@ TEST(ShippedDataTest, HandCheckedFragmentsHaveTheirFormulas) {
         {"solvents.txt", "diethyl_ether", {{"C", 4}, {"H", 10}, {"O", 1}}},
         {"solvents.txt", "DMF", {{"C", 3}, {"H", 7}, {"N", 1}, {"O", 1}}},
         {"metals.txt", "Ru", {{"Ru", 1}}},
+        {"ligands.txt", "Et", {{"C", 2}, {"H", 5}}},
+        {"ligands.txt", "iPr", {{"C", 3}, {"H", 7}}},
+        {"ligands.txt", "tBu", {{"C", 4}, {"H", 9}}},
+        {"ligands.txt", "Mes", {{"C", 9}, {"H", 11}}},
+        {"ligands.txt", "Ts", {{"C", 7}, {"H", 7}, {"S", 1}, {"O", 2}}},
+        {"ligands.txt", "Tf", {{"C", 1}, {"F", 3}, {"S", 1}, {"O", 2}}},
+        {"ligands.txt", "TMS", {{"C", 3}, {"H", 9}, {"Si", 1}}},
+        {"ligands.txt", "Boc", {{"C", 5}, {"H", 9}, {"O", 2}}},
+        {"ligands.txt", "OtBu", {{"C", 4}, {"H", 9}, {"O", 1}}},
+        {"ligands.txt", "Bz", {{"C", 7}, {"H", 5}, {"O", 1}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.name);
@@ -417,6 +441,9 @@ TEST(ShippedDataTest, SpotCheckedIsotopeCompositions) {
           {3, "7.356"}}},
         // 238.02891 -> 238: 234U, 235U, 238U.
         {92, "U", 4, {{-4, "0.0054"}, {-3, "0.7204"}, {0, "99.2742"}}},
+        // D and T: one isotope each, at the centre.
+        {119, "D", 0, {{0, "100"}}},
+        {120, "T", 0, {{0, "100"}}},
     };
     const auto lines = ReadAbundances();
     ASSERT_EQ(lines.size(), static_cast<size_t>(kElements));

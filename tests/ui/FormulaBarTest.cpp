@@ -2,6 +2,7 @@
 // Enter, the read-outs, a mistyped formula, recalling earlier formulas, Ctrl+L, and the described
 // components left where they were.
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -116,13 +117,52 @@ class FormulaBarTest : public QObject {
         box->clear();
         QTest::keyClicks(box, QStringLiteral("CuSO4·Xy"));
         QTest::keyClick(box, Qt::Key_Return);
-        QCOMPARE(messages.size(), size_t(1));
-        QVERIFY(QString::fromStdString(messages[0])
-                    .startsWith(QStringLiteral("Unknown element or fragment 'Xy' at position 7")));
+        // No dialog: the error is under the box, in red, with a caret under the place.
+        QVERIFY(messages.empty());
+        auto* message = child<QLabel>(app, "FormulaMessage");
+        QVERIFY(message->isVisible());
+        QVERIFY(message->text().contains(
+            QStringLiteral("Unknown element or fragment 'Xy' at position 7")));
+        QVERIFY(message->text().contains(QStringLiteral("CuSO4·Xy\n      ^")));
+        QVERIFY(message->text().contains(QStringLiteral("color:#c00000")));
+        QCOMPARE(box->selectedText(), QStringLiteral("X"));
         QCOMPARE(grid->model()->rowCount(), 4);
         QCOMPARE(cellText(grid, 3, 2), QStringLiteral("water"));
         QCOMPARE(child<QLineEdit>(app, "HillFormula")->text(), QStringLiteral("CuH10O9S"));
         QCOMPARE(box->text(), QStringLiteral("CuSO4·Xy"));  // kept, to be mended
+        // Mending it clears the error.
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QVERIFY(!message->isVisible());
+    }
+
+    // Warnings of the build under the box; after the lines are changed by hand the box's text is
+    // greyed and a note says the lines changed.
+    void warningsAndLinesChangedByHand() {
+        testing::TempDir dir;
+        copyDataSet(dir);
+        ui::App app(dir.path());
+        std::vector<std::string> messages;
+        app.platform.messageHook = [&](const std::string& m) { messages.push_back(m); };
+        auto* box = child<QLineEdit>(app, "FormulaBox");
+        auto* message = child<QLabel>(app, "FormulaMessage");
+        QTest::keyClicks(box, QStringLiteral("CuSO4·nH2O"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(messages.empty());
+        QVERIFY(message->isVisible());
+        QVERIFY(message->text().contains(QStringLiteral("marked Selected")));
+        QCOMPARE(app.ws.Form8.StringGrid1.Cell(0, 4), std::string("Selected"));
+        QVERIFY(box->styleSheet().isEmpty());
+
+        app.runCommand([&] {
+            app.ws.Form1.StringGrid1.SetCell(0, 4, "5");
+            form1::Calculate1Click(app.ws);
+        });
+        QVERIFY(box->styleSheet().contains(QStringLiteral("gray")));
+        QVERIFY(message->text().contains(QStringLiteral("The formula lines were changed")));
+        // Building again describes the lines again.
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(box->styleSheet().isEmpty());
     }
 
     void upRecallsEarlierFormulasAndCtrlLComesBack() {
