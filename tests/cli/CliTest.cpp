@@ -135,7 +135,7 @@ TEST(Cli, ExitStatusAndMessages) {
          {"pattern", "C6H6", "--data", shortAbundances.path()},
          "",
          1,
-         "abundances.txt in " + shortAbundances.path() + " has 117 lines"},
+         "abundances.txt in " + shortAbundances.path() + " has 119 lines"},
         {"charge beyond any ion",
          {"pattern", "C6H6", "--charge", "2147483647"},
          "",
