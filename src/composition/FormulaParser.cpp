@@ -455,7 +455,8 @@ void Parser::ClassifyPoints() {
         const int j = SkipDigits(i + 1, n);
         const int q = SkipSpaces(j, n);
         if (Ascii(k, i).find_first_not_of('0') == std::string::npos || q == n ||
-            (IsDot(At(q)) && !(At(q) == '.' && IsDigit(At(q + 1)))) || At(q) == '*') {
+            (IsDot(At(q)) && !(At(q) == '.' && IsDigit(At(q + 1)))) || At(q) == '*' ||
+            (q > j && (IsDigit(At(q)) || FractionOf(At(q))))) {
             point_[i] = Point::Decimal;
             surelyDecimal = true;
             continue;

@@ -54,8 +54,8 @@
 //                         is refused, as it may be a label or a multiple: [13C]H4 or 13(CH4)
 //   A '.' between digits after a count is read as follows:
 //     - a decimal point when the count before it is 0 (Fe0.95O), when nothing but the part's end
-//       follows the digits after it (CH1.5, YBa2Cu3O6.5), or when the formula has another count
-//       that is surely decimal by these rules (Li1.2Ni0.2Mn0.6O2);
+//       follows the digits after it (CH1.5, YBa2Cu3O6.5, CH1.5 2H2O), or when the formula has
+//       another count that is surely decimal by these rules (Li1.2Ni0.2Mn0.6O2);
 //     - a hydrate dot when the digits after it are followed by another '.' and digits (a decimal
 //       multiplier, C6H6.0.5H2O) or by a solvent of crystallisation: a bracketed library name or
 //       a composition of whole atoms that a library fragment of two atoms or more has (CuSO4.5H2O,

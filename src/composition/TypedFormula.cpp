@@ -69,13 +69,14 @@ std::vector<std::string> LineCells(const Workspace& ws) {
     return cells;
 }
 
-// The lines of an unknown amount (X·nH2O) are marked "Selected" in the fitting window's Opt
-// column, the others cleared, ready for Found_Matching and Optimize.
+// The fitting window's Opt marks belong to the lines they were set on: a typed formula replaces
+// every line, so the marks go, except on the lines of an unknown amount (X·nH2O), which are marked
+// "Selected", ready for Found_Matching and Optimize.
 void MarkUnknownAmounts(Workspace& ws, const std::vector<FormulaLine>& lines) {
-    if (std::none_of(lines.begin(), lines.end(), [](const FormulaLine& l) { return l.selected; }))
-        return;
     CellGrid& unit = ws.Form8.StringGrid1;
-    if (unit.RowCount() < static_cast<int>(lines.size()) + 1)
+    const bool any =
+        std::any_of(lines.begin(), lines.end(), [](const FormulaLine& l) { return l.selected; });
+    if (any && unit.RowCount() < static_cast<int>(lines.size()) + 1)
         unit.SetRowCount(static_cast<int>(lines.size()) + 1);
     for (int r = 1; r < unit.RowCount(); ++r)
         unit.SetCell(

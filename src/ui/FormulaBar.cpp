@@ -1,5 +1,6 @@
 #include "FormulaBar.h"
 
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -139,7 +140,8 @@ void FormulaBar::showMessage() {
         html += QStringLiteral("<span style=\"color:#c00000\"><b>") + escaped(bar.error) +
                 QStringLiteral("</b></span>");
         if (at <= shown.size())
-            html += QStringLiteral("<pre style=\"margin:0; color:#c00000\">") +
+            html += QStringLiteral("<pre style=\"margin:0; color:#c00000; font-family:'%1'\">")
+                        .arg(QFontDatabase::systemFont(QFontDatabase::FixedFont).family()) +
                     shown.toHtmlEscaped() + QStringLiteral("\n") + QString(at, QLatin1Char(' ')) +
                     QStringLiteral("^</pre>");
         if (!bar.errorNote.empty())

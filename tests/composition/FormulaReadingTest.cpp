@@ -130,6 +130,7 @@ TEST_F(FormulaReading, ReadAsMeant) {
         // a blank and a number begin a new part
         {"NaCl 2H2O", {{"Na", 1}, {"Cl", 1}, {"H", 4}, {"O", 2}}, "NaCl\u00B72H2O"},
         {"Na2S 9H2O", {{"Na", 2}, {"S", 1}, {"H", 18}, {"O", 9}}, "Na2S\u00B79H2O"},
+        {"CH1.5 2H2O", {{"C", 1}, {"H", 5.5}, {"O", 2}}, "CH1.5\u00B72H2O"},
         {"K4[Fe(CN)6] 3H2O",
          {{"K", 4}, {"Fe", 1}, {"C", 6}, {"N", 6}, {"H", 6}, {"O", 3}},
          "K4[Fe(CN)6]\u00B73H2O"},
