@@ -503,8 +503,7 @@ class Session {
             line = chem::HrmsLine(o_.method, x.ionLabel, x.hill, x.masses.monoisotopicMz,
                                   hasFound ? o_.foundMz : "");
         if (o_.json) {
-            out_ << "{\"formula\":" << JsonString(text) << WarningsJson()
-                 << ",\"ion\":" << JsonString(x.ionLabel)
+            out_ << "{\"formula\":" << JsonString(text) << ",\"ion\":" << JsonString(x.ionLabel)
                  << ",\"ion_formula\":" << JsonString(x.hill) << ",\"charge\":" << z
                  << ",\"monoisotopic_mz\":" << Num(x.masses.monoisotopicMz)
                  << ",\"most_abundant_mz\":" << Num(x.masses.mostAbundantMz)
@@ -514,7 +513,7 @@ class Session {
                      << ",\"mda\":" << Num(c.mda) << ",\"passes\":" << (c.passes ? "true" : "false")
                      << ",\"tolerance_ppm\":" << Num(o_.ppm)
                      << ",\"line\":" << (line.empty() ? "null" : JsonString(line));
-            out_ << "}\n";
+            out_ << WarningsJsonIfAny() << "}\n";
             return;
         }
         const char* what = z == 0 ? "mass" : "m/z";
@@ -533,6 +532,11 @@ class Session {
                  << " of the monoisotopic " << what << ".\n";
         }
         if (!line.empty()) out_ << line << "\n";
+    }
+
+    // The mass and pattern objects carry the array only when there is something to say.
+    std::string WarningsJsonIfAny() const {
+        return ws_.Form1.FormulaBar.warnings.empty() ? "" : WarningsJson();
     }
 
     std::string WarningsJson() const {
@@ -611,7 +615,7 @@ class Session {
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         if (o_.json) {
             const form11::ExactMassState& x = ws_.Form11.exact;
-            out_ << "{\"formula\":" << JsonString(text) << WarningsJson()
+            out_ << "{\"formula\":" << JsonString(text)
                  << ",\"hill\":" << JsonString(HillFormula(ws_))
                  << ",\"charge\":" << ws_.Form11.SpinEdit1.Value();
             if (!ws_.Form11.Ion.Text.empty())
@@ -630,7 +634,7 @@ class Session {
             }
             out_ << ",\"rows\":[" << rowsJson << "],\"peaks\":[" << peaksJson << "]";
             if (!x.ready) out_ << ",\"exact_problem\":" << JsonString(x.problem);
-            out_ << "}\n";
+            out_ << WarningsJsonIfAny() << "}\n";
             return;
         }
         // Several formulas share one table with the formula in a first column.
