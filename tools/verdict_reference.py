@@ -14,7 +14,13 @@ values per element and per line) this computes, sharing no code or algorithm wit
   columns from mpmath's symmetric eigenvalue routine at 50 digits;
 - for the nearest formulas, every combination of each fitted Scale rounded to the nearest multiple
   of the step and one step either side (never below 0), ranked by the largest |found - calcd|
-  (two-decimal calcd), then by the sum of squared relative deviations.
+  (two-decimal calcd), then by the sum of squared relative deviations;
+- the least-squares optimum itself: the Scales >= 0 of the fitted lines that minimise the sum of
+  squared relative deviations, by damped Newton on the gradient (gradient and Hessian by central
+  differences in 80-digit mpmath arithmetic, not the Gauss-Newton step with the analytic Jacobian
+  the program uses), for every set of lines held at 0 in turn, keeping the point that satisfies
+  the Kuhn-Tucker conditions with the least sum; from several starting points, which must all
+  give the same optimum (to 1e-30), or the report that a direction is flat (a singular Hessian).
 
     tools/verdict_reference.py datafiles > tests/fixtures/fitting/verdict_reference.txt
 """
@@ -165,6 +171,126 @@ def alternatives(case, step, out):
                    + f" {num(largest)} {verdict}")
 
 
+def objective_mp(case, fitted, x):
+    """Sum of squared relative deviations with the fitted Scales at x (mpf), the others as given."""
+    scales = [mpmath.mpf(F(l["scale"]).numerator) / F(l["scale"]).denominator for l in case["lines"]]
+    for i, v in zip(fitted, x):
+        scales[i] = v
+    weights = {s: mpmath.mpf(F(w).numerator) / F(w).denominator for s, w in case["elements"]}
+    totals = {s: mpmath.mpf(0) for s in weights}
+    for line, s in zip(case["lines"], scales):
+        for sym, n in line["counts"].items():
+            totals[sym] += s * n
+    fw = sum(weights[k] * t for k, t in totals.items() if t > 0)
+    total = mpmath.mpf(0)
+    for sym, _d, found in case["efound"]:
+        f = mpmath.mpf(F(found).numerator) / F(found).denominator
+        p = 100 * weights[sym] * totals[sym] / fw if totals[sym] > 0 else 0
+        total += ((p - f) / f) ** 2
+    for line, _d, found in case["ufound"]:
+        f = mpmath.mpf(F(found).numerator) / F(found).denominator
+        uw = sum(weights[k] * n for k, n in case["lines"][line - 1]["counts"].items() if n > 0)
+        total += ((100 * scales[line - 1] * uw / fw - f) / f) ** 2
+    return total
+
+
+def newton(case, fitted, free, x0):
+    """Damped Newton on the gradient over the free coordinates; (x, iterations) or None."""
+    h = mpmath.mpf(10) ** -25
+    x = list(x0)
+
+    def S(v):
+        return objective_mp(case, fitted, v)
+
+    def grad(v):
+        g = []
+        for j in free:
+            up, dn = v[:], v[:]
+            up[j] += h
+            dn[j] -= h
+            g.append((S(up) - S(dn)) / (2 * h))
+        return g
+
+    for it in range(1, 200):
+        g = grad(x)
+        hess = mpmath.matrix(len(free), len(free))
+        for b, j in enumerate(free):
+            up, dn = x[:], x[:]
+            up[j] += h * 10**5
+            dn[j] -= h * 10**5
+            gu, gd = grad(up), grad(dn)
+            for a in range(len(free)):
+                hess[a, b] = (gu[a] - gd[a]) / (2 * h * 10**5)
+        ev = mpmath.eigsy(hess, eigvals_only=True)
+        ev = [ev[i] for i in range(len(free))]
+        big = max(abs(e) for e in ev)
+        if min(abs(e) for e in ev) <= big * mpmath.mpf(10) ** -50:
+            return "flat"
+        if min(ev) <= 0:  # far from the optimum the sum need not be convex: damp towards descent
+            for a in range(len(free)):
+                hess[a, a] += -min(ev) + big / 1000
+        step = mpmath.lu_solve(hess, mpmath.matrix([-v for v in g]))
+        s0, t = S(x), mpmath.mpf(1)
+        while True:
+            trial = x[:]
+            for a, j in enumerate(free):
+                trial[j] = x[j] + t * step[a]
+            if S(trial) <= s0 or t < mpmath.mpf(10) ** -30:
+                break
+            t /= 2
+        x = trial
+        if max(abs(step[a]) for a in range(len(free))) < mpmath.mpf(10) ** -40:
+            return x, it
+    return None
+
+
+def optimum(case, out):
+    """The least-squares Scales >= 0 of the fitted lines. Every set of lines held at 0 is tried
+    from every start of case["starts"]; of the stationary points that satisfy the Kuhn-Tucker
+    conditions the one with the least sum is the optimum, and the test asks the program to reach
+    it from each of those starts."""
+    fitted = [i for i, l in enumerate(case["lines"]) if l["selected"]]
+    p = len(fitted)
+    h = mpmath.mpf(10) ** -25
+    with mpmath.workdps(80):
+        starts = [[mpmath.mpf(F(v).numerator) / F(v).denominator for v in s] for s in case["starts"]]
+        points, steps = [], 0
+        for start in starts:
+            for mask in itertools.product((False, True), repeat=p):  # True: held at 0
+                free = [j for j in range(p) if not mask[j]]
+                x = [mpmath.mpf(0) if mask[j] else start[j] for j in range(p)]
+                its = 0
+                if free:
+                    got = newton(case, fitted, free, x)
+                    if got == "flat" and not any(mask):
+                        out.append("optimum flat")
+                        return
+                    if got is None or got == "flat":
+                        continue
+                    x, its = got
+                if any(v < 0 for v in x):
+                    continue
+                s = objective_mp(case, fitted, x)
+                # Kuhn-Tucker: no Scale held at 0 wants to go up.
+                if any(mask[j] and objective_mp(case, fitted, [v + h * (k == j) for k, v in
+                                                               enumerate(x)]) < s
+                       for j in range(p)):
+                    continue
+                points.append((s, x, mask))
+                if not any(mask):
+                    steps = max(steps, its)
+        s, x, mask = min(points, key=lambda t: t[0])
+        for other in points:
+            if abs(other[0] - s) < mpmath.mpf(10) ** -40:
+                assert max(abs(a - b) for a, b in zip(other[1], x)) < mpmath.mpf(10) ** -30, \
+                    f"{case['name']}: two optima"
+        for start in case["starts"]:
+            out.append("start " + " ".join(start))
+        for j, line in enumerate(fitted):
+            out.append(f"optimum {line + 1} {num(x[j])}{' bound' if mask[j] else ''}")
+        out.append(f"optimum_squares {num(s)}")
+
+
 def emit(case, out):
     out.append(f"case {case['name']}")
     for sym, w in case["elements"]:
@@ -179,9 +305,12 @@ def emit(case, out):
     _, percent, _ = composition(case, [F(l["scale"]) for l in case["lines"]])
     for sym, _ in case["elements"]:
         out.append(f"calcd {sym} {two_decimals(percent[sym])}")
-    statistics(case, out)
+    if case.get("statistics", True):
+        statistics(case, out)
     for step in case.get("steps", []):
         alternatives(case, step, out)
+    if "starts" in case:
+        optimum(case, out)
     out.append("end")
 
 
@@ -225,6 +354,48 @@ def cases(datadir):
                     "counts": {"C": 1, "H": 2, "Cl": 2}}],
          "efound": chn + [("C", 2, "48.02"), ("H", 2, "4.95"), ("N", 2, "11.15")],
          "ufound": [], "steps": ["0.5"]},
+        # The optimum itself, from several starts: the water of [Ru(bpy)3]Cl2·nH2O.
+        {"name": "opt_ru_water", "elements": real, "lines": [ru, bpy, cl, water("6")],
+         "efound": chn, "ufound": [], "statistics": False,
+         "starts": [["6"], ["10"], ["1"], ["0"], ["30"]]},
+        # Two solvents of [Ru(bpy)3](PF6)2·H2O·CH2Cl2 from C, H, N.
+        {"name": "opt_pf6_two", "elements": real + [("F", w["F"]), ("P", w["P"])],
+         "lines": [ru, bpy, {"name": "PF6", "scale": "2", "selected": False,
+                             "counts": {"P": 1, "F": 6}},
+                   water("1"), {"name": "dichloromethane", "scale": "1", "selected": True,
+                                "counts": {"C": 1, "H": 2, "Cl": 2}}],
+         "efound": [("C", 1, "39.31"), ("H", 1, "3.09"), ("N", 1, "9.03")], "ufound": [],
+         "statistics": False,
+         "starts": [["1", "1"], ["0", "0"], ["4", "3"], ["10", "0.1"]]},
+        # Water and methanol with a unit found value and two determinations.
+        {"name": "opt_two_with_unit", "elements": real,
+         "lines": [ru, bpy, cl, water("5.5"), methanol("0.5")],
+         "efound": chn + [("C", 2, "48.02"), ("H", 2, "4.95"), ("N", 2, "11.15")],
+         "ufound": [(3, 1, "9.40")], "statistics": False,
+         "starts": [["5.5", "0.5"], ["0", "0"], ["12", "4"]]},
+        # Three solvents from two determinations of C, H, N.
+        {"name": "opt_three", "elements": real,
+         "lines": [ru, bpy, cl, water("4"), methanol("1"),
+                   {"name": "dichloromethane", "scale": "0.5", "selected": True,
+                    "counts": {"C": 1, "H": 2, "Cl": 2}}],
+         "efound": chn + [("C", 2, "48.02"), ("H", 2, "4.95"), ("N", 2, "11.15")],
+         "ufound": [], "statistics": False,
+         "starts": [["4", "1", "0.5"], ["0", "0", "0"], ["10", "3", "2"], ["1", "0", "5"]]},
+        # Methanol would go below 0 to match a low carbon: held at the bound.
+        {"name": "opt_bound", "elements": real,
+         "lines": [ru, bpy, cl, water("6"), methanol("1")],
+         "efound": [("C", 1, "47.20"), ("H", 1, "4.88"), ("N", 1, "11.20")], "ufound": [],
+         "statistics": False,
+         "starts": [["6", "1"], ["0", "0"], ["9", "3"]]},
+        # Two isomers: every found value depends only on their sum.
+        {"name": "opt_flat", "elements": real,
+         "lines": [ru, bpy, cl,
+                   {"name": "1-propanol", "scale": "0.5", "selected": True,
+                    "counts": {"C": 3, "H": 8, "O": 1}},
+                   {"name": "2-propanol", "scale": "0.5", "selected": True,
+                    "counts": {"C": 3, "H": 8, "O": 1}}],
+         "efound": [("C", 1, "52.00"), ("H", 1, "4.90"), ("N", 1, "11.50")], "ufound": [],
+         "statistics": False, "starts": [["0.5", "0.5"]]},
     ]
 
 

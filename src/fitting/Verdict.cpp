@@ -231,6 +231,56 @@ std::string FitSignature(const Workspace& ws) {
 
 void NoteOptimized(const Workspace& ws, State& state) { state.fit = FitSignature(ws); }
 
+namespace {
+
+// A Scale as the one line shows it: up to four decimals ("9.9965", "6").
+std::string ShortScale(long double x) {
+    std::string text = FixedDecimals(x, 4);
+    const char sep = formatSettings().DecimalSeparator;
+    if (text.find(sep) != std::string::npos) {
+        while (!text.empty() && text.back() == '0') text.pop_back();
+        if (!text.empty() && text.back() == sep) text.pop_back();
+    }
+    return text;
+}
+
+// "6.13 ± 0.06": the standard error to one significant digit, the Scale to the same place.
+std::string WithError(long double x, const LineStatistic* ls) {
+    if (!ls || !ls->hasError || !(ls->standardError > 0)) return ShortScale(x);
+    const std::string se = SignificantText(ls->standardError, 1);
+    const size_t dot = se.find(formatSettings().DecimalSeparator);
+    const int decimals = dot == std::string::npos ? 0 : static_cast<int>(se.size() - dot - 1);
+    return FixedDecimals(x, decimals) + " \xC2\xB1 " + se;
+}
+
+// The one line that says how far the formula's Scales lie from the best fit, and whether to offer
+// it: farther than one standard error in any selected line (0.01 where there is no error).
+void CompareWithBest(const Input& in, Report& rep) {
+    const BestFit& best = rep.best;
+    std::string now, fit;
+    bool far = false;
+    const bool named = best.rows.size() > 1;
+    for (size_t i = 0; i < best.rows.size(); ++i) {
+        const size_t line = static_cast<size_t>(best.rows[i] - form1::kFirstLine);
+        const long double s = in.lines[line].scale, b = best.scales[line];
+        const LineStatistic* ls = rep.statisticsAtBest && i < rep.statistics.lines.size() &&
+                                          rep.statistics.problem.empty()
+                                      ? &rep.statistics.lines[i]
+                                      : nullptr;
+        const long double tolerance = ls && ls->hasError ? ls->standardError : 0.01L;
+        if (std::fabs(s - b) > tolerance) far = true;
+        const std::string name = named ? best.names[i] + " " : "";
+        now += (i ? ", " : "") + name + ShortScale(s);
+        fit += (i ? ", " : "") + name + WithError(b, ls);
+    }
+    rep.offerBestFit = far;
+    if (!far) return;
+    rep.bestFitLine = (rep.fitCurrent ? "Optimize stopped at " : "The formula has ") + now +
+                      "; the least-squares best fit is " + fit + ".";
+}
+
+}  // namespace
+
 Report MakeReport(const Workspace& ws, const State& state) {
     Report rep;
     Input in;
@@ -247,24 +297,51 @@ Report MakeReport(const Workspace& ws, const State& state) {
         const bool anySelected =
             std::any_of(in.lines.begin(), in.lines.end(), [](const Line& l) { return l.selected; });
         rep.fitCurrent = anySelected && state.fit && *state.fit == FitSignature(ws);
-        if (rep.fitCurrent)
-            rep.statistics = MakeStatistics(in);
-        else if (!anySelected)
+        const bool anyFound = !in.elementFound.empty() || !in.unitFound.empty();
+        if (!anySelected) {
             rep.statisticsNote =
-                "Mark the lines to fit \"Selected\" and press Optimize to see how sure the fit is.";
-        else if (state.fit)
-            rep.statisticsNote =
-                "The formula, the selection or the found values changed since the "
-                "last Optimize: press Optimize to see how sure the fit is.";
-        else
-            rep.statisticsNote = "Press Optimize to see how sure the fit is.";
+                "Mark the lines to fit \"Selected\" to see the least-squares best fit and how "
+                "sure it is.";
+        } else if (!anyFound) {
+            rep.statisticsNote = "Enter found values to see the least-squares best fit.";
+        } else {
+            rep.best = MakeBestFit(in);
+            if (rep.best.found) {
+                rep.statistics = MakeStatistics(in, rep.best.scales, rep.best.atBound);
+                rep.statisticsAtBest = true;
+                CompareWithBest(in, rep);
+            } else {
+                // No optimum: the statistics at the formula's Scales say why, where they can.
+                rep.statistics = MakeStatistics(in);
+                if (rep.statistics.problem.empty()) rep.statistics.problem = rep.best.problem;
+            }
+        }
 
-        if (anySelected)
-            rep.alternatives = MakeAlternatives(in, state.step);
-        else
+        if (anySelected) {
+            if (rep.best.found) {
+                rep.alternatives = MakeAlternatives(in, state.step, rep.best.scales);
+                rep.alternativesNote = "Ranked around the least-squares best fit.";
+            } else {
+                rep.alternatives = MakeAlternatives(in, state.step);
+                rep.alternativesNote = "Ranked around the formula's Scales: there is no best fit.";
+            }
+        } else {
             rep.alternatives.problem =
                 "Mark the lines to fit \"Selected\" to list the nearest formulas.";
-        rep.analysis = MakeAnalysis(in, now, state.determination, state.solvate);
+        }
+        // The line for the paper names a whole formula: the best-ranked nearest one when lines
+        // are fitted, else the formula as it stands.
+        if (anySelected && !rep.alternatives.list.empty()) {
+            const Alternative& top = rep.alternatives.list.front();
+            std::vector<long double> scales = CurrentScales(in);
+            for (size_t i = 0; i < rep.alternatives.rows.size(); ++i)
+                scales[static_cast<size_t>(rep.alternatives.rows[i] - form1::kFirstLine)] =
+                    top.scales[i];
+            rep.analysis = MakeAnalysisAt(in, scales, state.determination, state.solvate);
+            rep.analysisNote = "For the best-ranked nearest formula: " + top.label + ".";
+        } else {
+            rep.analysis = MakeAnalysis(in, now, state.determination, state.solvate);
+        }
     } catch (const std::exception& e) {
         rep.problem = e.what();
     }

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "chem/LeastSquares.h"
+
 namespace tess {
 
 class Workspace;
@@ -91,6 +93,29 @@ bool Within(long double difference);
 // "+0.03", "-0.40", "+0.405": two decimals, more only where the found text has them.
 std::string DifferenceText(long double difference);
 
+// ---- The least-squares best fit -----------------------------------------------------------------
+
+// The Scales of the selected lines that minimise the sum of squared relative deviations over every
+// readable found value (chem::FitScales), whatever the Scales the formula holds now. Optimize's
+// walk stops where a step no longer moves a displayed percentage; this is where the sum itself is
+// least, from any start.
+struct BestFit {
+    bool found = false;               // an optimum exists; otherwise `problem` says why
+    std::vector<long double> scales;  // every line: the selected at the optimum, the rest as now
+    std::vector<int> rows;            // the selected lines' formula rows
+    std::vector<std::string> names;   // their names
+    std::vector<bool> atBound;        // per selected line: held at Scale 0
+    long double squares = 0;
+    int iterations = 0;
+    std::string problem;
+};
+chem::FitProblem FitProblemOf(const Input& in);
+BestFit MakeBestFit(const Input& in);
+
+// Writes the best fit's Scales (15 significant digits) into the selected formula rows and
+// recalculates (OptCalc), as Apply of a nearest formula does.
+void ApplyBestFit(Workspace& ws, const BestFit& best);
+
 // ---- 1. Calculated, found, difference ---------------------------------------------------------
 
 struct Cell {
@@ -145,6 +170,10 @@ struct Statistics {
 // ones the optimiser minimises, at the current Scales, with the Jacobian with respect to the
 // Scales of the selected lines. Standard error_j = sqrt(s² [(JᵀJ)⁻¹]_jj), s² = Σ r² / (n − p).
 Statistics MakeStatistics(const Input& in);
+// The same at other Scales (one per line): the best fit's. A selected line the bound holds at 0
+// is named in a warning.
+Statistics MakeStatistics(const Input& in, const std::vector<long double>& scales,
+                          const std::vector<bool>& atBound = {});
 // The statistics in words, one paragraph each, warnings apart (they stay in st.warnings):
 //   water: Scale 6.031 (6.03137237), standard error 0.092
 //   3 found values, 1 fitted line: 2 degrees of freedom; s² = 1.8E-5 ...
@@ -173,6 +202,9 @@ struct Alternatives {
 // below 0); every combination, ranked by its largest |Δ|, then by the objective, then by how far
 // it lies from the current Scales.
 Alternatives MakeAlternatives(const Input& in, long double step);
+// The same around other Scales (one per line): the best fit's.
+Alternatives MakeAlternatives(const Input& in, long double step,
+                              const std::vector<long double>& around);
 
 // Writes the combination's Scales into the formula table and recalculates (OptCalc: the
 // composition and the fitting window's calculated columns).
@@ -192,6 +224,9 @@ struct Analysis {
 // there is one. The selected lines are the solvent: what the fit determines is what the dot
 // separates. Numbers carry '.' whatever the locale, as journals print them.
 Analysis MakeAnalysis(const Input& in, const Composition& now, int determination, bool solvate);
+// The line for a whole formula: the Scales given (one per line), their composition and Calcd.
+Analysis MakeAnalysisAt(const Input& in, const std::vector<long double>& scales, int determination,
+                        bool solvate);
 
 // "Anal. Calcd for <formula>: C, 48.13; H, 4.85. Found: C, 48.10; H, 4.88." for the given pairs.
 std::string AnalysisLine(const std::string& formula,
@@ -206,7 +241,7 @@ bool AnalysisOrder(const std::string& a, const std::string& b);
 // while the selected lines, their Scales and the found values are as Optimize left them.
 struct State {
     std::optional<std::string> fit;  // FitSignature right after the last Optimize
-    long double step = 0.25L;
+    long double step = 1;            // whole molecules unless the user asks for halves or quarters
     int determination = 0;
     bool solvate = false;
 };
@@ -215,13 +250,23 @@ std::string FitSignature(const Workspace& ws);
 void NoteOptimized(const Workspace& ws, State& state);
 
 struct Report {
-    std::string problem;  // the tables cannot be read (the platform's text)
-    Table table;
-    bool fitCurrent = false;
+    std::string problem;      // the tables cannot be read (the platform's text)
+    Table table;              // of the formula as it stands (the one that will be published)
+    bool fitCurrent = false;  // the Scales are as Optimize left them
+    BestFit best;
+    // The statistics at the best fit when there is one (statisticsAtBest), else at the formula's
+    // Scales, where they say why there is no best fit.
     Statistics statistics;
+    bool statisticsAtBest = false;
     std::string statisticsNote;  // why no statistics are shown
-    Alternatives alternatives;
-    Analysis analysis;
+    // "Optimize stopped at 9.9965; the least-squares best fit is 6.13 ± 0.06." when the formula's
+    // Scales lie farther than one standard error from the best fit (offerBestFit).
+    std::string bestFitLine;
+    bool offerBestFit = false;
+    Alternatives alternatives;     // ranked around the best fit when there is one
+    std::string alternativesNote;  // around what they are ranked
+    Analysis analysis;             // of the best-ranked nearest formula, when lines are selected
+    std::string analysisNote;      // which formula the line is written for
 };
 // Never throws: a table that cannot be read gives a report with only `problem`.
 Report MakeReport(const Workspace& ws, const State& state);

@@ -24,6 +24,11 @@ struct Scored {
 }  // namespace
 
 Alternatives MakeAlternatives(const Input& in, long double step) {
+    return MakeAlternatives(in, step, CurrentScales(in));
+}
+
+Alternatives MakeAlternatives(const Input& in, long double step,
+                              const std::vector<long double>& around) {
     Alternatives out;
     std::vector<size_t> fitted;
     for (size_t r = 0; r < in.lines.size(); ++r)
@@ -52,7 +57,7 @@ Alternatives MakeAlternatives(const Input& in, long double step) {
     // The nearest multiple of the step and one step either side; never below 0.
     std::vector<std::vector<long double>> choices;
     for (size_t j : fitted) {
-        const long double s = in.lines[j].scale;
+        const long double s = around[j];
         const long double m = std::floor(s / step + 0.5L);
         std::vector<long double> c;
         for (int d = -1; d <= 1; ++d) {
@@ -63,7 +68,7 @@ Alternatives MakeAlternatives(const Input& in, long double step) {
         choices.push_back(c);
     }
 
-    const std::vector<long double> current = CurrentScales(in);
+    const std::vector<long double>& current = around;
     std::vector<Scored> scored;
     std::vector<size_t> pick(fitted.size(), 0);
     for (;;) {

@@ -98,7 +98,11 @@ std::string Names(const std::vector<std::string>& names) {
 
 }  // namespace
 
-Statistics MakeStatistics(const Input& in) {
+Statistics MakeStatistics(const Input& in) { return MakeStatistics(in, CurrentScales(in)); }
+
+Statistics MakeStatistics(const Input& in, const std::vector<long double>& scales,
+                          const std::vector<bool>& atBound) {
+    const bool current = scales == CurrentScales(in);
     Statistics st;
     std::vector<size_t> fitted;
     for (size_t r = 0; r < in.lines.size(); ++r)
@@ -108,8 +112,8 @@ Statistics MakeStatistics(const Input& in) {
         LineStatistic ls;
         ls.row = in.lines[j].row;
         ls.name = in.lines[j].name;
-        ls.scaleText = in.lines[j].scaleText;
-        ls.scale3 = FixedDecimals(in.lines[j].scale, 3);
+        ls.scaleText = current ? in.lines[j].scaleText : GeneralText(scales[j]);
+        ls.scale3 = FixedDecimals(scales[j], 3);
         st.lines.push_back(ls);
     }
     if (st.p == 0) {
@@ -117,7 +121,6 @@ Statistics MakeStatistics(const Input& in) {
         return st;
     }
 
-    const std::vector<long double> scales = CurrentScales(in);
     const Composition c = Compose(in, scales);
     if (c.fw <= 0) {
         st.problem = "The formula has no atoms to weigh.";
@@ -255,6 +258,11 @@ Statistics MakeStatistics(const Input& in) {
                         "): more of one fits about as well as more of the other.");
                 }
     }
+    for (size_t j = 0; j < p && j < atBound.size(); ++j)
+        if (atBound[j])
+            st.warnings.push_back(names[j] +
+                                  " is held at Scale 0 by the bound: the found values ask for "
+                                  "less than none of it, so its standard error means little.");
     if (!pairWarned && st.conditionNumber > kConditionLimit)
         st.warnings.push_back(
             "The fitted lines " + Names(names) + " are nearly interchangeable together " + from +

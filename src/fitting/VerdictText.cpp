@@ -160,3 +160,17 @@ Analysis MakeAnalysis(const Input& in, const Composition& now, int determination
 }
 
 }  // namespace tess::verdict
+
+namespace tess::verdict {
+
+Analysis MakeAnalysisAt(const Input& in, const std::vector<long double>& scales, int determination,
+                        bool solvate) {
+    Input at = in;
+    for (size_t r = 0; r < at.lines.size() && r < scales.size(); ++r) {
+        at.lines[r].scale = scales[r];
+        at.lines[r].scaleText = GeneralText(scales[r]);
+    }
+    return MakeAnalysis(at, Compose(at, scales), determination, solvate);
+}
+
+}  // namespace tess::verdict

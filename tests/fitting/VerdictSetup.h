@@ -38,6 +38,12 @@ struct RefCase {
     std::map<int, std::string> se;               // by formula line
     std::map<std::pair<int, int>, std::string> corr;
     std::vector<RefAlternative> alternatives;
+    // The least-squares optimum: the starts to reach it from, the Scale of each fitted line (by
+    // formula line), the lines held at 0, or no optimum because a direction is flat.
+    std::vector<std::vector<std::string>> starts;
+    std::map<int, std::string> optimum;
+    std::vector<int> atBound;
+    bool flat = false;
 };
 
 inline std::vector<RefCase> ReadReference() {
@@ -93,6 +99,20 @@ inline std::vector<RefCase> ReadReference() {
             a.largest = rest[rest.size() - 2];
             a.scales.assign(rest.begin(), rest.end() - 2);
             c.alternatives.push_back(a);
+        } else if (key == "start") {
+            std::vector<std::string> start;
+            for (std::string v; ls >> v;) start.push_back(v);
+            c.starts.push_back(start);
+        } else if (key == "optimum") {
+            std::string what, value, bound;
+            ls >> what;
+            if (what == "flat") {
+                c.flat = true;
+                continue;
+            }
+            ls >> value >> bound;
+            c.optimum[std::stoi(what)] = value;
+            if (bound == "bound") c.atBound.push_back(std::stoi(what));
         } else if (key != "end") {
             ls >> c.figures[key];
         }

@@ -45,6 +45,7 @@ TEST_P(VerdictReference, StatisticsAndNearestFormulasAgreeWithTheExactComputatio
             EXPECT_EQ(TwoDecimalText(now.percent[k]), loc(text)) << symbol;
         }
 
+        if (!c.figures.count("n")) continue;  // a case of the optimum only
         const verdict::Statistics st = verdict::MakeStatistics(in);
         EXPECT_EQ(st.problem, "");
         EXPECT_EQ(st.n, std::stoi(c.figures.at("n")));

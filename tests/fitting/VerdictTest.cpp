@@ -122,6 +122,7 @@ TEST(VerdictAnalysis, TheLineForThePaperByteForByte) {
         int determination;
         bool solvate;
         std::string text;
+        long double step = 1;  // of the nearest formulas, whose best one the line is written for
     };
     const std::vector<Case> cases = {
         {"the road",
@@ -145,7 +146,8 @@ TEST(VerdictAnalysis, TheLineForThePaperByteForByte) {
          0,
          true,
          "Anal. Calcd for C30H24Cl2N6Ru\xC2\xB7"
-         "0.5H2O: C, 55.47. Found: C, 55.40."},
+         "0.5H2O: C, 55.47. Found: C, 55.40.",
+         0.5L},
         {"one water has no multiplier",
          "1",
          {{"C", 1, "54.6"}},
@@ -169,12 +171,20 @@ TEST(VerdictAnalysis, TheLineForThePaperByteForByte) {
          3,
          false,
          "Anal. Calcd for C30H36Cl2N6O6Ru: C, 48.13. Found: C, 48.10."},
-        {"a fitted Scale that is not round: the current composition",
+        {"a fitted Scale that is not round: the nearest whole formula, with its own Calcd",
          "6.03",
          {{"C", 1, "48.10"}},
          0,
          false,
-         "Anal. Calcd for C30H36.06Cl2N6O6.03Ru: C, 48.10. Found: C, 48.10."},
+         "Anal. Calcd for C30H36Cl2N6O6Ru: C, 48.13. Found: C, 48.10."},
+        {"the same in halves",
+         "6.03",
+         {{"C", 1, "47.60"}, {"H", 1, "4.95"}},
+         0,
+         true,
+         "Anal. Calcd for C30H24Cl2N6Ru\xC2\xB7"
+         "6.5H2O: C, 47.56; H, 4.92. Found: C, 47.60; H, 4.95.",
+         0.5L},
     };
     for (char sep : {'.', ','}) {
         ScopedDecimalSeparator s(sep);
@@ -185,6 +195,7 @@ TEST(VerdictAnalysis, TheLineForThePaperByteForByte) {
             verdict::State state;
             state.determination = c.determination;
             state.solvate = c.solvate;
+            state.step = c.step;
             const verdict::Analysis a = ReportOf(session.ws, state).analysis;
             EXPECT_EQ(a.problem, "");
             EXPECT_EQ(a.text, c.text);
@@ -257,26 +268,42 @@ TEST(VerdictStatistics, WhatCannotBeSaid) {
     }
 }
 
-TEST(VerdictStatistics, ShownOnlyWhileTheFitIsAsOptimizeLeftIt) {
+// The statistics belong to the least-squares best fit, whatever the Scales the formula holds; one
+// line says when those lie farther than a standard error from it, after Optimize or before.
+TEST(VerdictStatistics, AtTheBestFitWhateverTheScales) {
     Session s;
     Build(s.ws, RuCase("1"));
     verdict::State state;
-    EXPECT_FALSE(ReportOf(s.ws, state).fitCurrent);
-    EXPECT_EQ(ReportOf(s.ws, state).statisticsNote, "Press Optimize to see how sure the fit is.");
+    verdict::Report rep = ReportOf(s.ws, state);
+    EXPECT_FALSE(rep.fitCurrent);
+    ASSERT_TRUE(rep.statisticsAtBest);
+    EXPECT_EQ(rep.statistics.lines[0].scale3, loc("6.132"));
+    EXPECT_TRUE(rep.offerBestFit);
+    EXPECT_EQ(rep.bestFitLine,
+              loc("The formula has 1; the least-squares best fit is 6.13 \xC2\xB1 0.06."));
 
     form8::OptimizeClick(s.ws);
     verdict::NoteOptimized(s.ws, state);
-    verdict::Report rep = ReportOf(s.ws, state);
+    rep = ReportOf(s.ws, state);
     ASSERT_TRUE(rep.fitCurrent);
-    ASSERT_EQ(rep.statistics.lines.size(), 1u);
     EXPECT_TRUE(rep.statistics.lines[0].hasError);
+    EXPECT_EQ(rep.bestFitLine,
+              loc("Optimize stopped at 6.0273; the least-squares best fit is 6.13 \xC2\xB1 0.06."));
 
-    // A found value changes: the statistics of the old fit are no longer shown.
-    s.ws.Form8.StringGrid2.SetCell(form8::ElementCol::FirstFound, ElementRow(s.ws, "H"), "4.90");
+    // A found value changes: the statistics follow the new best fit at once.
+    s.ws.Form8.StringGrid2.SetCell(form8::ElementCol::FirstFound, ElementRow(s.ws, "H"),
+                                   loc("4.90"));
     rep = ReportOf(s.ws, state);
     EXPECT_FALSE(rep.fitCurrent);
-    EXPECT_EQ(rep.statisticsNote.rfind("The formula, the selection or the found values changed", 0),
-              0u);
+    ASSERT_TRUE(rep.statisticsAtBest);
+    EXPECT_NE(rep.statistics.lines[0].scale3, loc("6.132"));
+
+    // Nothing selected: no best fit, and the panel says what to do.
+    s.ws.Form8.StringGrid1.SetCell(form8::UnitCol::Opt, 4, "");
+    rep = ReportOf(s.ws, state);
+    EXPECT_FALSE(rep.best.found);
+    EXPECT_FALSE(rep.offerBestFit);
+    EXPECT_EQ(rep.statisticsNote.rfind("Mark the lines to fit \"Selected\"", 0), 0u);
 }
 
 // The road without windows: Scale 1 from the library, found C 48.10, H 4.88, N 11.20, water
@@ -294,8 +321,9 @@ TEST(VerdictRoad, RutheniumTrisBipyridineHydrate) {
     verdict::Report rep = ReportOf(s.ws, state);
     ASSERT_TRUE(rep.fitCurrent);
     EXPECT_EQ(rep.statistics.dof, 2);
-    EXPECT_EQ(rep.statistics.lines[0].scaleText, fitted);
-    EXPECT_EQ(rep.statistics.lines[0].scale3, "6.027");
+    // The statistics are those of the least-squares best fit, not of where the walk stopped.
+    EXPECT_EQ(rep.statistics.lines[0].scaleText, loc("6.13229965550716"));
+    EXPECT_EQ(rep.statistics.lines[0].scale3, loc("6.132"));
     EXPECT_TRUE(rep.table.passes);
     ASSERT_EQ(rep.alternatives.list.size(), 3u);
     EXPECT_EQ(rep.alternatives.list[0].label, "6 \xC3\x97 water");
