@@ -92,8 +92,8 @@ struct FitResult {
 // The convergence test: every free Scale's gradient is orthogonal to the residuals to within
 // kGradientTolerance (|J_jᵀ r| ≤ tol ‖J_j‖ ‖r‖), and the next Gauss–Newton step would move no
 // Scale by more than kStepTolerance × (1 + |s_j|).
-inline constexpr long double kGradientTolerance = 1e-10L;
-inline constexpr long double kStepTolerance = 1e-11L;
+inline constexpr long double kGradientTolerance = 1e-12L;
+inline constexpr long double kStepTolerance = 1e-14L;
 inline constexpr int kMaxIterations = 200;
 // When no step lowers the sum any more, a Gauss–Newton step this small (relative, as above) is
 // below what the sum can resolve in long double: converged.

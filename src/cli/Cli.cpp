@@ -19,6 +19,7 @@
 #include "app/Workspace.h"
 #include "chem/Ion.h"
 #include "cli/CliPlatform.h"
+#include "cli/Json.h"
 #include "cli/Output.h"
 #include "composition/FormulaParser.h"
 #include "composition/HandOff.h"
@@ -29,6 +30,7 @@
 #include "core/TextFile.h"
 #include "fitting/Fitting.h"
 #include "fitting/Verdict.h"
+#include "fitting/VerdictText.h"
 #include "isotopes/Abundance.h"
 #include "isotopes/ExactMass.h"
 #include "isotopes/Export.h"
@@ -75,6 +77,8 @@ struct Options {
     double found = 0;
     double ppm = 5;
     std::string method = "ESI";
+    long double step = 1;  // of the nearest formulas: whole molecules unless asked otherwise
+    bool solvate = false;  // the analysis line in the solvate form
 };
 
 // A number as written on a command line: '.' decimals, whatever the locale.
@@ -110,7 +114,8 @@ Options ParseArgs(const std::vector<std::string>& args) {
         if (i + 1 >= args.size()) throw UsageError{name + " needs a value"};
         return args[++i];
     };
-    bool sawCharge = false, sawThreshold = false, sawAll = false, sawPpm = false, sawMethod = false;
+    bool sawCharge = false, sawThreshold = false, sawAll = false, sawPpm = false, sawMethod = false,
+         sawStep = false;
     std::vector<std::string> foundRaw;
     bool onlyFormulas = false;
     for (; i < args.size(); ++i) {
@@ -186,6 +191,23 @@ Options ParseArgs(const std::vector<std::string>& args) {
             sawMethod = true;
         } else if (name == "--found") {
             foundRaw.push_back(value(name, inlineValue, hasInline));
+        } else if (name == "--step") {
+            const std::string v = value(name, inlineValue, hasInline);
+            if (v == "1")
+                o.step = 1;
+            else if (v == "0.5")
+                o.step = 0.5L;
+            else if (v == "0.25")
+                o.step = 0.25L;
+            else
+                throw UsageError{"--step needs 1, 0.5 or 0.25, not '" + v + "'"};
+            sawStep = true;
+        } else if (name == "--form") {
+            const std::string v = value(name, inlineValue, hasInline);
+            if (v != "hill" && v != "solvate")
+                throw UsageError{"--form needs hill or solvate, not '" + v + "'"};
+            o.solvate = v == "solvate";
+            sawStep = true;
         } else if (name == "--fit") {
             for (const std::string& n : SplitList(value(name, inlineValue, hasInline))) {
                 if (n.empty()) throw UsageError{"--fit needs the names of formula lines"};
@@ -220,6 +242,14 @@ Options ParseArgs(const std::vector<std::string>& args) {
                         "--found needs ELEMENT=PERCENT items separated by commas "
                         "(C=48.10,H=4.88), not '" +
                         item + "'"};
+                if (*v == 0)
+                    throw UsageError{"--found " + item +
+                                     ": a found value of 0 % cannot be fitted; leave the element "
+                                     "out when it was not determined"};
+                for (const auto& [seen, percent] : o.elementsFound)
+                    if (seen == symbol)
+                        throw UsageError{"--found gives " + symbol +
+                                         " twice; give each element once (one determination)"};
                 o.elementsFound.emplace_back(symbol, *v);
                 o.foundTexts.push_back(Trim(item.substr(at + 1)));
             }
@@ -238,6 +268,8 @@ Options ParseArgs(const std::vector<std::string>& args) {
         throw UsageError{"--ion belongs to the mass and pattern commands"};
     if (o.command != "fit" && o.command != "mass" && (!o.elementsFound.empty() || !o.fit.empty()))
         throw UsageError{"--found and --fit belong to the fit command"};
+    if (o.command != "fit" && sawStep)
+        throw UsageError{"--step and --form belong to the fit command"};
     if (o.command == "fit" && (o.elementsFound.empty() || o.fit.empty()))
         throw UsageError{"fit needs --found ELEMENT=PERCENT,... and --fit LINE"};
     if (o.formulas.empty() && !o.fromStdin) throw UsageError{"no formula given"};
@@ -247,12 +279,9 @@ Options ParseArgs(const std::vector<std::string>& args) {
 // ---------------------------------------------------------------------------------------------
 // Output
 
-// Numbers for other programs: the full stop and the shortest text that reads back exactly.
-std::string Num(double v) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v + 0.0);
-    return std::string(buf, r.ptr);
-}
+// Numbers and texts for other programs: one writer for every command.
+std::string Num(double v) { return json::Number(v); }
+std::string JsonString(const std::string& s) { return json::String(s); }
 
 std::string Fixed(double v, int decimals) {
     char buf[400];
@@ -266,24 +295,6 @@ std::string Signed(double v) {
     std::string s = Fixed(v, 1);
     if (s == "-0.0") s = "0.0";
     return s[0] == '-' || s == "0.0" ? s : "+" + s;
-}
-
-std::string JsonString(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char ch : s) {
-        if (ch == '"' || ch == '\\') {
-            out += '\\';
-            out += static_cast<char>(ch);
-        } else if (ch < 0x20) {
-            static const char* hex = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[ch >> 4];
-            out += hex[ch & 15];
-        } else {
-            out += static_cast<char>(ch);
-        }
-    }
-    return out + "\"";
 }
 
 std::string CsvField(const std::string& s) {
@@ -646,6 +657,26 @@ class Session {
             out_ << (several ? CsvField(text) + "," : "") << lines[i] << "\n";
     }
 
+    // A line's name as the formula or the user writes it: "diethyl ether", "(diethyl ether)" and
+    // the file's "diethyl_ether" are one name; case does not count.
+    static std::string LineKey(std::string name) {
+        name = Trim(name);
+        if (name.size() >= 2 && ((name.front() == '(' && name.back() == ')') ||
+                                 (name.front() == '[' && name.back() == ']')))
+            name = Trim(name.substr(1, name.size() - 2));
+        std::string key;
+        for (char ch : name) {
+            const char c =
+                ch == '_' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            if (c == ' ' && (key.empty() || key.back() == ' ')) continue;
+            key += c;
+        }
+        while (!key.empty() && key.back() == ' ') key.pop_back();
+        return key;
+    }
+
+    // The fit: the least-squares best fit of the named lines (Optimize's walk belongs to the
+    // window), written into the formula; then the verdict of the best-ranked whole formula near it.
     void Fit(const std::string& text) {
         form1::FoundMatching1Click(ws_);
         CheckMessages();
@@ -668,31 +699,30 @@ class Session {
             std::replace(typed.begin(), typed.end(), '.', formatSettings().DecimalSeparator);
             elems.SetCell(ElementCol::FirstFound, row, typed);
         }
-        auto lower = [](std::string s) {
-            for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            return s;
-        };
         std::vector<int> fitted;
         for (const std::string& name : o_.fit) {
-            int row = -1;
+            std::vector<int> rows;
             std::string names;
             for (int r = form1::kFirstLine; r < formula.RowCount(); ++r) {
                 const std::string n = Trim(formula.Cell(form1::FormulaCol::Name, r));
                 names += (names.empty() ? "" : ", ") + n;
-                if (row < 0 && lower(n) == lower(name)) row = r;
+                if (LineKey(n) == LineKey(name)) rows.push_back(r);
             }
-            if (row < 0)
+            if (rows.empty())
                 throw FormulaFailure{"--fit names '" + name +
                                      "', which is no line of the formula (its lines: " + names +
                                      ")"};
-            units.SetCell(UnitCol::Opt, row, "Selected");
-            fitted.push_back(row);
+            if (rows.size() > 1)
+                throw FormulaFailure{"--fit names '" + name + "', which " +
+                                     IntToStr(static_cast<long long>(rows.size())) +
+                                     " lines of the formula carry (its lines: " + names +
+                                     "): it is not clear which one to fit"};
+            units.SetCell(UnitCol::Opt, rows[0], "Selected");
+            if (std::find(fitted.begin(), fitted.end(), rows[0]) == fitted.end())
+                fitted.push_back(rows[0]);
         }
-        form8::OptimizeClick(ws_);
-        CheckMessages();
 
-        const double squares = CellValue(ws_.Form8.Squares.Text);
-        const Verdict v = MakeVerdict();
+        FitReport v = MakeFitReport();
         if (o_.json) {
             out_ << "{\"formula\":" << JsonString(text) << WarningsJson()
                  << ",\"hill\":" << JsonString(HillFormula(ws_)) << ",\"weight\":" << Num(ws_.fw)
@@ -716,7 +746,13 @@ class Session {
                      << ",\"found\":" << Num(f) << ",\"calcd\":" << Num(c) << "}";
                 first = false;
             }
-            out_ << "],\"squares\":" << Num(squares) << ",\"verdict\":" << VerdictJson(v) << "}\n";
+            out_ << "],\"squares\":"
+                 << (v.best.found ? Num(static_cast<double>(v.best.squares)) : "null")
+                 << ",\"fit\":{\"converged\":" << (v.best.found ? "true" : "false")
+                 << ",\"iterations\":" << v.best.iterations
+                 << ",\"problem\":" << JsonString(v.best.problem) << "}"
+                 << ",\"warnings\":" << StringsJson(v.warnings) << ",\"nearest\":" << NearestJson(v)
+                 << ",\"verdict\":" << VerdictJson(v) << "}\n";
             return;
         }
         if (done_ > 0) out_ << "\n";
@@ -727,9 +763,17 @@ class Session {
             n.resize(std::max<size_t>(n.size(), 9), ' ');
             const double scale = CellValue(formula.Cell(form1::FormulaCol::Scale, r));
             const bool isFitted = std::find(fitted.begin(), fitted.end(), r) != fitted.end();
-            out_ << n << ' ' << (isFitted ? Fixed(scale, 4) + "  (fitted)" : AtomsText(scale))
+            out_ << n << ' '
+                 << (isFitted && v.best.found ? Fixed(scale, 4) + "  (fitted)"
+                     : isFitted               ? AtomsText(scale) + "  (not fitted: see below)"
+                                              : AtomsText(scale))
                  << "\n";
         }
+        if (v.best.found)
+            out_ << "Least-squares best fit after " << v.best.iterations << " Gauss-Newton step"
+                 << (v.best.iterations == 1 ? "" : "s") << ".\n";
+        else
+            out_ << "No least-squares best fit: " << v.best.problem << "\n";
         out_ << "Hill formula: " << HillFormula(ws_) << "\n";
         out_ << "Formula weight: " << Fixed(ws_.fw, 4) << "\n";
         out_ << "Element  Found    Calcd    Calcd-Found\n";
@@ -744,15 +788,22 @@ class Session {
             cs.resize(std::max<size_t>(cs.size(), 8), ' ');
             out_ << sym << ' ' << fs << ' ' << cs << ' ' << Fixed(c - f, 2) << "\n";
         }
-        out_ << "Sum of squared relative deviations: " << Num(squares) << "\n";
-        VerdictText(v);
+        if (v.best.found)
+            out_ << "Sum of squared relative deviations: "
+                 << Num(static_cast<double>(v.best.squares)) << "\n";
+        FitText(v);
     }
 
-    // The elemental-analysis verdict of the fitting window, as its functions give it, with the
-    // full stop whatever the data folder writes.
-    struct Verdict {
-        verdict::Table table;
+    // The verdict of the fitting window's functions at the best fit, with the full stop whatever
+    // the data folder writes: the statistics there, the nearest formulas around it, and the ±0.4
+    // table and the analysis line of the best-ranked one, the formula a chemist would publish.
+    struct FitReport {
+        verdict::BestFit best;
         verdict::Statistics statistics;
+        std::vector<std::string> warnings;
+        verdict::Alternatives nearest;
+        std::string judged;  // the formula the table and the analysis are for
+        verdict::Table table;
         verdict::Analysis analysis;
     };
 
@@ -761,28 +812,86 @@ class Session {
         return s;
     }
 
-    Verdict MakeVerdict() {
-        Verdict v;
-        const verdict::Input in = verdict::ReadInput(ws_);
+    FitReport MakeFitReport() {
+        FitReport v;
+        verdict::Input in = verdict::ReadInput(ws_);
+        v.best = verdict::MakeBestFit(in);
+        if (v.best.found) {
+            verdict::ApplyBestFit(ws_, v.best);
+            in = verdict::ReadInput(ws_);
+        }
         ScopedDecimalSeparator dot('.');
-        const verdict::Composition now = verdict::Compose(in, verdict::CurrentScales(in));
-        v.table = verdict::MakeTable(in, now);
-        v.statistics = verdict::MakeStatistics(in);
-        v.analysis = verdict::MakeAnalysis(in, now, 0, false);
+        std::vector<long double> around = verdict::CurrentScales(in);
+        if (v.best.found) {
+            around = v.best.scales;
+            v.statistics = verdict::MakeStatistics(in, v.best.scales, v.best.atBound);
+        } else {
+            v.statistics = verdict::MakeStatistics(in);
+            if (v.statistics.problem.empty()) v.statistics.problem = v.best.problem;
+            v.warnings.push_back(v.best.problem);
+        }
+        for (const std::string& w : v.statistics.warnings) v.warnings.push_back(w);
+        v.nearest = verdict::MakeAlternatives(in, o_.step, around);
+        std::vector<long double> scales = verdict::CurrentScales(in);
+        if (!v.nearest.list.empty()) {
+            const verdict::Alternative& top = v.nearest.list.front();
+            for (size_t i = 0; i < v.nearest.rows.size(); ++i)
+                scales[static_cast<size_t>(v.nearest.rows[i] - form1::kFirstLine)] = top.scales[i];
+            v.judged = top.formula + " (" + top.label + ")";
+        }
+        verdict::Input at = in;
+        for (size_t r = 0; r < at.lines.size(); ++r) at.lines[r].scale = scales[r];
+        v.table = verdict::MakeTable(at, verdict::Compose(at, scales));
+        v.analysis = verdict::MakeAnalysisAt(in, scales, 0, o_.solvate);
         return v;
     }
 
-    std::string VerdictJson(const Verdict& v) {
-        std::string s = "{\"passes\":" + std::string(v.table.passes ? "true" : "false") +
+    static std::string StringsJson(const std::vector<std::string>& list) {
+        std::string s = "[";
+        for (size_t i = 0; i < list.size(); ++i) s += (i ? "," : "") + JsonString(list[i]);
+        return s + "]";
+    }
+
+    // A difference of two short decimals without the binary noise beyond (0.03, not
+    // 0.030000000000000002).
+    static double Rounded(long double x) {
+        return static_cast<double>(std::round(x * 1e9L) / 1e9L) + 0.0;
+    }
+
+    std::string NearestJson(const FitReport& v) {
+        std::string s = "{\"step\":" + Num(static_cast<double>(o_.step)) +
+                        ",\"problem\":" + JsonString(v.nearest.problem) + ",\"formulas\":[";
+        for (size_t i = 0; i < v.nearest.list.size(); ++i) {
+            const verdict::Alternative& a = v.nearest.list[i];
+            s += std::string(i ? "," : "") + "{\"formula\":" + JsonString(a.formula) +
+                 ",\"lines\":" + JsonString(a.label) + ",\"scales\":[";
+            for (size_t j = 0; j < a.scales.size(); ++j)
+                s += std::string(j ? "," : "") + Num(static_cast<double>(a.scales[j]));
+            s += "],\"calcd\":{";
+            for (size_t j = 0; j < a.calcdTexts.size() && j < v.nearest.symbols.size(); ++j)
+                s += std::string(j ? "," : "") + JsonString(v.nearest.symbols[j]) + ":" +
+                     json::NumberFromText(Point(a.calcdTexts[j])).value_or("null");
+            s += "},\"largest_difference\":" +
+                 (a.hasDifference ? Num(Rounded(a.largestDifference)) : "null") +
+                 ",\"passes\":" + (a.passes ? "true" : "false") + "}";
+        }
+        return s + "]}";
+    }
+
+    std::string VerdictJson(const FitReport& v) {
+        std::string s = "{\"formula\":" + JsonString(v.judged) +
+                        ",\"passes\":" + std::string(v.table.passes ? "true" : "false") +
                         ",\"summary\":" + JsonString(v.table.summary) + ",\"elements\":[";
         bool first = true;
         for (const verdict::Row& row : v.table.rows)
             for (const verdict::Cell& c : row.cells) {
                 if (!c.determined) continue;
                 s += std::string(first ? "" : ",") + "{\"symbol\":" + JsonString(row.symbol) +
-                     ",\"calcd\":" + Point(row.calcdText) +
-                     ",\"found\":" + (c.readable ? Point(c.foundText) : JsonString(c.foundText)) +
-                     ",\"difference\":" + Num(static_cast<double>(c.difference)) +
+                     ",\"calcd\":" + json::NumberFromText(Point(row.calcdText)).value_or("null") +
+                     ",\"found\":" +
+                     (c.readable ? json::NumberFromText(Point(c.foundText)).value_or("null")
+                                 : JsonString(c.foundText)) +
+                     ",\"difference\":" + Num(Rounded(c.difference)) +
                      ",\"within\":" + (c.within ? "true" : "false") + "}";
                 first = false;
             }
@@ -802,13 +911,44 @@ class Session {
         return s;
     }
 
-    void VerdictText(const Verdict& v) {
+    void FitText(const FitReport& v) {
+        for (const verdict::LineStatistic& ls : v.statistics.lines)
+            out_ << ls.name << ": Scale " << Point(ls.scale3) << " (" << Point(ls.scaleText) << ")"
+                 << (ls.errorText.empty() ? "" : ", ") << (ls.hasError ? "standard error " : "")
+                 << Point(ls.errorText) << "\n";
+        if (!v.statistics.problem.empty() && v.best.found) out_ << v.statistics.problem << "\n";
+        for (const std::string& w : v.warnings) out_ << "Warning: " << w << "\n";
+
+        if (!v.nearest.problem.empty()) {
+            out_ << v.nearest.problem << "\n";
+        } else {
+            ScopedDecimalSeparator dot('.');
+            out_ << "Nearest formulas (step " << GeneralText(o_.step) << ", around the "
+                 << (v.best.found ? "least-squares best fit" : "formula's Scales") << "):\n";
+            std::vector<std::vector<std::string>> rows;
+            std::vector<std::string> head{"Formula", "Lines"};
+            for (const std::string& sym : v.nearest.symbols) head.push_back(sym + " %");
+            head.push_back("Largest |Δ|");
+            head.push_back("±0.4");
+            rows.push_back(head);
+            for (const verdict::Alternative& a : v.nearest.list) {
+                std::vector<std::string> row{a.formula, a.label};
+                for (const std::string& c : a.calcdTexts) row.push_back(Point(c));
+                row.push_back(a.hasDifference ? verdict::PointDecimals(a.largestDifference, 2)
+                                              : "");
+                row.push_back(a.passes ? "passes" : "fails");
+                rows.push_back(row);
+            }
+            Columns(rows);
+        }
+
+        if (!v.judged.empty()) out_ << "Verdict for " << v.judged << ":\n";
         out_ << "Element  Calcd    Found    Difference  Within ±0.40\n";
         for (const verdict::Row& row : v.table.rows)
             for (const verdict::Cell& c : row.cells) {
                 if (!c.determined) continue;
                 std::string sym = row.symbol, cs = Point(row.calcdText), fs = Point(c.foundText),
-                            ds = c.readable ? verdict::DifferenceText(c.difference) : "";
+                            ds = c.readable ? Point(verdict::DifferenceText(c.difference)) : "";
                 sym.resize(std::max<size_t>(sym.size(), 8), ' ');
                 cs.resize(std::max<size_t>(cs.size(), 8), ' ');
                 fs.resize(std::max<size_t>(fs.size(), 8), ' ');
@@ -817,12 +957,31 @@ class Session {
                      << (c.within ? "yes" : "no") << "\n";
             }
         out_ << v.table.summary << "\n";
-        for (const verdict::LineStatistic& ls : v.statistics.lines)
-            out_ << ls.name << ": Scale " << Point(ls.scale3) << " (" << Point(ls.scaleText) << ")"
-                 << (ls.errorText.empty() ? "" : ", ") << (ls.hasError ? "standard error " : "")
-                 << Point(ls.errorText) << "\n";
-        if (!v.statistics.problem.empty()) out_ << v.statistics.problem << "\n";
         out_ << (v.analysis.text.empty() ? v.analysis.problem : v.analysis.text) << "\n";
+    }
+
+    // A table in columns two spaces apart; widths counted in characters, not bytes.
+    void Columns(const std::vector<std::vector<std::string>>& rows) {
+        auto width = [](const std::string& t) {
+            size_t n = 0;
+            for (unsigned char ch : t)
+                if ((ch & 0xC0) != 0x80) ++n;
+            return n;
+        };
+        std::vector<size_t> widths;
+        for (const auto& row : rows)
+            for (size_t i = 0; i < row.size(); ++i) {
+                if (widths.size() <= i) widths.push_back(0);
+                widths[i] = std::max(widths[i], width(row[i]));
+            }
+        for (const auto& row : rows) {
+            std::string line = " ";
+            for (size_t i = 0; i < row.size(); ++i) {
+                line += " " + row[i];
+                if (i + 1 < row.size()) line += std::string(widths[i] - width(row[i]) + 1, ' ');
+            }
+            out_ << line << "\n";
+        }
     }
 
     const Options& o_;
@@ -848,8 +1007,8 @@ std::string UsageText() {
            "       tessaline-cli mass FORMULA... [--ion ION] [--found MZ] [--ppm TOL] "
            "[--method ESI] [--json] [--data DIR]\n"
            "       tessaline-cli fit FORMULA... --found C=48.10,H=4.88,N=11.20 --fit "
-           "LINE[,LINE...] "
-           "[--json] [--data DIR]\n"
+           "LINE[,LINE...]\n"
+           "           [--step 1|0.5|0.25] [--form hill|solvate] [--json] [--data DIR]\n"
            "FORMULA as typed in the main window's formula box, e.g. \"[Ru(bpy)3]Cl2·6H2O\"; - "
            "reads\n"
            "one formula per line from standard input. For mass and pattern a charge may end it:\n"
@@ -863,11 +1022,16 @@ std::string UsageText() {
            "               and average m/z; with --found the error in ppm and mDa, whether it\n"
            "               lies within --ppm (default 5) of the monoisotopic m/z, and the HRMS\n"
            "               sentence. Without a charge or --ion: the neutral molecule's masses\n"
-           "  fit          fits the Scale of the named formula lines to the found percentages\n"
+           "  fit          the least-squares Scales of the named formula lines (as the formula\n"
+           "               or the library writes them: 'diethyl ether' or diethyl_ether) for the\n"
+           "               found percentages, how sure they are, the nearest formulas in steps of\n"
+           "               --step (whole molecules by default), and the verdict and the analysis\n"
+           "               line of the best of them (--form solvate: C30H24Cl2N6Ru·6H2O)\n"
            "  --ion ION    ESI notation around the formula M: [M+H]+, [M+Na]+, [M+K]+, [M+NH4]+,\n"
            "               [M+2H]2+, [M-H]-, [M+Cl]-, [M+HCOO]-, [2M+Na]+, [M]+, [M-Cl]+,\n"
            "               [M-2Cl]2+, [M-PF6]+ ...\n"
-           "  --json       one JSON object per formula and line\n"
+           "  --json       one JSON object per formula and line (UTF-8; single-byte names from\n"
+           "               the data files are read as Windows-1252)\n"
            "  --data DIR   the data folder (default: the per-user folder, else the shipped set)\n"
            "Exact masses: AME2020 atomic masses (Wang et al., Chin. Phys. C 45 (2021) 030003) in\n"
            "the data folder's masses.txt, IUPAC isotopic compositions in abundances.txt, electron\n"

@@ -82,7 +82,7 @@ void ApplyBestFit(Workspace& ws, const BestFit& best) {
     CellGrid& formula = ws.Form1.StringGrid1;
     for (int row : best.rows)
         formula.SetCell(form1::FormulaCol::Scale, row,
-                        GeneralText(best.scales[static_cast<size_t>(row - form1::kFirstLine)]));
+                        FittedScaleText(best.scales[static_cast<size_t>(row - form1::kFirstLine)]));
     form1::OptCalcClick(ws);
 }
 

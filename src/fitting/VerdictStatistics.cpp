@@ -112,7 +112,7 @@ Statistics MakeStatistics(const Input& in, const std::vector<long double>& scale
         LineStatistic ls;
         ls.row = in.lines[j].row;
         ls.name = in.lines[j].name;
-        ls.scaleText = current ? in.lines[j].scaleText : GeneralText(scales[j]);
+        ls.scaleText = current ? in.lines[j].scaleText : FittedScaleText(scales[j]);
         ls.scale3 = FixedDecimals(scales[j], 3);
         st.lines.push_back(ls);
     }

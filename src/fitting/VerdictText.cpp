@@ -58,6 +58,13 @@ std::string SignificantText(long double x, int digits) {
     return FixedDecimals(x, decimals);
 }
 
+std::string FittedScaleText(long double x) {
+    if (x == 0 || !std::isfinite(x)) return GeneralText(x);
+    const int magnitude = static_cast<int>(std::floor(std::log10(std::fabs(x))));
+    const long double unit = std::pow(10.0L, magnitude - 11);
+    return GeneralText(static_cast<double>(std::round(x / unit) * unit));
+}
+
 bool Within(long double difference) { return std::fabs(difference) <= kCriterion + 1e-9L; }
 
 std::string DifferenceText(long double difference) {

@@ -15,5 +15,9 @@ std::string CountText(long double x);
 // A few significant digits for a standard error or a correlation (0.0123456 with 3 gives
 // "0.0123"), locale separator, never an exponent for the magnitudes a fit gives.
 std::string SignificantText(long double x, int digits);
+// A least-squares Scale as the formula table gets it: the general text of the value rounded to
+// 12 significant digits (6.13229965551). The search resolves the optimum to about 1e-13; the
+// digits beyond would differ with the start.
+std::string FittedScaleText(long double x);
 
 }  // namespace tess::verdict

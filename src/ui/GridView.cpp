@@ -1,5 +1,6 @@
 #include "GridView.h"
 
+#include <QColor>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -24,10 +25,13 @@ int CellGridModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant CellGridModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_ ||
-        index.column() >= cols_)
-        return {};
-    return toQt(grid_.text(index.column() + fixedCols_, index.row() + fixedRows_));
+    if (!index.isValid() || index.row() >= rows_ || index.column() >= cols_) return {};
+    const int row = index.row() + fixedRows_;
+    const bool hinted = row == hintRow_ && grid_.text(index.column() + fixedCols_, row).empty();
+    if (role == Qt::ForegroundRole && hinted) return QColor(0x60, 0x60, 0x60);
+    if (role != Qt::DisplayRole) return {};
+    if (hinted) return hint_;
+    return toQt(grid_.text(index.column() + fixedCols_, row));
 }
 
 QVariant CellGridModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -26,8 +26,16 @@ class CellGridModel : public QAbstractTableModel {
 
     int fixedRows() const { return fixedRows_; }
     int fixedCols() const { return fixedCols_; }
+    // A grey text shown in the empty cells of one grid row (a header the grid itself leaves
+    // empty, such as the sign convention of a deviation table); the grid's cells stay as they are.
+    void setRowHint(int gridRow, QString text) {
+        hintRow_ = gridRow;
+        hint_ = std::move(text);
+    }
 
   private:
+    int hintRow_ = -1;
+    QString hint_;
     const GridSource& grid_;
     int fixedRows_, fixedCols_;
     int rows_ = 0, cols_ = 0;

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include "Anchors.h"
@@ -53,8 +56,20 @@ class Unit8 : public Unit {
             "QLabel { background: #fff0a8; color: #8b0000; font-weight: bold; padding: 4px; }"));
         stale_->hide();
         rows->addWidget(stale_);
-        auto* client = new QWidget(&w_);
-        rows->addWidget(client, 1);
+        // The tables and their buttons above, the verdict below, each in a scroll area and the
+        // two in a splitter: every control stays reachable in a window that fits the screen,
+        // at any scale.
+        auto* split = new QSplitter(Qt::Vertical, &w_);
+        split->setObjectName(QStringLiteral("VerdictSplitter"));
+        split->setChildrenCollapsible(false);
+        rows->addWidget(split, 1);
+        auto* tablesScroll = new QScrollArea(split);
+        tablesScroll->setObjectName(QStringLiteral("TablesScroll"));
+        tablesScroll->setWidgetResizable(true);
+        tablesScroll->setFrameShape(QFrame::NoFrame);
+        split->addWidget(tablesScroll);
+        auto* client = new QWidget;
+        tablesScroll->setWidget(client);
         auto* hint = new QLabel(
             QStringLiteral("Click a Found cell to enter a found %. Double-click a line's Opt cell "
                            "to mark it Selected, then Optimize fits the Scales of the selected "
@@ -99,6 +114,10 @@ class Unit8 : public Unit {
         grid2_->setToolTip(QStringLiteral("Click a Found cell to enter a found %"));
         grid3_->setToolTip(QStringLiteral("Calculated minus found, after Optimize"));
         grid4_->setToolTip(QStringLiteral("Calculated minus found, after Optimize"));
+        // The deviation tables get no header texts of their own: their sign is shown in the
+        // empty header row.
+        for (GridView* g : {grid3_, grid4_})
+            g->gridModel()->setRowHint(form8::kHeaderRow, QStringLiteral("Calcd \u2212 Found"));
 
         // The data tables take most of what the user adds; the deviation tables the rest.
         auto* anchors = new AnchorLayout(client, QSize(L(1030), L(624)));
@@ -111,6 +130,16 @@ class Unit8 : public Unit {
         anchors->add(above, kBottomRight);
         anchors->add(below, kBottomRight);
         verdict_ = attachVerdictPanel(app_, w_);
+        // The tables at their described size and the verdict below, as far as the screen allows;
+        // the splitter gives the tables the larger part.
+        const QSize design(L(1030) + L(24), L(624) + L(300) + L(60));
+        const QRect screen = QGuiApplication::primaryScreen()
+                                 ? QGuiApplication::primaryScreen()->availableGeometry()
+                                 : QRect(0, 0, 1024, 700);
+        w_.resize(std::min(design.width(), screen.width() * 95 / 100),
+                  std::min(design.height(), screen.height() * 90 / 100));
+        split->setStretchFactor(0, 3);
+        split->setStretchFactor(1, 2);
 
         QObject::connect(grid1_, &GridView::selectCell, &w_, [this](int c, int r) {
             app_.runCommand([this, c, r] { form8::StringGrid1SelectCell(app_.ws, c, r); });

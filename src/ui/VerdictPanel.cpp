@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
 #include <QTableView>
 
 #include "Binding.h"
@@ -119,7 +121,20 @@ VerdictPanel::VerdictPanel(App& app, QWidget* parent) : QWidget(parent), app_(ap
     summary_->setObjectName(QStringLiteral("VerdictSummary"));
     summary_->setWordWrap(true);
     left->addWidget(summary_);
-    left->addWidget(heading(QStringLiteral("How sure the fit is"), this));
+    left->addWidget(
+        heading(QStringLiteral("How sure the fit is, at the least-squares best fit"), this));
+    auto* bestRow = new QHBoxLayout;
+    left->addLayout(bestRow);
+    bestFitLine_ = new QLabel(this);
+    bestFitLine_->setObjectName(QStringLiteral("BestFitLine"));
+    bestFitLine_->setWordWrap(true);
+    bestFitLine_->setStyleSheet(QStringLiteral("color: #9a0000; font-weight: bold;"));
+    bestRow->addWidget(bestFitLine_, 1);
+    applyBest_ = new QPushButton(QStringLiteral("Apply best fit"), this);
+    applyBest_->setObjectName(QStringLiteral("ApplyBestFit"));
+    applyBest_->setToolTip(QStringLiteral(
+        "Write the least-squares Scales of the selected lines into the formula and recalculate"));
+    bestRow->addWidget(applyBest_, 0, Qt::AlignTop);
     statistics_ = new QLabel(this);
     statistics_->setObjectName(QStringLiteral("FitStatistics"));
     statistics_->setWordWrap(true);
@@ -137,9 +152,12 @@ VerdictPanel::VerdictPanel(App& app, QWidget* parent) : QWidget(parent), app_(ap
     altHead->addWidget(new QLabel(QStringLiteral("Step"), this));
     step_ = new QComboBox(this);
     step_->setObjectName(QStringLiteral("Step"));
-    step_->addItem(QStringLiteral("0.25"), 0.25);
-    step_->addItem(QStringLiteral("0.5"), 0.5);
     step_->addItem(QStringLiteral("1"), 1.0);
+    step_->addItem(QStringLiteral("0.5"), 0.5);
+    step_->addItem(QStringLiteral("0.25"), 0.25);
+    step_->setToolTip(QStringLiteral(
+        "Whole molecules, halves or quarters: the nearest formulas, and the one the analysis "
+        "line is written for"));
     altHead->addWidget(step_);
     apply_ = new QPushButton(QStringLiteral("Apply"), this);
     apply_->setObjectName(QStringLiteral("ApplyFormula"));
@@ -172,6 +190,10 @@ VerdictPanel::VerdictPanel(App& app, QWidget* parent) : QWidget(parent), app_(ap
     copy_ = new QPushButton(QStringLiteral("Copy Analysis"), this);
     copy_->setObjectName(QStringLiteral("CopyAnalysis"));
     bottom->addWidget(copy_);
+    analysisNote_ = new QLabel(this);
+    analysisNote_->setObjectName(QStringLiteral("AnalysisNote"));
+    analysisNote_->setWordWrap(true);
+    outer->addWidget(analysisNote_);
 
     connect(step_, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (updating_ || i < 0) return;
@@ -191,6 +213,15 @@ VerdictPanel::VerdictPanel(App& app, QWidget* parent) : QWidget(parent), app_(ap
     connect(alternatives_, &QTableView::doubleClicked, this,
             [this](const QModelIndex&) { applySelected(); });
     connect(copy_, &QPushButton::clicked, this, [this] { copyAnalysis(); });
+    connect(applyBest_, &QPushButton::clicked, this, [this] { applyBestFit(); });
+}
+
+void VerdictPanel::applyBestFit() {
+    app_.runCommand([this] {
+        const verdict::BestFit best = verdict::MakeReport(app_.ws, state_).best;
+        if (!best.found) throw PlatformError(best.problem);
+        verdict::ApplyBestFit(app_.ws, best);
+    });
 }
 
 void VerdictPanel::fitted() { verdict::NoteOptimized(app_.ws, state_); }
@@ -225,7 +256,8 @@ void VerdictPanel::refresh() {
     {
         QStringList headers{QStringLiteral("Elem"), QStringLiteral("Calcd (%)")};
         for (int d : rep.table.determinations) {
-            headers << QStringLiteral("Found%1 (%)").arg(d) << QStringLiteral("\u0394%1").arg(d);
+            headers << QStringLiteral("Found%1 (%)").arg(d)
+                    << QStringLiteral("\u0394%1 (Found \u2212 Calcd)").arg(d);
         }
         std::vector<QStringList> rows;
         std::vector<std::vector<Mark>> marks;
@@ -262,7 +294,8 @@ void VerdictPanel::refresh() {
     // 2. How sure the fit is.
     {
         QString html;
-        if (rep.fitCurrent) {
+        if (rep.best.found || !rep.statistics.problem.empty()) {
+            if (!rep.best.found) html += QStringLiteral("No least-squares best fit. ");
             for (const std::string& line : verdict::DescribeStatistics(rep.statistics))
                 html += U(line).toHtmlEscaped() + QStringLiteral("<br>");
             for (const std::string& w : rep.statistics.warnings)
@@ -272,6 +305,9 @@ void VerdictPanel::refresh() {
             html = U(rep.statisticsNote).toHtmlEscaped();
         }
         statistics_->setText(html);
+        bestFitLine_->setText(U(rep.bestFitLine));
+        bestFitLine_->setVisible(rep.offerBestFit);
+        applyBest_->setVisible(rep.offerBestFit);
     }
 
     // 3. The nearest formulas.
@@ -293,8 +329,8 @@ void VerdictPanel::refresh() {
             marks.push_back(m);
         }
         altModel_->setContent(headers, rows, marks);
-        altNote_->setText(U(alts.problem));
-        altNote_->setVisible(!alts.problem.empty());
+        altNote_->setText(U(alts.problem.empty() ? rep.alternativesNote : alts.problem));
+        altNote_->setVisible(!altNote_->text().isEmpty());
         apply_->setEnabled(!alts.list.empty());
         alternatives_->resizeColumnsToContents();
         const int stepIndex = step_->findData(static_cast<double>(state_.step));
@@ -316,6 +352,8 @@ void VerdictPanel::refresh() {
         if (text_->text() != text) text_->setText(text);
         text_->setCursorPosition(0);
         copy_->setEnabled(!rep.analysis.text.empty());
+        analysisNote_->setText(U(rep.analysisNote));
+        analysisNote_->setVisible(!rep.analysisNote.empty());
     }
     updating_ = false;
 }
@@ -324,6 +362,15 @@ VerdictPanel* attachVerdictPanel(App& app, QWidget& window) {
     auto* panel = new VerdictPanel(app, &window);
     const int height = L(300);
     panel->setMinimumHeight(height);
+    if (auto* split = window.findChild<QSplitter*>(QStringLiteral("VerdictSplitter"))) {
+        auto* scroll = new QScrollArea(split);
+        scroll->setObjectName(QStringLiteral("VerdictScroll"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(panel);
+        split->addWidget(scroll);
+        return panel;
+    }
     if (auto* rows = window.findChild<QVBoxLayout*>(QStringLiteral("Rows"))) {
         // Above the hint line at the bottom, when there is one.
         rows->insertWidget(rows->count() > 1 ? rows->count() - 1 : rows->count(), panel);

@@ -32,6 +32,7 @@ class VerdictPanel : public QWidget {
 
   private:
     void applySelected();
+    void applyBestFit();
     void copyAnalysis();
 
     App& app_;
@@ -43,6 +44,8 @@ class VerdictPanel : public QWidget {
     VerdictTableModel* altModel_;
     QTableView* table_;
     QLabel* summary_;
+    QLabel* bestFitLine_;
+    QPushButton* applyBest_;
     QLabel* statistics_;
     QComboBox* step_;
     QPushButton* apply_;
@@ -52,10 +55,12 @@ class VerdictPanel : public QWidget {
     QComboBox* form_;
     QLineEdit* text_;
     QPushButton* copy_;
+    QLabel* analysisNote_;
 };
 
-// Adds the panel to the fitting window: into its column of rows when it has one, else below
-// what is there, growing the window by the panel's height.
+// Adds the panel to the fitting window: into a scroll area of its splitter (object name
+// "VerdictSplitter") when it has one, so that every control stays reachable however small the
+// window; else into its column of rows, or below what is there, growing the window.
 VerdictPanel* attachVerdictPanel(App& app, QWidget& window);
 
 }  // namespace tess::ui

@@ -10,10 +10,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "JsonCheck.h"
 #include "Recording.h"
 #include "app/Workspace.h"
 #include "cli/Cli.h"
@@ -100,6 +102,32 @@ TEST(Cli, ExitStatusAndMessages) {
          "",
          2,
          "not 'C48.1'"},
+        {"a repeated found element is no last-wins",
+         {"fit", "C6H6", "--found", "C=48.10,H=4.88,C=30", "--fit", "x"},
+         "",
+         2,
+         "--found gives C twice"},
+        {"a found value of 0",
+         {"fit", "C6H6", "--found", "C=0", "--fit", "x"},
+         "",
+         2,
+         "--found C=0: a found value of 0 % cannot be fitted; leave the element out when it was "
+         "not determined"},
+        {"a step that is no half or quarter",
+         {"fit", "C6H6", "--found", "C=90", "--fit", "x", "--step", "0.3"},
+         "",
+         2,
+         "--step needs 1, 0.5 or 0.25, not '0.3'"},
+        {"step outside fit",
+         {"composition", "C6H6", "--step", "1"},
+         "",
+         2,
+         "--found, --fit, --step and --form belong to the fit command"},
+        {"two lines of the same name",
+         {"fit", "C6H6·(water)·(water)", "--found", "C=90", "--fit", "water", "DATA"},
+         "",
+         1,
+         "--fit names 'water', which 2 lines of the formula carry"},
         {"unknown element",
          {"composition", "Xy2", "DATA"},
          "",
@@ -342,37 +370,46 @@ TEST(Cli, FitShowsTheVerdict) {
          "C=48.10,H=4.88,N=11.20",
          "water",
          false,
-         {"Element  Calcd    Found    Difference  Within ±0.40\n"
+         {"water     6.1323  (fitted)\n",
+          "water: Scale 6.132 (6.13229965551), standard error 0.057\n",
+          "Nearest formulas (step 1, around the least-squares best fit):\n"
+          "  Formula          Lines      C %    H %   N %    Largest |Δ|  ±0.4\n"
+          "  C30H36Cl2N6O6Ru  6 × water  48.13  4.85  11.23  0.03         passes\n",
+          "Verdict for C30H36Cl2N6O6Ru (6 × water):\n"
+          "Element  Calcd    Found    Difference  Within ±0.40\n"
           "H        4.85     4.88     +0.03       yes\n"
-          "C        48.10    48.10    0.00        yes\n"
-          "N        11.22    11.20    -0.02       yes\n"
+          "C        48.13    48.10    -0.03       yes\n"
+          "N        11.23    11.20    -0.03       yes\n"
           "Passes the ±0.4 criterion",
-          "water: Scale 6.027 (6.027265), standard error 0.093\n",
-          "Anal. Calcd for C30H36.0545Cl2N6O6.0273Ru: C, 48.10; H, 4.85; N, 11.22. Found: C, "
-          "48.10; H, 4.88; N, 11.20.\n"}},
+          "Anal. Calcd for C30H36Cl2N6O6Ru: C, 48.13; H, 4.85; N, 11.23. Found: C, 48.10; H, "
+          "4.88; N, 11.20.\n"}},
         {"json",
          "C=48.10,H=4.88,N=11.20",
          "water",
          true,
-         {"\"verdict\":{\"passes\":true,\"summary\":\"Passes the ±0.4 criterion",
-          "{\"symbol\":\"C\",\"calcd\":48.10,\"found\":48.10,\"difference\":0,"
+         {"\"verdict\":{\"formula\":\"C30H36Cl2N6O6Ru (6 × water)\",\"passes\":true,"
+          "\"summary\":\"Passes the ±0.4 criterion",
+          "{\"symbol\":\"C\",\"calcd\":48.13,\"found\":48.1,\"difference\":-0.03,"
           "\"within\":true}",
-          "{\"name\":\"water\",\"scale3\":\"6.027\",\"scale\":\"6.027265\","
-          "\"standard_error\":0.09",
-          "\"analysis\":\"Anal. Calcd for C30H36.0545Cl2N6O6.0273Ru: C, 48.10;"}},
+          "{\"name\":\"water\",\"scale3\":\"6.132\",\"scale\":\"6.13229965551\","
+          "\"standard_error\":0.05",
+          "\"warnings\":[]",
+          "\"nearest\":{\"step\":1,\"problem\":\"\",\"formulas\":[{\"formula\":"
+          "\"C30H36Cl2N6O6Ru\",\"lines\":\"6 × water\",\"scales\":[6],\"calcd\":{\"C\":48.13,"
+          "\"H\":4.85,\"N\":11.23},\"largest_difference\":0.03,\"passes\":true}",
+          "\"analysis\":\"Anal. Calcd for C30H36Cl2N6O6Ru: C, 48.13;"}},
         {"no degree of freedom: one found value, one fitted line",
          "C=48.10",
          "water",
          false,
-         {"water: Scale 6.027 (6.027265), no degree of freedom left\n",
-          "Anal. Calcd for C30H36.0545Cl2N6O6.0273Ru: C, 48.10. Found: C, 48.10.\n"}},
-        {"lines the found values cannot tell apart",
+         {"water: Scale 6.028 (6.02791113665), no degree of freedom left\n",
+          "Anal. Calcd for C30H36Cl2N6O6Ru: C, 48.13. Found: C, 48.10.\n"}},
+        {"lines the found values cannot tell apart: a flat direction",
          "C=48.10,H=4.88,N=11.20",
          "water,bpy,Cl",
          true,
-         {"\"standard_error\":null",
-          "\"statistics_problem\":\"The Scales of bpy, Cl and water "
-          "cannot be told apart"}},
+         {"\"fit\":{\"converged\":false,",
+          "\"warnings\":[\"The found values cannot tell the Scales of"}},
         {"fails: a carbon value no water count reaches",
          "C=40.00,H=4.88,N=11.20",
          "water",
@@ -522,6 +559,140 @@ TEST(Cli, PatternOfAnIonAsJson) {
     EXPECT_NE(typed.out.find("\"peaks\":[{\"nominal_mass\":570,\"mz\":285.055156,"),
               std::string::npos)
         << typed.out;
+}
+
+// The issue's road: the optimum from any start, and one sentence for the paper.
+TEST(Cli, FitReachesTheBestFitFromAnyStart) {
+    DataCopy data;
+    for (const char* formula :
+         {"[Ru(bpy)3]Cl2·6H2O", "[Ru(bpy)3]Cl2·10H2O", "[Ru(bpy)3]Cl2·H2O", "[Ru(bpy)3]Cl2·0H2O"}) {
+        SCOPED_TRACE(formula);
+        const std::string f = formula;
+        const Result r = RunCli({"fit", f, "--found", "C=48.10,H=4.88,N=11.20", "--fit", "water",
+                                 "--data", data.path()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("water     6.1323  (fitted)\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Passes the ±0.4 criterion"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Anal. Calcd for C30H36Cl2N6O6Ru: C, 48.13; H, 4.85; N, 11.23. "
+                             "Found: C, 48.10; H, 4.88; N, 11.20.\n"),
+                  std::string::npos)
+            << r.out;
+        const Result solvate = RunCli({"fit", f, "--found", "C=48.10,H=4.88,N=11.20", "--fit",
+                                       "water", "--form", "solvate", "--data", data.path()});
+        EXPECT_NE(solvate.out.find("Anal. Calcd for C30H24Cl2N6Ru·6H2O: C, 48.13;"),
+                  std::string::npos)
+            << solvate.out;
+    }
+    // Halves on request.
+    const Result halves = RunCli({"fit", "[Ru(bpy)3]Cl2·6H2O", "--found", "C=47.60,H=4.95", "--fit",
+                                  "water", "--step", "0.5", "--data", data.path()});
+    EXPECT_NE(halves.out.find("Anal. Calcd for C30H37Cl2N6O6.5Ru: C, 47.56; H, 4.92."),
+              std::string::npos)
+        << halves.out;
+}
+
+TEST(Cli, FitNamesLinesAsTheFormulaWritesThem) {
+    DataCopy data;
+    for (const char* name :
+         {"diethyl ether", "(diethyl ether)", "diethyl_ether", "Diethyl Ether"}) {
+        SCOPED_TRACE(name);
+        const Result r = RunCli({"fit", "[Ru(bpy)3]Cl2·(diethyl ether)", "--found",
+                                 "C=55.00,H=4.90,N=11.00", "--fit", name, "--data", data.path()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("diethyl_ether"), std::string::npos) << r.out;
+    }
+}
+
+TEST(Cli, FitWarningsPlainAndInJson) {
+    DataCopy data;
+    struct Case {
+        const char* name;
+        const char* formula;
+        const char* found;
+        const char* fit;
+        const char* warning;
+    };
+    const std::vector<Case> cases = {
+        {"bound active", "[Ru(bpy)3]Cl2·6H2O·(methanol)", "C=47.20,H=4.88,N=11.20",
+         "water,methanol", "methanol is held at Scale 0 by the bound"},
+        {"strong correlation", "[Ru(bpy)3]Cl2·(acetone)·(diethyl ether)", "C=52.0,H=4.5",
+         "acetone,diethyl ether", "acetone and diethyl_ether are nearly interchangeable"},
+        {"flat direction", "[Ru(bpy)3]Cl2·(1-propanol)·(2-propanol)", "C=52.0,H=4.9,N=11.5",
+         "1-propanol,2-propanol",
+         "The found values cannot tell the Scales of 1-propanol and 2-propanol apart"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result plain =
+            RunCli({"fit", c.formula, "--found", c.found, "--fit", c.fit, "--data", data.path()});
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        EXPECT_NE(plain.out.find(std::string("Warning: ") + c.warning), std::string::npos)
+            << plain.out;
+        const Result json = RunCli({"fit", c.formula, "--found", c.found, "--fit", c.fit, "--json",
+                                    "--data", data.path()});
+        ASSERT_EQ(json.status, 0) << json.err;
+        std::string why;
+        EXPECT_TRUE(JsonCheck::Lines(json.out, &why)) << why;
+        const size_t at = json.out.find("\"warnings\":[");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_NE(json.out.find(c.warning, at), std::string::npos) << json.out;
+    }
+}
+
+// Every --json output is UTF-8 JSON: found values spelled as people type them, a Latin-1 middle
+// dot in the formula, a single-byte name in a group file.
+TEST(Cli, JsonIsValidWhateverTheSpelling) {
+    DataCopy data;
+    // The water of the solvents group renamed "wässer" in Windows-1252, as an old editor saves it.
+    const std::string solvents = data.path() + "/solvents.txt";
+    std::string text;
+    {
+        std::ifstream in(solvents, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t at = text.find("\twater");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 6, "\tw\xE4sser");
+    {
+        std::ofstream out(solvents, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input;
+        std::vector<std::string> parts;
+    };
+    const std::vector<Case> cases = {
+        {"found values as typed",
+         {"fit", "[Ru(bpy)3]Cl2·6H2O", "--found", "C=048.10,H=.488e1,N=11.", "--fit", "w\xE4sser"},
+         "",
+         {"\"found\":48.1", "\"found\":4.88", "\"found\":11", "\"name\":\"w\xC3\xA4sser\""}},
+        {"a Latin-1 dot in a formula from standard input",
+         {"fit", "-", "--found", "C=48.10,H=4.88,N=11.20", "--fit", "w\xE4sser"},
+         "[Ru(bpy)3]Cl2\xB7"
+         "6H2O\n",
+         {"\"formula\":\"[Ru(bpy)3]Cl2\xC2\xB7"
+          "6H2O\""}},
+        {"composition",
+         {"composition",
+          "[Ru(bpy)3]Cl2\xB7"
+          "6H2O"},
+         "",
+         {"\"formula\":\"[Ru(bpy)3]Cl2\xC2\xB7"
+          "6H2O\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--json", "--data", data.path()});
+        const Result r = RunCli(args, c.input);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string why;
+        EXPECT_TRUE(JsonCheck::Lines(r.out, &why)) << why;
+        for (const std::string& part : c.parts)
+            EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+    }
 }
 
 TEST(Cli, CommaDataFolderGivesTheSameOutput) {

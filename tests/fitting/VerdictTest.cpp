@@ -322,7 +322,7 @@ TEST(VerdictRoad, RutheniumTrisBipyridineHydrate) {
     ASSERT_TRUE(rep.fitCurrent);
     EXPECT_EQ(rep.statistics.dof, 2);
     // The statistics are those of the least-squares best fit, not of where the walk stopped.
-    EXPECT_EQ(rep.statistics.lines[0].scaleText, loc("6.13229965550716"));
+    EXPECT_EQ(rep.statistics.lines[0].scaleText, loc("6.13229965551"));
     EXPECT_EQ(rep.statistics.lines[0].scale3, loc("6.132"));
     EXPECT_TRUE(rep.table.passes);
     ASSERT_EQ(rep.alternatives.list.size(), 3u);

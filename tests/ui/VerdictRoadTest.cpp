@@ -140,15 +140,28 @@ class VerdictRoadTest : public QObject {
 
         doubleClickCell(units, 4, 0);
         QCOMPARE(cellText(units, 4, 0), QStringLiteral("Selected"));
+        // The least-squares best fit is there at once, before any Optimize, and offered.
         auto* statistics = panel->findChild<QLabel*>(QStringLiteral("FitStatistics"));
-        QVERIFY(statistics->text().contains(QStringLiteral("press Optimize"), Qt::CaseInsensitive));
+        QVERIFY2(statistics->text().contains(QStringLiteral("water: Scale 6.132 (6.13229965551)")),
+                 qPrintable(statistics->text()));
+        auto* bestLine = panel->findChild<QLabel*>(QStringLiteral("BestFitLine"));
+        auto* applyBest = panel->findChild<QPushButton*>(QStringLiteral("ApplyBestFit"));
+        QVERIFY(bestLine && applyBest);
+        QCOMPARE(
+            bestLine->text(),
+            QStringLiteral("The formula has 1; the least-squares best fit is 6.13 \u00b1 0.06."));
+        QVERIFY(applyBest->isVisibleTo(panel));
 
         QTest::mouseClick(fitting->findChild<QPushButton*>(QStringLiteral("Optimize")),
                           Qt::LeftButton);
         QVERIFY2(messages.empty(), messages.empty() ? "" : messages.front().c_str());
         const double water = QString::fromStdString(app.ws.Form1.StringGrid1.Cell(0, 4)).toDouble();
         QVERIFY2(std::fabs(water - 6.03) < 0.005, qPrintable(QString::number(water, 'g', 15)));
-        QVERIFY2(statistics->text().contains(QStringLiteral("water: Scale 6.027 (6.027")),
+        // The walk stops at 6.027, more than a standard error from the best fit: said and offered.
+        QCOMPARE(bestLine->text(), QStringLiteral("Optimize stopped at 6.0273; the least-squares "
+                                                  "best fit is 6.13 \u00b1 0.06."));
+        QVERIFY(applyBest->isVisibleTo(panel));
+        QVERIFY2(statistics->text().contains(QStringLiteral("water: Scale 6.132 (6.132")),
                  qPrintable(statistics->text()));
         QVERIFY2(statistics->text().contains(QStringLiteral("standard error 0.0")),
                  qPrintable(statistics->text()));
@@ -157,6 +170,19 @@ class VerdictRoadTest : public QObject {
                  qPrintable(summary->text()));
         QCOMPARE(table->model()->index(c, 3).data(Qt::BackgroundRole).value<QColor>().green(),
                  0xf0);
+
+        // Apply best fit: the formula takes the least-squares Scale, and the offer goes.
+        QTest::mouseClick(applyBest, Qt::LeftButton);
+        QCOMPARE(QString::fromStdString(app.ws.Form1.StringGrid1.Cell(0, 4)),
+                 QStringLiteral("6.13229965551"));
+        QVERIFY(!applyBest->isVisibleTo(panel));
+        QVERIFY(summary->text().startsWith(QStringLiteral("Passes")));
+        // The sign of the differences is in the headers.
+        QCOMPARE(table->model()->headerData(3, Qt::Horizontal).toString(),
+                 QStringLiteral("\u03941 (Found \u2212 Calcd)"));
+        auto* deviations = fitting->findChild<GridView*>(QStringLiteral("StringGrid4"));
+        QCOMPARE(deviations->model()->index(0, 0).data().toString(),
+                 QStringLiteral("Calcd \u2212 Found"));
 
         // The half-step formulas: 6 H2O first and passing, 6.5 and 5.5 failing.
         auto* step = panel->findChild<QComboBox*>(QStringLiteral("Step"));
