@@ -140,6 +140,11 @@ class Unit8 : public Unit {
                   std::min(design.height(), screen.height() * 90 / 100));
         split->setStretchFactor(0, 3);
         split->setStretchFactor(1, 2);
+        // The tables with their buttons whole where the window is tall enough, else the larger
+        // part; the rest for the verdict.
+        const int splitHeight = w_.height() - L(60);
+        const int tables = std::min(L(624), splitHeight * 70 / 100);
+        split->setSizes({tables, std::max(L(100), splitHeight - tables)});
 
         QObject::connect(grid1_, &GridView::selectCell, &w_, [this](int c, int r) {
             app_.runCommand([this, c, r] { form8::StringGrid1SelectCell(app_.ws, c, r); });

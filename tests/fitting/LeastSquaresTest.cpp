@@ -196,6 +196,7 @@ TEST(LeastSquares, TwoLinesTheWalkCannotFit) {
     EXPECT_NEAR(static_cast<double>(rep.best.scales[3]), std::stod(pf6.optimum.at(4)), 1e-11);
     EXPECT_NEAR(static_cast<double>(rep.best.scales[4]), std::stod(pf6.optimum.at(5)), 1e-11);
     EXPECT_TRUE(rep.offerBestFit);
+    RecordProperty("best fit line", rep.bestFitLine);
     EXPECT_EQ(rep.bestFitLine.rfind("Optimize stopped at water ", 0), 0u) << rep.bestFitLine;
     EXPECT_NE(rep.bestFitLine.find("; the least-squares best fit is water 1."), std::string::npos)
         << rep.bestFitLine;
