@@ -177,8 +177,7 @@ TEST(LeastSquares, TheVerdictJudgesTheBestFitNotWhereTheWalkStopped) {
         EXPECT_TRUE(rep.table.passes) << rep.table.summary;
         EXPECT_FALSE(rep.offerBestFit);
         EXPECT_EQ(rep.bestFitLine, "");
-        EXPECT_EQ(s.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, 4),
-                  loc("6.13229965551"));
+        EXPECT_EQ(s.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Scale, 4), loc("6.13229965551"));
     }
 }
 
