@@ -122,7 +122,7 @@ TEST(Cli, ExitStatusAndMessages) {
          {"composition", "C6H6", "--step", "1"},
          "",
          2,
-         "--found, --fit, --step and --form belong to the fit command"},
+         "--step and --form belong to the fit command"},
         {"two lines of the same name",
          {"fit", "C6H6·(water)·(water)", "--found", "C=90", "--fit", "water", "DATA"},
          "",
