@@ -565,7 +565,7 @@ TEST(Cli, PatternOfAnIonAsJson) {
 TEST(Cli, FitReachesTheBestFitFromAnyStart) {
     DataCopy data;
     for (const char* formula :
-         {"[Ru(bpy)3]Cl2·6H2O", "[Ru(bpy)3]Cl2·10H2O", "[Ru(bpy)3]Cl2·H2O", "[Ru(bpy)3]Cl2·0H2O"}) {
+         {"[Ru(bpy)3]Cl2·6H2O", "[Ru(bpy)3]Cl2·10H2O", "[Ru(bpy)3]Cl2·H2O", "[Ru(bpy)3]Cl2·2H2O"}) {
         SCOPED_TRACE(formula);
         const std::string f = formula;
         const Result r = RunCli({"fit", f, "--found", "C=48.10,H=4.88,N=11.20", "--fit", "water",
