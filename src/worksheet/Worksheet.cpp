@@ -75,12 +75,40 @@ int HexDigit(char c) {
 // ---------------------------------------------------------------------------------------------
 // Capturing the program's state
 
+// Digits as a chemist types them: an optional minus, digits, and a decimal part; no exponent,
+// no sign of plus, nothing around them.
+bool PlainDecimal(std::string_view t) {
+    size_t i = !t.empty() && t[0] == '-' ? 1 : 0;
+    const size_t intStart = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    if (i == intStart) return false;
+    if (i == t.size()) return true;
+    if (t[i] != '.') return false;
+    const size_t fracStart = ++i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    return i == t.size() && i > fracStart;
+}
+
+// The typed digits of a number, with '.' for the decimal separator, when they read back to the
+// same double; else empty (the shortest text will do).
+std::string TypedDigits(std::string typed, double value) {
+    for (char& c : typed)
+        if (c == formatSettings().DecimalSeparator) c = '.';
+    if (!PlainDecimal(typed)) return {};
+    double back = 0;
+    const auto [p, ec] = std::from_chars(typed.data(), typed.data() + typed.size(), back);
+    if (ec != std::errc() || p != typed.data() + typed.size() || back != value) return {};
+    return typed;
+}
+
 WorksheetValue ValueOfCell(const std::string& text) {
     WorksheetValue v;
     if (text.empty()) return v;
     try {
         v.number = static_cast<double>(StrToFloat(text));
         v.kind = WorksheetValue::Number;
+        // 48.10 stays 48.10: the trailing zero says how precisely the value was measured.
+        v.text = TypedDigits(text, v.number);
     } catch (const ConversionError&) {
         v.kind = WorksheetValue::Text;
         v.text = text;
@@ -92,8 +120,14 @@ std::string CellOfValue(const WorksheetValue& v) {
     switch (v.kind) {
         case WorksheetValue::Empty:
             return {};
-        case WorksheetValue::Number:
-            return WorksheetCellText(v.number);
+        case WorksheetValue::Number: {
+            if (v.text.empty() || TypedDigits(v.text, v.number).empty())
+                return WorksheetCellText(v.number);
+            std::string cell = v.text;
+            for (char& c : cell)
+                if (c == '.') c = formatSettings().DecimalSeparator;
+            return cell;
+        }
         case WorksheetValue::Text:
             return v.text;
     }
@@ -128,7 +162,7 @@ class Reader {
                                  " MB, far more than any worksheet holds.");
         Worksheet sheet;
         bool ended = false;
-        bool sawIsotope = false, sawCorrelate = false, sawHrms = false;
+        bool sawIsotope = false, sawCorrelate = false, sawHrms = false, sawFormulaBox = false;
         std::set<int> foundLines;
         std::set<std::string> foundSymbols;
         size_t pos = 0;
@@ -219,6 +253,11 @@ class Reader {
                 if (sawCorrelate) Fail("a second correlate record");
                 sawCorrelate = true;
                 sheet.correlate = Switch(1, "yes", "no");
+            } else if (kind == "formula-box") {
+                Fields(2, 2);
+                if (sawFormulaBox) Fail("a second formula-box record");
+                sawFormulaBox = true;
+                sheet.formulaBox = Text(1);
             } else if (kind == "end") {
                 Fields(1, 1);
                 ended = true;
@@ -395,6 +434,7 @@ class Reader {
         }
         v.kind = WorksheetValue::Number;
         v.number = Number(f);
+        if (PlainDecimal(f)) v.text = f;
         return v;
     }
 
@@ -472,7 +512,12 @@ void WriteValue(std::string& out, const WorksheetValue& v) {
             out += "-";
             break;
         case WorksheetValue::Number:
-            out += WorksheetNumberText(v.number);
+            // A number read back from its typed digits keeps them; anything else is written in
+            // the shortest text of the value.
+            out +=
+                !v.text.empty() && PlainDecimal(v.text) && TypedDigits(v.text, v.number) == v.text
+                    ? v.text
+                    : WorksheetNumberText(v.number);
             break;
         case WorksheetValue::Text:
             out += "\"" + Escape(v.text) + "\"";
@@ -524,6 +569,7 @@ struct Snapshot {
     bool labels;
     EditBox ion, foundMz, tolerance, method;
     bool exactLabels;
+    std::string formulaBox;
 
     explicit Snapshot(const Workspace& ws)
         : form1(ws.Form1),
@@ -543,7 +589,8 @@ struct Snapshot {
           foundMz(ws.Form11.FoundMz),
           tolerance(ws.Form11.Tolerance),
           method(ws.Form11.Method),
-          exactLabels(ws.Form11.ExactLabels.Checked) {}
+          exactLabels(ws.Form11.ExactLabels.Checked),
+          formulaBox(ws.Form1.FormulaBar.Formula.Text) {}
 
     void Restore(Workspace& ws) const {
         TForm1& f1 = ws.Form1;
@@ -574,6 +621,7 @@ struct Snapshot {
         ws.Form11.Tolerance = tolerance;
         ws.Form11.Method = method;
         ws.Form11.ExactLabels.Checked = exactLabels;
+        ws.Form1.FormulaBar.Formula.Text = formulaBox;
     }
 };
 
@@ -828,6 +876,7 @@ Worksheet CaptureWorksheet(const Workspace& ws) {
     sheet.method = f11.Method.Text;
     sheet.exactLabels = f11.ExactLabels.Checked;
     sheet.correlate = f1.Correlate_with_MS.Checked;
+    sheet.formulaBox = f1.FormulaBar.Formula.Text;
     return sheet;
 }
 
@@ -893,6 +942,10 @@ std::string WriteWorksheet(const Worksheet& sheet) {
     }
     out += sheet.correlate ? "correlate\tyes" : "correlate\tno";
     end();
+    if (!sheet.formulaBox.empty()) {
+        out += "formula-box\t" + Escape(sheet.formulaBox);
+        end();
+    }
     out += "end";
     end();
     return out;
@@ -989,6 +1042,7 @@ void ApplyWorksheet(Workspace& ws, const Worksheet& sheet, const std::string& fi
         f11.ExactLabels.Checked = sheet.exactLabels;
         PutRange(f11, sheet);
         ws.Form1.Correlate_with_MS.Checked = sheet.correlate;
+        ws.Form1.FormulaBar.Formula.Text = sheet.formulaBox;
         if (!(sheet.pattern || sheet.correlate) || sheet.lines.empty()) {
             // The isotope window would show another worksheet's pattern.
             f11.Formula.Text.clear();
@@ -1006,9 +1060,26 @@ void RestoreIsotopePattern(Workspace& ws, const Worksheet& sheet) {
     TForm11& f11 = ws.Form11;
     // The calculation drew with the automatic range; the worksheet's range replaces it.
     PutRange(f11, sheet);
-    if (form11::PatternReady(f11) && sheet.xFrom.kind == WorksheetValue::Number &&
-        sheet.xTo.kind == WorksheetValue::Number)
-        form11::Button1Click(ws);
+    if (!form11::PatternReady(f11) || sheet.xFrom.kind != WorksheetValue::Number ||
+        sheet.xTo.kind != WorksheetValue::Number)
+        return;
+    // The pattern's own range, from the calculation's automatic redraw.
+    const double autoFrom = f11.dxmin, autoTo = f11.dxmax;
+    const double savedLow = std::min(sheet.xFrom.number, sheet.xTo.number);
+    const double savedHigh = std::max(sheet.xFrom.number, sheet.xTo.number);
+    if (savedHigh <= std::min(autoFrom, autoTo) || savedLow >= std::max(autoFrom, autoTo)) {
+        // Drawn over the saved range the plot would be empty: the element table or the abundances
+        // changed since the worksheet was saved.
+        f11.Edit1.Text = GeneralText(autoFrom);
+        f11.Edit2.Text = GeneralText(autoTo);
+        ws.platform.ShowMessage("The saved m/z range " + CellOfValue(sheet.xFrom) + " to " +
+                                CellOfValue(sheet.xTo) + " no longer contains the pattern of " +
+                                f11.Formula.Text + ", which lies between " + GeneralText(autoFrom) +
+                                " and " + GeneralText(autoTo) +
+                                ". The plot shows the pattern's own range.");
+        return;
+    }
+    form11::Button1Click(ws);
 }
 
 }  // namespace tess

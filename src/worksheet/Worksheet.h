@@ -13,6 +13,7 @@
 //   isotope	1	1	on	75	81	yes
 //   hrms	[M+H]+	195.0879	5	ESI	positions
 //   correlate	no
+//   formula-box	C6H6·0.5H2O
 //
 // - line: Scale, composition, fragment name, group file and fragment number ("-" and "-" for a
 //   line that did not come from the library), then the atom counts as Symbol=count, by element
@@ -29,10 +30,13 @@
 //   method, and "exact" or "positions" for its label choice. Written only when one of them was
 //   set; a worksheet without it opens with no ion, no found m/z, 5 ppm, ESI and position labels.
 // - correlate: the main window's Correlate_with_MS box.
+// - formula-box: the text of the main window's formula box, as typed; written only when the box
+//   holds text, so that a worksheet without it reads in every version 1 reader.
 //
-// A value is "-" when nothing was entered (distinct from 0), a number in the shortest text that
-// reads back to the same double with '.' as the decimal separator whatever the locale, or, for
-// what the user typed that is no number, the text in double quotes. Texts escape backslash, TAB,
+// A value is "-" when nothing was entered (distinct from 0), a number with '.' as the decimal
+// separator whatever the locale (written as it was typed, 48.10 stays 48.10, when that text reads
+// back to the same double; else in the shortest text that does), or, for what the user typed that
+// is no number, the text in double quotes. Texts escape backslash, TAB,
 // line ends and other control characters with a backslash (\\, \t, \n, \r, \xHH).
 #include <string>
 #include <vector>
@@ -66,6 +70,8 @@ struct WorksheetError : InOutError {
 struct WorksheetValue {
     enum Kind { Empty, Number, Text } kind = Empty;
     double number = 0;
+    // Text: what was typed. Number: the digits as typed, with '.' as the decimal separator
+    // ("48.10"), or empty when only the value is known.
     std::string text;
 };
 
@@ -118,6 +124,8 @@ struct Worksheet {
     bool exactLabels = false;
 
     bool correlate = false;
+
+    std::string formulaBox;  // the main window's formula box, as typed
 };
 
 // The worksheet of the program's current state. Formula lines that hold no fragment yet (added
@@ -145,8 +153,9 @@ Worksheet ReadWorksheet(const std::string& bytes, const std::string& fileName);
 void ApplyWorksheet(Workspace& ws, const Worksheet& sheet, const std::string& fileName);
 
 // The isotope pattern of an applied worksheet, when it had one or Correlate_with_MS is ticked:
-// calculated as Mass_Spec does, then drawn over the worksheet's x range. Its failures are those of
-// Mass_Spec and leave the worksheet opened.
+// calculated as Mass_Spec does, then drawn over the worksheet's x range. A saved range that holds
+// none of the pattern (the data set changed since) is not used: the pattern's own range is drawn
+// and a message says so. Its failures are those of Mass_Spec and leave the worksheet opened.
 void RestoreIsotopePattern(Workspace& ws, const Worksheet& sheet);
 
 // Number text helpers of the file format, for tests and the fuzzer.

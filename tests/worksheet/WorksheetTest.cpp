@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
+#include "../isotopes/PatternTestSupport.h"
 #include "WorksheetSetup.h"
 #include "core/Errors.h"
 #include "core/TextFile.h"
@@ -243,6 +246,136 @@ TEST(WorksheetRoundTrip, UnfilledLinesAreLeftOutWithWhatWasTypedBesideThem) {
     EXPECT_EQ(after.ws.Form1.StringGrid1.RowCount(), 3);
     EXPECT_EQ(after.ws.Form1.StringGrid1.Cell(form1::FormulaCol::Name, 2), "water");
     EXPECT_EQ(after.ws.Form8.StringGrid1.Cell(form8::UnitCol::FirstFound, 2), "10");
+}
+
+// Found values and Scales keep the digits the chemist typed, in the file and back in the cell:
+// the trailing zero of 48.10 says how precisely the value was measured. Digits that read back to
+// another double, or that are no plain decimal, go as the shortest text of the value.
+TEST(WorksheetNumbers, TypedDigitsSurviveSaveAndOpen) {
+    struct Case {
+        const char* typedDot;  // the cell as typed, with '.'
+        const char* file;      // in the found-element record
+        const char* cellDot;   // the cell after opening, with '.'
+    } cases[] = {
+        {"48.10", "48.10", "48.10"},
+        {"4.00", "4.00", "4.00"},
+        {"11.2", "11.2", "11.2"},
+        {"0.500", "0.500", "0.500"},
+        {"-0.40", "-0.40", "-0.40"},
+        {"7", "7", "7"},
+        // More digits than a double holds, still read back to the same value: kept as typed.
+        {"48.100000000000000000001", "48.100000000000000000001", "48.100000000000000000001"},
+        {"48.1E0", "48.1", "48.1"},  // not as a chemist types a percentage
+    };
+    for (char sep : {'.', ','}) {
+        ScopedDecimalSeparator s(sep);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.typedDot) + " with '" + sep + "'");
+            TempDir data;
+            WriteDataSet(data);
+            Session before(data.path());
+            Place(before.ws, WorkedExample());
+            form1::FoundMatching1Click(before.ws);
+            std::string typed = c.typedDot;
+            std::replace(typed.begin(), typed.end(), '.', sep);
+            before.ws.Form8.StringGrid2.SetCell(form8::ElementCol::FirstFound, 1, typed);
+            const std::string path = data.file("found.tessaline");
+            const std::string text = SaveNew(before.ws, path);
+            EXPECT_NE(text.find(std::string("found-element\tC\t") + c.file + "\t-\t-\r\n"),
+                      std::string::npos)
+                << text;
+            Session after(data.path());
+            Open(after.ws, path);
+            std::string cell = c.cellDot;
+            std::replace(cell.begin(), cell.end(), '.', sep);
+            EXPECT_EQ(after.ws.Form8.StringGrid2.Cell(form8::ElementCol::FirstFound, 1), cell);
+        }
+    }
+}
+
+// The formula box comes back as it was typed, also when it is not the formula the lines hold now;
+// an empty box writes no record, so that such a worksheet reads as before.
+TEST(WorksheetRoundTrip, FormulaBoxTextAsTyped) {
+    TempDir data;
+    WriteDataSet(data);
+    Session before(data.path());
+    Place(before.ws, WorkedExample());
+    const std::string plain = SaveNew(before.ws, data.file("plain.tessaline"));
+    EXPECT_EQ(plain.find("formula-box"), std::string::npos) << plain;
+
+    const std::string typed =
+        "C6H6\xC2\xB7"
+        "0.5H2O \t(draft)";
+    before.ws.Form1.FormulaBar.Formula.Text = typed;
+    const std::string path = data.file("typed.tessaline");
+    const std::string text = SaveNew(before.ws, path);
+    EXPECT_NE(text.find("formula-box\tC6H6\xC2\xB7"
+                        "0.5H2O \\t(draft)\r\n"),
+              std::string::npos)
+        << text;
+    Session after(data.path());
+    Open(after.ws, path);
+    EXPECT_EQ(after.ws.Form1.FormulaBar.Formula.Text, typed);
+
+    Session empty(data.path());
+    empty.ws.Form1.FormulaBar.Formula.Text = "left over";
+    Open(empty.ws, data.file("plain.tessaline"));
+    EXPECT_EQ(empty.ws.Form1.FormulaBar.Formula.Text, "") << "the worksheet's box, not the old one";
+}
+
+// A worksheet saved with an m/z range opens over that range while it still shows some of the
+// pattern; a range that holds none of it (the data set changed since) is replaced by the
+// pattern's own range, with a message, instead of an empty plot.
+TEST(WorksheetRoundTrip, SavedRangeWithoutThePatternIsResetAndSaid) {
+    struct Case {
+        const char* from;
+        const char* to;
+        bool kept;
+    } cases[] = {
+        {"77", "80", true},     // inside the pattern of benzene (78, 79, 80 ... at charge 1)
+        {"60", "78.5", true},   // overlapping its lower end
+        {"500", "510", false},  // far above it
+        {"10", "60", false},    // far below it
+        {"510", "500", false},  // reversed, still without it
+    };
+    TempDir data;
+    for (const char* name : {"Kestra.ini", "elems.txt", "metals.txt", "ligands.txt",
+                             "counterions.txt", "solvents.txt", "abundances.txt"}) {
+        std::ifstream in(std::string(TESSALINE_DATAFILES_DIR) + "/" + name, std::ios::binary);
+        data.write(name, std::string((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>()));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " .. " + c.to);
+        data.write("range.tessaline", std::string("Tessaline worksheet 1\r\n"
+                                                  "line\t1\tC6H6\tbenzene\t-\t-\tC=6\tH=6\r\n"
+                                                  "isotope\t1\t1\ton\t") +
+                                          c.from + "\t" + c.to +
+                                          "\tyes\r\ncorrelate\tno\r\nend\r\n");
+        // The abundance file is opened by its bare name, as the program does.
+        testing::ScopedCurrentDir here(data.path());
+        Session s(data.path());
+        Open(s.ws, data.file("range.tessaline"));
+        const TForm11& f11 = s.ws.Form11;
+        ASSERT_EQ(f11.Formula.Text, "H6C6");  // in the shipped element table's order
+        if (c.kept) {
+            EXPECT_TRUE(s.platform.messages.empty());
+            EXPECT_EQ(f11.Edit1.Text, c.from);
+            EXPECT_EQ(f11.Edit2.Text, c.to);
+        } else {
+            // The pattern's own range holds the peaks at 78 and 79.
+            EXPECT_LT(f11.dxmin, 78);
+            EXPECT_GT(f11.dxmax, 79);
+            EXPECT_EQ(f11.Edit1.Text, GeneralText(f11.dxmin));
+            EXPECT_EQ(f11.Edit2.Text, GeneralText(f11.dxmax));
+            ASSERT_EQ(s.platform.messages.size(), 1u);
+            EXPECT_EQ(s.platform.messages[0],
+                      std::string("The saved m/z range ") + c.from + " to " + c.to +
+                          " no longer contains the pattern of H6C6, which lies between " +
+                          f11.Edit1.Text + " and " + f11.Edit2.Text +
+                          ". The plot shows the pattern's own range.");
+        }
+    }
 }
 
 // Numbers go to the file in the shortest text that reads back to the same double, and come back
