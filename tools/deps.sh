@@ -2,7 +2,7 @@
 # of them are present.
 TESSALINE_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
 libbenchmark-dev libisospec++-dev fonts-dejavu-core qt6-svg-dev clang-format desktop-file-utils appstream \
-dpkg-dev"
+dpkg-dev shared-mime-info libxml2-utils libglib2.0-bin"
 
 tessaline_install_deps() {
     local missing=() pkg

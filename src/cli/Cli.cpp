@@ -28,6 +28,7 @@
 #include "core/Errors.h"
 #include "core/NumberText.h"
 #include "core/TextFile.h"
+#include "core/Version.h"
 #include "fitting/Fitting.h"
 #include "fitting/Verdict.h"
 #include "fitting/VerdictText.h"
@@ -59,6 +60,7 @@ struct Options {
     bool fromStdin = false;
     bool json = false;
     bool help = false;
+    bool version = false;
     std::string data;
     // pattern
     int charge = 1;
@@ -145,6 +147,8 @@ Options ParseArgs(const std::vector<std::string>& args) {
         const std::string inlineValue = hasInline ? a.substr(eq + 1) : "";
         if (name == "--help") {
             o.help = true;
+        } else if (name == "--version") {
+            o.version = true;
         } else if (name == "--json") {
             o.json = true;
         } else if (name == "--all") {
@@ -255,7 +259,7 @@ Options ParseArgs(const std::vector<std::string>& args) {
             }
         }
     }
-    if (o.help) return o;
+    if (o.help || o.version) return o;
     if (o.command.empty()) throw UsageError{"no command given"};
     if (o.command != "composition" && o.command != "pattern" && o.command != "fit" &&
         o.command != "mass")
@@ -1033,6 +1037,7 @@ std::string UsageText() {
            "  --json       one JSON object per formula and line (UTF-8; single-byte names from\n"
            "               the data files are read as Windows-1252)\n"
            "  --data DIR   the data folder (default: the per-user folder, else the shipped set)\n"
+           "  --version    prints the version\n"
            "Exact masses: AME2020 atomic masses (Wang et al., Chin. Phys. C 45 (2021) 030003) in\n"
            "the data folder's masses.txt, IUPAC isotopic compositions in abundances.txt, electron\n"
            "mass 0.000548579909 u (CODATA 2018).\n"
@@ -1100,6 +1105,10 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     if (o.help) {
         out << UsageText();
         return FinishOutput(out, err) ? kExitOk : kExitBadInput;
+    }
+    if (o.version) {
+        out << "tessaline-cli " << Version() << "\n";
+        return kExitOk;
     }
 
     std::string folder = o.data.empty() ? DefaultDataFolder(env) : o.data;

@@ -34,9 +34,9 @@ QLayoutItem* AnchorLayout::takeAt(int index) {
     return item;
 }
 
-QSize AnchorLayout::minimumSize() const {
+QSize AnchorLayout::sizeHint() const {
     // A widget that grew beyond its place (a button widened to keep its caption whole) widens
-    // the smallest size with it.
+    // the described size with it.
     QSize s = design_;
     for (const Entry& e : items_) {
         s.setWidth(std::max(s.width(), e.design.right() + 1));
@@ -45,11 +45,34 @@ QSize AnchorLayout::minimumSize() const {
     return s;
 }
 
+QSize AnchorLayout::shrink() const {
+    // A widget that stretches by the share g of the extra size shrinks by g times the missing
+    // size; it keeps half of its described extent.
+    double dx = 0, dy = 0;
+    bool anyX = false, anyY = false;
+    for (const Entry& e : items_) {
+        if (e.grow.growX > 0) {
+            const double d = e.design.width() / (2 * e.grow.growX);
+            dx = anyX ? std::min(dx, d) : d;
+            anyX = true;
+        }
+        if (e.grow.growY > 0) {
+            const double d = e.design.height() / (2 * e.grow.growY);
+            dy = anyY ? std::min(dy, d) : d;
+            anyY = true;
+        }
+    }
+    return QSize(static_cast<int>(dx), static_cast<int>(dy));
+}
+
+QSize AnchorLayout::minimumSize() const { return sizeHint() - shrink(); }
+
 void AnchorLayout::setGeometry(const QRect& r) {
     QLayout::setGeometry(r);
-    const QSize min = minimumSize();
-    const int dx = std::max(0, r.width() - min.width());
-    const int dy = std::max(0, r.height() - min.height());
+    const QSize full = sizeHint();
+    const QSize most = shrink();
+    const int dx = std::max(-most.width(), r.width() - full.width());
+    const int dy = std::max(-most.height(), r.height() - full.height());
     const auto share = [](double f, int d) { return static_cast<int>(std::lround(f * d)); };
     for (const Entry& e : items_) {
         const QRect& d = e.design;

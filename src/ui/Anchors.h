@@ -1,9 +1,11 @@
 #pragma once
-// The windows are laid out at fixed places, as described; this layout keeps those places as the
-// window's smallest size and shares out whatever the user adds by enlarging the window. Each
+// The windows are laid out at fixed places, as described; this layout keeps those places at the
+// window's opening size and shares out whatever the user adds by enlarging the window. Each
 // widget takes a fraction of the extra width and height as a move (it slides right or down) and
 // a fraction as growth (it stretches), so that tables and the plot fill a maximised window while
-// the buttons beside and below them keep their distance.
+// the buttons beside and below them keep their distance. On a screen too small for the described
+// size (a laptop at 200 %) the same shares run backwards: the tables and the plot give up to half
+// of their size, so that the whole window fits.
 #include <QLayout>
 #include <QVBoxLayout>
 #include <vector>
@@ -38,7 +40,9 @@ class AnchorLayout : public QLayout {
     QLayoutItem* itemAt(int index) const override;
     QLayoutItem* takeAt(int index) override;
     int count() const override { return static_cast<int>(items_.size()); }
-    QSize sizeHint() const override { return minimumSize(); }
+    // The described size (widened where a caption needs more room).
+    QSize sizeHint() const override;
+    // The smallest size: every stretching widget keeps at least half of its described size.
     QSize minimumSize() const override;
     void setGeometry(const QRect& r) override;
 
@@ -48,6 +52,9 @@ class AnchorLayout : public QLayout {
         QRect design;
         Grow grow;
     };
+    // How much narrower and lower than sizeHint the layout may become.
+    QSize shrink() const;
+
     std::vector<Entry> items_;
     QSize design_;
 };

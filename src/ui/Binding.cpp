@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressDialog>
@@ -33,6 +35,25 @@ void place(QWidget* w, int left, int top, int width, int height) {
 
 // ---------------------------------------------------------------------------------------------
 // Platform
+
+namespace {
+
+// A button's caption with an access letter: the first letter that no earlier button of the
+// question took ("&Overwrite", "&Reload", "&Cancel").
+QString withAccessLetter(const QString& caption, QString& used) {
+    if (caption.contains(QLatin1Char('&'))) return caption;
+    for (int i = 0; i < caption.size(); ++i) {
+        const QChar c = caption[i].toLower();
+        if (!c.isLetter() || used.contains(c)) continue;
+        used += c;
+        QString marked = caption;
+        marked.insert(i, QLatin1Char('&'));
+        return marked;
+    }
+    return caption;
+}
+
+}  // namespace
 
 struct QtPlatform::ProgressState {
     bool running = false;  // a command has reported since the last ProgressDone
@@ -132,22 +153,25 @@ std::optional<std::string> QtPlatform::AskSaveFileName() {
 
 int QtPlatform::Ask(const std::string& text, const std::vector<std::string>& buttons) {
     app_.refreshAll();
-    if (askHook) return askHook(text, buttons);
+    ++questionsAsked;
+    lastAnswer = -1;
+    if (askHook) return lastAnswer = askHook(text, buttons);
     QWidget* parent = QApplication::activeWindow();
     if (!parent) parent = app_.mainWindow();
     QMessageBox box(QMessageBox::Question, QStringLiteral("Tessaline"), toQt(text),
                     QMessageBox::NoButton, parent);
     std::vector<QAbstractButton*> added;
+    QString used;
     for (size_t i = 0; i < buttons.size(); ++i) {
         // The last button is the way out (Cancel): Esc and closing the box mean it too.
         const auto role = i + 1 == buttons.size() && buttons.size() > 1 ? QMessageBox::RejectRole
                                                                         : QMessageBox::AcceptRole;
-        added.push_back(box.addButton(toQt(buttons[i]), role));
+        added.push_back(box.addButton(withAccessLetter(toQt(buttons[i]), used), role));
     }
     if (!added.empty()) box.setEscapeButton(added.back());
     box.exec();
     const auto it = std::find(added.begin(), added.end(), box.clickedButton());
-    return it == added.end() ? -1 : static_cast<int>(it - added.begin());
+    return lastAnswer = it == added.end() ? -1 : static_cast<int>(it - added.begin());
 }
 
 void QtPlatform::CopyToClipboard(const Canvas& picture) {
@@ -268,15 +292,21 @@ App::App(std::string startDir) : platform(*this), ws(platform, std::move(startDi
 
 App::~App() = default;
 
-void App::runCommand(const std::function<void()>& handler) {
+void App::runCommand(const std::function<void()>& handler) { runCommand(std::string(), handler); }
+
+void App::runCommand(const std::string& name, const std::function<void()>& handler) {
     if (platform.busy()) {
         // Another command is running and only lets events through for its progress dialog.
         QApplication::beep();
         return;
     }
-    if (running_++ == 0)
+    const bool outermost = running_ == 0;
+    if (running_++ == 0) {
         for (int n = 1; n <= 12; ++n)
             if (units_[n]) units_[n]->beforeCommand();
+        // Every command can be taken back: the state before it is kept until it ends.
+        history.Begin(ws);
+    }
     try {
         handler();
     } catch (const PlatformError& e) {
@@ -290,15 +320,25 @@ void App::runCommand(const std::function<void()>& handler) {
             "Internal error of an unknown kind.\nThis is a fault in Tessaline. The command was "
             "stopped; what it had already changed stays, and the program keeps running.");
     }
-    if (--running_ == 0)
+    if (--running_ == 0) {
         for (int n = 1; n <= 12; ++n)
             if (units_[n]) units_[n]->afterCommand();
+        if (outermost) history.End(ws, name);
+    }
     refreshAll();
     if (ws.exitRequested) {
         // A cancelled exit must not end the program after some later command.
         ws.exitRequested = false;
         quit();
     }
+}
+
+void App::undo() {
+    runCommand([this] { statusMessage = history.Undo(ws); });
+}
+
+void App::redo() {
+    runCommand([this] { statusMessage = history.Redo(ws); });
 }
 
 void App::quit() {
@@ -330,6 +370,7 @@ void App::syncWindow(int n) {
         everShown_[n] = true;
     }
     if (st.Visible && !w->isVisible()) {
+        if (!everShown_[n]) fitFirstTime(w);
         if (!everShown_[n] && n != 1) placeFirstTime(n, w);
         everShown_[n] = true;
         w->show();
@@ -356,6 +397,25 @@ void App::placeAtClick(QWidget* w, int left, int top) {
     QPoint at(std::clamp(left, cell.left(), cell.right()), cell.bottom() + 3);
     if (at.y() + size.height() > area.bottom() + 1) at.setY(cell.top() - 3 - size.height());
     w->move(onScreen(at, size, area));
+}
+
+void App::fitFirstTime(QWidget* w) {
+    // Laid out at its described size, a window may be larger than a small screen (a laptop at
+    // 200 % has 960 x 540 logical pixels): it opens as large as the screen allows, its tables
+    // and plot smaller, never below its smallest size.
+    w->ensurePolished();
+    if (QLayout* l = w->layout()) l->activate();
+    QWidget* main = mainWindow();
+    const QRect area =
+        available(main && main->isVisible() ? main->frameGeometry().center() : QCursor::pos());
+    QSize frame = outerSize(w, main) - w->size();
+    // Before the first window shows, its frame is not known: room for a title bar and borders.
+    if (frame.isEmpty()) frame = QSize(L(10), L(40));
+    const QSize room = area.size() - frame;
+    const QSize least = w->minimumSize().expandedTo(w->minimumSizeHint());
+    if (w->width() > room.width() || w->height() > room.height())
+        w->resize(std::max(std::min(w->width(), room.width()), least.width()),
+                  std::max(std::min(w->height(), room.height()), least.height()));
 }
 
 void App::placeFirstTime(int n, QWidget* w) {

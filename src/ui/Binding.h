@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Undo.h"
 #include "app/Workspace.h"
 #include "core/Controls.h"
 
@@ -91,6 +92,10 @@ class QtPlatform : public Platform {
     std::function<void(const std::string&)> messageHook;
     std::function<std::optional<std::string>()> saveNameHook;
     std::function<int(const std::string& text, const std::vector<std::string>& buttons)> askHook;
+    // Questions asked so far and the last answer, for a window that says what a command did
+    // after the user decided (SaveToFile after "Overwrite").
+    int questionsAsked = 0;
+    int lastAnswer = -1;
     // The folder of the last file saved through the dialog, in this run.
     std::string lastSaveFolder;
     // ... and note the program's pauses instead of waiting them out.
@@ -115,8 +120,19 @@ class App {
     QtPlatform platform;
     Workspace ws;
 
-    // Runs one user command. Never lets an exception escape into Qt.
+    // Runs one user command. Never lets an exception escape into Qt. `name`, when given, names
+    // the command in the Edit menu ("Undo Optimize"); without it the name comes from what the
+    // command changed.
     void runCommand(const std::function<void()>& handler);
+    void runCommand(const std::string& name, const std::function<void()>& handler);
+
+    // Edit > Undo and Redo: the last command taken back, or done again, as a command of its own.
+    UndoHistory history;
+    void undo();
+    void redo();
+    // What the last command wants the main window's status line to say (the undo just done, a
+    // group file saved); shown once, then cleared.
+    std::string statusMessage;
 
     // Asked first by File > Exit, Ctrl+Q and closing the main window; false keeps the program
     // running (a worksheet with unsaved changes asks Save, Discard or Cancel here).
@@ -144,6 +160,7 @@ class App {
   private:
     void syncWindow(int n);
     void placeFirstTime(int n, QWidget* w);
+    void fitFirstTime(QWidget* w);
     void placeAtClick(QWidget* w, int left, int top);
     void saveWindows();
 

@@ -76,7 +76,8 @@ FormulaBar::FormulaBar(App& app, QMainWindow& window, QWidget* parent)
     message_->hide();
     column->addWidget(message_);
 
-    auto* label = new QLabel(QStringLiteral("&Formula"), this);
+    // Alt+O: Alt+F opens the File menu.
+    auto* label = new QLabel(QStringLiteral("F&ormula"), this);
     box_ = new FormulaBox(app, this);
     label->setBuddy(box_);
     build_ = new QPushButton(QStringLiteral("Build"), this);

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include "Binding.h"
 #include "Text.h"
@@ -15,6 +16,16 @@ CellGridModel::CellGridModel(const GridSource& grid, int fixedRows, int fixedCol
     rows_ = std::max(0, grid_.rowCount() - fixedRows_);
     cols_ = std::max(0, grid_.colCount() - fixedCols_);
     revision_ = grid_.revision();
+}
+
+void CellGridModel::setColumnLabels(Labels labels) {
+    labels_ = std::move(labels);
+    if (cols_ > 0) emit headerDataChanged(Qt::Horizontal, 0, cols_ - 1);
+}
+
+void GridView::setColumnLabels(CellGridModel::Labels labels) {
+    model_->setColumnLabels(std::move(labels));
+    horizontalHeader()->setVisible(true);
 }
 
 int CellGridModel::rowCount(const QModelIndex& parent) const {
@@ -37,8 +48,10 @@ QVariant CellGridModel::data(const QModelIndex& index, int role) const {
 QVariant CellGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole || section < 0) return {};
     if (orientation == Qt::Horizontal) {
-        if (fixedRows_ == 0 || section >= cols_) return {};
-        return toQt(grid_.text(section + fixedCols_, 0));
+        if (section >= cols_) return {};
+        const QString text = fixedRows_ > 0 ? toQt(grid_.text(section + fixedCols_, 0)) : QString();
+        if (text.isEmpty() && labels_) return labels_(section + fixedCols_);
+        return text;
     }
     if (fixedCols_ == 0 || section >= rows_) return {};
     return toQt(grid_.text(0, section + fixedRows_));
@@ -63,7 +76,8 @@ void CellGridModel::refresh() {
     if (grid_.revision() == revision_) return;
     revision_ = grid_.revision();
     if (rows_ > 0 && cols_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, cols_ - 1));
-    if (fixedRows_ > 0 && cols_ > 0) emit headerDataChanged(Qt::Horizontal, 0, cols_ - 1);
+    if ((fixedRows_ > 0 || labels_) && cols_ > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, cols_ - 1);
     if (fixedCols_ > 0 && rows_ > 0) emit headerDataChanged(Qt::Vertical, 0, rows_ - 1);
 }
 
@@ -142,6 +156,28 @@ void GridView::showSelection() {
     } else if (currentIndex().isValid()) {
         selectionModel()->clear();
     }
+}
+
+void GridView::paintEvent(QPaintEvent* e) {
+    QTableView::paintEvent(e);
+    if (!hasFocus()) return;
+    QPainter p(viewport());
+    QPen pen(palette().color(QPalette::Active, QPalette::Highlight), L(2) < 2 ? 2 : L(2));
+    pen.setJoinStyle(Qt::MiterJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const int inset = pen.width() / 2;
+    p.drawRect(viewport()->rect().adjusted(inset, inset, -inset - 1, -inset - 1));
+}
+
+void GridView::focusInEvent(QFocusEvent* e) {
+    QTableView::focusInEvent(e);
+    viewport()->update();
+}
+
+void GridView::focusOutEvent(QFocusEvent* e) {
+    QTableView::focusOutEvent(e);
+    viewport()->update();
 }
 
 void GridView::mousePressEvent(QMouseEvent* e) {

@@ -3,6 +3,7 @@
 // event order. A fixed header row (and column) is drawn in header style and cannot be selected.
 #include <QAbstractTableModel>
 #include <QTableView>
+#include <functional>
 #include <vector>
 
 #include "core/CellGrid.h"
@@ -33,10 +34,16 @@ class CellGridModel : public QAbstractTableModel {
         hint_ = std::move(text);
     }
 
+    // Short labels for the header cells the table leaves empty, by grid column; a table without a
+    // header row shows them in a header of the view's own (the grid keeps no such row).
+    using Labels = std::function<QString(int gridCol)>;
+    void setColumnLabels(Labels labels);
+
   private:
     int hintRow_ = -1;
     QString hint_;
     const GridSource& grid_;
+    Labels labels_;
     int fixedRows_, fixedCols_;
     int rows_ = 0, cols_ = 0;
     unsigned long long revision_ = ~0ULL;
@@ -54,6 +61,8 @@ class GridView : public QTableView {
     // Widens columns whose texts do not fit (4.002602, a fitted Scale 6.027265); for the small
     // tables only, since it reads every row.
     void setFitContents(bool on) { fitContents_ = on; }
+    // See CellGridModel::setColumnLabels.
+    void setColumnLabels(CellGridModel::Labels labels);
     // Shows (col, row), in grid coordinates, as the selected cell; for windows whose model holds
     // the selection and may move it (Add_Fragment selects the new line).
     void setSelected(int col, int row) {
@@ -76,6 +85,10 @@ class GridView : public QTableView {
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    // The table with the keyboard focus shows it: a frame in the highlight colour.
+    void paintEvent(QPaintEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
   private:
     void applyWidths();

@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -10,24 +11,31 @@
 #include "Binding.h"
 #include "FormulaBar.h"
 #include "GridView.h"
+#include "Text.h"
 #include "Worksheet.h"
 #include "composition/Editing.h"
 #include "composition/HandOff.h"
+#include "core/Version.h"
 #include "fitting/Fitting.h"
 
 namespace tess::ui {
 
 namespace {
 
-const char* const kAbout =
-    "Tessaline\n"
-    "Formula weight, elemental analysis and isotope pattern calculator for chemists who "
-    "characterise new compounds.\n\n"
-    "Build the formula from the fragment library, fit the Scales to found CHN values with "
-    "Found_Matching, and see the isotope pattern with Mass_Spec.\n\n"
-    "Written by the Tessaline developers.\n"
-    "Atomic weights: CIAAW 2021/2024; isotopic compositions: IUPAC.\n"
-    "Version 2026-12-16";
+// The information memo and Help > About: what the program is, its version, licence and the
+// sources of its data.
+QString aboutText() {
+    return QStringLiteral(
+               "Tessaline %1\n"
+               "Formula weight, elemental analysis and isotope pattern calculator for chemists "
+               "who characterise new compounds.\n\n"
+               "Build the formula from the fragment library, fit the Scales to found CHN values "
+               "with Found_Matching, and see the isotope pattern with Mass_Spec.\n\n"
+               "%2. Licence: %3.\n%4\n"
+               "Version date 2026-12-16")
+        .arg(QString::fromLatin1(Version()), QString::fromLatin1(kCopyright),
+             QString::fromLatin1(kLicence), QString::fromLatin1(kDataSources));
+}
 
 class Unit1 : public Unit {
   public:
@@ -74,13 +82,20 @@ class Unit1 : public Unit {
         auto* memo = new QPlainTextEdit(client);
         place(memo, 689, 401, 323, 168);
         memo->setReadOnly(true);
-        memo->setPlainText(QString::fromUtf8(kAbout));
+        memo->setPlainText(aboutText());
+        memo->setObjectName(QStringLiteral("Memo2"));
         // The pale green stays in a dark palette too, and so its text stays dark.
         memo->setStyleSheet(
             QStringLiteral("QPlainTextEdit { background: #ccffcc; color: black; }"));
         memo->setTabChangesFocus(true);
 
         for (GridView* g : {grid1_, grid2_, grid3_, grid4_, grid5_}) g->setFitContents(true);
+        // The line's group and its fragment number in that group.
+        grid1_->setColumnLabels([](int col) {
+            if (col == form1::FormulaCol::Group) return QStringLiteral("Group");
+            if (col == form1::FormulaCol::Fragment) return QStringLiteral("No.");
+            return QString();
+        });
         grid1_->setToolTip(QStringLiteral(
             "Click a line to choose its fragment in the library; click its Scale to change the "
             "number of units."));
@@ -126,16 +141,39 @@ class Unit1 : public Unit {
         // Ctrl+Q ends the program from any of its windows.
         exit->setShortcut(QKeySequence::Quit);
         exit->setShortcutContext(Qt::ApplicationShortcut);
+        // Undo and Redo work from every window of the program; a text box with the focus takes
+        // back its own typing first.
+        QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+        undo_ = edit->addAction(QStringLiteral("&Undo"), &win_, [this] { app_.undo(); });
+        undo_->setObjectName(QStringLiteral("Undo"));
+        undo_->setShortcut(QKeySequence::Undo);
+        undo_->setShortcutContext(Qt::ApplicationShortcut);
+        redo_ = edit->addAction(QStringLiteral("&Redo"), &win_, [this] { app_.redo(); });
+        redo_->setObjectName(QStringLiteral("Redo"));
+        redo_->setShortcuts(
+            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+        redo_->setShortcutContext(Qt::ApplicationShortcut);
+        for (QAction* a : {undo_, redo_})
+            a->setStatusTip(QStringLiteral(
+                "Takes back the formula, Scales, found values, Selected marks and unsaved edits "
+                "of the fragment table; files written stay as they are."));
         bar->addAction(QStringLiteral("&Add_Fragment"), &win_,
                        [this] { app_.runCommand([this] { form1::AddFragment1Click(app_.ws); }); });
         // Found_Matching is found by its text (tests, panels added to the fitting window), so its
         // access key Alt+M is a shortcut instead of a marked letter.
         QAction* found = bar->addAction(QStringLiteral("Found_Matching"), &win_, [this] {
-            app_.runCommand([this] { form1::FoundMatching1Click(app_.ws); });
+            app_.runCommand("Found_Matching", [this] { form1::FoundMatching1Click(app_.ws); });
         });
         found->setShortcut(QKeySequence(Qt::ALT | Qt::Key_M));
         bar->addAction(QStringLiteral("Mass_&Spec"), &win_,
                        [this] { app_.runCommand([this] { form1::Mass_SpecClick(app_.ws); }); });
+        QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+        help->addAction(QStringLiteral("&About Tessaline"), &win_,
+                        [this] {
+                            QMessageBox::about(&win_, QStringLiteral("About Tessaline"),
+                                               aboutText());
+                        })
+            ->setObjectName(QStringLiteral("About"));
         win_.adjustSize();
     }
 
@@ -149,6 +187,18 @@ class Unit1 : public Unit {
         correlate_->refresh();
         formulaBar_->refresh();
         worksheet_->refresh();
+        const auto named = [](const char* verb, const std::string& name) {
+            return name.empty() ? QString::fromLatin1(verb)
+                                : QString::fromLatin1(verb) + QLatin1Char(' ') + toQt(name);
+        };
+        undo_->setText(named("&Undo", app_.history.UndoName()));
+        undo_->setEnabled(app_.history.CanUndo());
+        redo_->setText(named("&Redo", app_.history.RedoName()));
+        redo_->setEnabled(app_.history.CanRedo());
+        if (!app_.statusMessage.empty()) {
+            win_.statusBar()->showMessage(toQt(app_.statusMessage), 10000);
+            app_.statusMessage.clear();
+        }
         hint_->setText(f.StringGrid1.Cell(form1::FormulaCol::Composition, form1::kFirstLine).empty()
                            ? QStringLiteral("Click a formula line, or choose Add_Fragment, to "
                                             "choose a fragment from the library.")
@@ -166,6 +216,7 @@ class Unit1 : public Unit {
     CheckView* correlate_;
     FormulaBar* formulaBar_;
     WorksheetMenu* worksheet_;
+    QAction *undo_, *redo_;
     QLabel* hint_;
 };
 

@@ -41,7 +41,10 @@ class ImageView : public QWidget {
         p.fillRect(rect(), Qt::white);
         p.drawImage(0, 0, canvas_.image());
     }
-    void resizeEvent(QResizeEvent*) override {
+    void resizeEvent(QResizeEvent*) override { fit(); }
+
+  private:
+    void fit() {
         if (size() == canvas_.image().size()) return;
         canvas_.resize(width(), height());
         // Not a command of the user's: a range that cannot be drawn (equal limits) was reported
@@ -53,7 +56,6 @@ class ImageView : public QWidget {
         app_.refreshWindow(11);
     }
 
-  private:
     App& app_;
     QtCanvas& canvas_;
 };

@@ -3,15 +3,24 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <functional>
 
 #include "Anchors.h"
 #include "Binding.h"
 #include "GridView.h"
+#include "Text.h"
+#include "core/NumberText.h"
 #include "fragments/Library.h"
+#include "fragments/TypedComposition.h"
 
 namespace tess::ui {
 
 namespace {
+
+const QString kHint = QStringLiteral(
+    "Click a fragment to choose it, then OK to place it in the formula line. Type a formula in "
+    "the Composition box, or click a count in the Scl row, to change it; Update and SaveToFile "
+    "keep the change.");
 
 class Unit3 : public Unit {
   public:
@@ -29,13 +38,23 @@ class Unit3 : public Unit {
         composition_->setObjectName(QStringLiteral("Composition"));
         fragment_ = new EditView(f.Fragment, &w_, 258, 39, 418);
         fragment_->setObjectName(QStringLiteral("Fragment"));
-        // The group's file name and the composition come from the library, never from typing: a
-        // typed Group would make SaveToFile write wherever the text points.
+        // The group's file name comes from the library, never from typing: a typed Group would
+        // make SaveToFile write wherever the text points.
         group_->setReadOnly(true);
-        composition_->setReadOnly(true);
         QObject::connect(group_, &EditView::clicked, &w_, [this] { run(form3::GroupClick); });
-        QObject::connect(composition_, &EditView::clicked, &w_,
-                         [this] { run(form3::CompositionClick); });
+        // A click opens the fragment pick list beside the window and leaves the box ready for
+        // typing: a formula typed there (C10H8N2, (bpy)) fills the counts on Enter or on leaving
+        // the box.
+        QObject::connect(composition_, &EditView::clicked, &w_, [this] {
+            run(form3::CompositionClick);
+            w_.activateWindow();
+            composition_->setFocus(Qt::MouseFocusReason);
+        });
+        QObject::connect(composition_, &QLineEdit::editingFinished, &w_, [this] {
+            const std::string typed = app_.ws.Form3.Composition.Text;
+            app_.runCommand("Type composition " + typed,
+                            [this] { form3::CompositionTyped(app_.ws); });
+        });
 
         button(&w_, "OK", "OK", 254, 8, form3::OKClick);
         button(&w_, "Delete", "Delete", 334, 8, form3::DeleteClick);
@@ -60,7 +79,8 @@ class Unit3 : public Unit {
         button(box, "Remove", "Remove", 309, 32, form3::RemoveClick);
         button(box, "New", "New", 390, 32, form3::NewClick);
         button(box, "Update", "Update", 471, 32, form3::UpdateClick);
-        button(box, "Save", "SaveToFile", 552, 32, form3::SaveClick);
+        // SaveToFile says what it wrote in the window's status line.
+        button(box, "Save", "SaveToFile", 552, 32, [this] { saveToFile(); });
 
         grid2_ = new GridView(f.StringGrid2, &w_, 0, 0, {404, 64, 64, 45, 64});
         grid2_->setObjectName(QStringLiteral("StringGrid2"));
@@ -76,14 +96,20 @@ class Unit3 : public Unit {
                          [this] { run(form3::StringGrid2DblClick); });
         grid1_->setFitContents(true);
         grid2_->setFitContents(true);
+        // The fragment table keeps no header row; the view names its columns: the fragment's
+        // name, then the element symbols of the element grid.
+        grid2_->setColumnLabels([this](int col) {
+            if (col == form3::FragmentCol::Name) return QStringLiteral("Fragment");
+            return toQt(Trim(app_.ws.Form3.StringGrid1.Cell(col, form3::ElementGridRow::Symbol)));
+        });
 
         // The boxes have no captions of their own.
         tip(spin1_, "Group number");
         tip(group_, "Group file: click, or press Space, to pick another group");
         tip(spin2_, "Fragment number in the group");
         tip(composition_,
-            "Composition of the fragment: click, or press Space, to pick a "
-            "fragment from a list");
+            "Composition of the fragment: type a formula (C10H8N2, (bpy)) and press Enter to "
+            "fill the counts, or click to pick a fragment from a list");
         tip(fragment_,
             "Name of the fragment: Update stores a changed name in the group, "
             "SaveToFile writes the group file");
@@ -92,11 +118,7 @@ class Unit3 : public Unit {
             "change it");
         tip(grid2_, "The fragments of the group: click one to choose it");
 
-        hint_ = new QLabel(
-            QStringLiteral("Click a fragment to choose it, then OK to place it in the formula "
-                           "line. Click a count in the Scl row to change it; Update and "
-                           "SaveToFile keep the change."),
-            &w_);
+        hint_ = new QLabel(kHint, &w_);
         hint_->setObjectName(QStringLiteral("Hint"));
         hint_->setWordWrap(true);
         place(hint_, 8, 645, 805, 40);
@@ -113,8 +135,13 @@ class Unit3 : public Unit {
 
     QWidget* window() override { return &w_; }
 
+    void beforeCommand() override { status_.clear(); }
+
     void refresh() override {
         TForm3& f = app_.ws.Form3;
+        // The status line: what the last command saved, else what to do next.
+        const QString line = status_.empty() ? kHint : toQt(status_);
+        if (hint_->text() != line) hint_->setText(line);
         spin1_->refresh();
         spin2_->refresh();
         group_->refresh();
@@ -132,15 +159,39 @@ class Unit3 : public Unit {
         app_.runCommand([this, handler] { handler(app_.ws); });
     }
 
+    // The group was written when the file's identity changed without the user choosing to
+    // reload it instead ("Reload" when another program had changed it meanwhile).
+    void saveToFile() {
+        app_.runCommand([this] {
+            TForm3& f = app_.ws.Form3;
+            const auto identity = f.loadedIdentity;
+            const int asked = app_.platform.questionsAsked;
+            const std::string group = f.Group.Text;
+            form3::SaveClick(app_.ws);
+            const bool overwrote =
+                app_.platform.questionsAsked == asked || app_.platform.lastAnswer == 0;
+            if (f.loadedIdentity != identity && overwrote) {
+                const int n = f.StringGrid2.RowCount();
+                status_ =
+                    "Saved " + group + ": " + IntToStr(n) + (n == 1 ? " fragment" : " fragments");
+            }
+        });
+    }
+
     void button(QWidget* parent, const char* name, const char* caption, int left, int top,
                 void (*handler)(Workspace&)) {
+        button(parent, name, caption, left, top, [this, handler] { run(handler); });
+    }
+
+    void button(QWidget* parent, const char* name, const char* caption, int left, int top,
+                std::function<void()> action) {
         auto* b = new QPushButton(QString::fromLatin1(caption), parent);
         b->setObjectName(QString::fromLatin1(name));
         place(b, left, top, 75, 25);
         // Our font runs wider than the original's: "New Group" keeps its caption whole.
         const int need = b->fontMetrics().horizontalAdvance(b->text()) + L(16);
         if (need > b->width()) b->resize(need, b->height());
-        QObject::connect(b, &QPushButton::clicked, &w_, [this, handler] { run(handler); });
+        QObject::connect(b, &QPushButton::clicked, &w_, std::move(action));
     }
 
     static void tip(QWidget* w, const char* text) {
@@ -151,6 +202,7 @@ class Unit3 : public Unit {
     App& app_;
     QWidget w_;
     QLabel* hint_;
+    std::string status_;  // what the last command saved, for the status line
     SpinEditView *spin1_, *spin2_;
     EditView *group_, *composition_, *fragment_;
     GridView *grid1_, *grid2_;

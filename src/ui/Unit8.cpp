@@ -169,7 +169,7 @@ class Unit8 : public Unit {
         QObject::connect(optimize, &QPushButton::clicked, &w_, [this] {
             // A fit holds the program until it ends; say so with the cursor.
             QApplication::setOverrideCursor(Qt::WaitCursor);
-            app_.runCommand([this] {
+            app_.runCommand("Optimize", [this] {
                 form8::OptimizeClick(app_.ws);
                 verdict_->fitted();
             });

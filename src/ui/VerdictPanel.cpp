@@ -14,6 +14,7 @@
 #include <QTableView>
 
 #include "Binding.h"
+#include "Palette.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
 #include "fitting/VerdictText.h"
@@ -284,11 +285,14 @@ void VerdictPanel::refresh() {
         }
         tableModel_->setContent(headers, rows, marks);
         summary_->setText(U(rep.problem.empty() ? rep.table.summary : rep.problem));
-        summary_->setStyleSheet(rep.table.anyFound && rep.problem.empty()
-                                    ? (rep.table.passes
-                                           ? QStringLiteral("color: #005a00; font-weight: bold;")
-                                           : QStringLiteral("color: #9a0000; font-weight: bold;"))
-                                    : QString());
+        // Dark green or dark red, lightened on a dark palette until the words read (4.5 to 1).
+        const QColor verdictColour =
+            ReadableOn(rep.table.passes ? QColor(0x00, 0x5a, 0x00) : QColor(0x9a, 0x00, 0x00),
+                       summary_->palette().color(QPalette::Window));
+        summary_->setStyleSheet(
+            rep.table.anyFound && rep.problem.empty()
+                ? QStringLiteral("color: %1; font-weight: bold;").arg(verdictColour.name())
+                : QString());
     }
 
     // 2. How sure the fit is.
@@ -299,7 +303,10 @@ void VerdictPanel::refresh() {
             for (const std::string& line : verdict::DescribeStatistics(rep.statistics))
                 html += U(line).toHtmlEscaped() + QStringLiteral("<br>");
             for (const std::string& w : rep.statistics.warnings)
-                html += QStringLiteral("<span style='color:#9a0000; font-weight:bold'>") +
+                html += QStringLiteral("<span style='color:%1; font-weight:bold'>")
+                            .arg(ReadableOn(QColor(0x9a, 0x00, 0x00),
+                                            statistics_->palette().color(QPalette::Window))
+                                     .name()) +
                         U(w).toHtmlEscaped() + QStringLiteral("</span><br>");
         } else {
             html = U(rep.statisticsNote).toHtmlEscaped();

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -41,8 +42,13 @@ WorksheetMenu::WorksheetMenu(App& app, QMainWindow& window, QMenu& file)
         file.insertAction(before, a);
         return a;
     };
-    add(QStringLiteral("&Open..."), "Open", QKeySequence::Open,
-        [this] { app_.runCommand([this] { OpenClick(app_.ws, doc_, *this); }); });
+    add(QStringLiteral("&Open..."), "Open", QKeySequence::Open, [this] {
+        // An opened worksheet starts a new history: undo never puts the work it replaced
+        // back over it.
+        app_.runCommand([this] {
+            if (OpenClick(app_.ws, doc_, *this)) app_.history.Forget();
+        });
+    });
     recentMenu_ = new QMenu(QStringLiteral("Open &Recent"), &window_);
     recentMenu_->setObjectName(QStringLiteral("OpenRecent"));
     file.insertMenu(before, recentMenu_);
@@ -87,11 +93,15 @@ void WorksheetMenu::rememberRecent(QSettings* settings) {
 }
 
 void WorksheetMenu::openAtStart(const std::string& path) {
-    app_.runCommand([this, path] { OpenWorksheetPath(app_.ws, doc_, *this, path); });
+    app_.runCommand([this, path] {
+        if (OpenWorksheetPath(app_.ws, doc_, *this, path)) app_.history.Forget();
+    });
 }
 
 void WorksheetMenu::openRecent(const std::string& path) {
-    app_.runCommand([this, path] { OpenWorksheetPath(app_.ws, doc_, *this, path); });
+    app_.runCommand([this, path] {
+        if (OpenWorksheetPath(app_.ws, doc_, *this, path)) app_.history.Forget();
+    });
 }
 
 void WorksheetMenu::recentChanged() {
@@ -149,6 +159,10 @@ WorksheetDialogs::Keep WorksheetMenu::AskKeepChanges(const std::string& name) {
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, &window_);
     box.setInformativeText(QStringLiteral("Save them before going on?"));
     box.setDefaultButton(QMessageBox::Save);
+    // Alt+S, Alt+D and Alt+C answer from the keyboard (Enter saves, Esc cancels).
+    box.button(QMessageBox::Save)->setText(QStringLiteral("&Save"));
+    box.button(QMessageBox::Discard)->setText(QStringLiteral("&Discard"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("&Cancel"));
     switch (box.exec()) {
         case QMessageBox::Save:
             return Keep::Save;

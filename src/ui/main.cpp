@@ -1,26 +1,57 @@
 // Tessaline: starts in the current directory, where its data files are.
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QIcon>
 #include <QPalette>
 #include <QSettings>
 #include <QStyle>
 #include <QStyleFactory>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 
 #include "Binding.h"
+#include "Palette.h"
 #include "Worksheet.h"
 #include "core/NumberText.h"
 #include "core/TextFile.h"
+#include "core/Version.h"
+
+namespace {
+
+// The icon the desktop shows for the program: the installed one (the icon theme, else the file
+// installed beside the program), else the copy built into the program.
+QIcon ProgramIcon() {
+    const QString id = QStringLiteral("org.tessaline.Tessaline");
+    const QString installed = QCoreApplication::applicationDirPath() +
+                              QStringLiteral("/../../share/icons/hicolor/256x256/apps/") + id +
+                              QStringLiteral(".png");
+    QIcon fallback(QFileInfo::exists(installed)
+                       ? installed
+                       : QStringLiteral(":/icons/") + id + QStringLiteral(".png"));
+    return QIcon::fromTheme(id, fallback);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    // Asked by the desktop or a user at the terminal: no display needed, nothing else happens.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("tessaline %s\n", tess::Version());
+        return 0;
+    }
     // A save beyond the file-size limit fails with a message instead of killing the program.
     tess::IgnoreFileSizeSignal();
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessaline"));
     QApplication::setOrganizationName(QStringLiteral("Tessaline"));
+    QApplication::setApplicationVersion(QString::fromLatin1(tess::Version()));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tessaline.Tessaline"));
+    QApplication::setWindowIcon(ProgramIcon());
     QApplication::setQuitOnLastWindowClosed(false);
     // One look on every desktop, in the desktop's colours. Qt follows a dark desktop palette
     // by itself where the platform theme gives one; a GTK desktop that only names a dark theme
@@ -29,26 +60,11 @@ int main(int argc, char** argv) {
     if (const char* gtk = std::getenv("GTK_THEME");
         gtk && std::string_view(gtk).ends_with(":dark") &&
         QApplication::palette().color(QPalette::Window).lightness() > 128) {
-        QPalette dark;
-        const QColor window(53, 53, 53), base(35, 35, 35), text(230, 230, 230);
-        dark.setColor(QPalette::Window, window);
-        dark.setColor(QPalette::WindowText, text);
-        dark.setColor(QPalette::Base, base);
-        dark.setColor(QPalette::AlternateBase, window);
-        dark.setColor(QPalette::ToolTipBase, window);
-        dark.setColor(QPalette::ToolTipText, text);
-        dark.setColor(QPalette::Text, text);
-        dark.setColor(QPalette::Button, window);
-        dark.setColor(QPalette::ButtonText, text);
-        dark.setColor(QPalette::BrightText, Qt::red);
-        dark.setColor(QPalette::Link, QColor(80, 160, 255));
-        dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
-        dark.setColor(QPalette::HighlightedText, Qt::black);
-        dark.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
-        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-            dark.setColor(QPalette::Disabled, role, QColor(127, 127, 127));
-        QApplication::setPalette(dark);
+        QApplication::setPalette(tess::ui::DarkPalette());
     }
+    QPalette palette = QApplication::palette();
+    tess::ui::MakePlaceholdersReadable(palette);
+    QApplication::setPalette(palette);
     QFont font = QApplication::font();
     font.setPointSize(8);
     QApplication::setFont(font);
@@ -68,7 +84,10 @@ int main(int argc, char** argv) {
     tess::ui::WorksheetMenu* worksheets = tess::ui::worksheetMenu(app);
     worksheets->rememberRecent(&settings);
     // tessaline FILE.tessaline opens that worksheet at once (a relative name from where it
-    // started).
+    // started). The program holds one worksheet: of several files (a file manager passes all it
+    // was given), the first is opened and the others are named on standard error.
     if (argc > 1) worksheets->openAtStart(std::filesystem::absolute(argv[1]).string());
+    for (int i = 2; i < argc; ++i)
+        std::fprintf(stderr, "tessaline: one worksheet at a time; %s is not opened\n", argv[i]);
     return QApplication::exec();
 }

@@ -176,6 +176,7 @@ TEST(Cli, ExitStatusAndMessages) {
          "--charge must lie between -1000 and 1000"},
         {"the largest charge", {"pattern", "C6H6", "--charge", "-1000", "DATA"}, "", 0, ""},
         {"help", {"--help"}, "", 0, ""},
+        {"version", {"--version"}, "", 0, ""},
         {"good formula", {"composition", "C6H6", "DATA"}, "", 0, ""},
     };
     for (const auto& c : cases) {

@@ -23,6 +23,9 @@ for f in \
     libexec/tessaline/localize_datafiles.sh \
     share/applications/$id.desktop \
     share/metainfo/$id.metainfo.xml \
+    share/mime/packages/$id.xml \
+    share/doc/tessaline/LICENSE \
+    bin/tessaline-cli \
     share/icons/hicolor/scalable/apps/$id.svg \
     share/icons/hicolor/256x256/apps/$id.png; do
     [ -f "$root/$f" ] || fail "$f is not installed"
@@ -37,8 +40,39 @@ head -c 8 "$root/share/icons/hicolor/256x256/apps/$id.png" | od -An -c | grep -q
 
 desktop-file-validate "$root/share/applications/$id.desktop" || fail "desktop-file-validate"
 grep -qx "Icon=$id" "$root/share/applications/$id.desktop" || fail "the desktop entry names another icon"
-grep -qx "Exec=tessaline" "$root/share/applications/$id.desktop" || fail "the desktop entry starts something else"
+grep -qx "Exec=tessaline %F" "$root/share/applications/$id.desktop" || fail "the desktop entry starts something else"
 appstreamcli validate --no-net "$root/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
+
+# The worksheet file type: the desktop entry opens it, and the file type is known by its name and
+# by its first line, as a file manager finds it once update-mime-database has run.
+mime=application/x-tessaline-worksheet
+grep -qx "MimeType=$mime;" "$root/share/applications/$id.desktop" || fail "the desktop entry opens no worksheets"
+xmllint --noout "$root/share/mime/packages/$id.xml" || fail "the MIME package is not well-formed XML"
+mimedir=$scratch/mime
+mkdir -p "$mimedir/mime/packages"
+cp /usr/share/mime/packages/freedesktop.org.xml "$root/share/mime/packages/$id.xml" "$mimedir/mime/packages/"
+XDG_DATA_DIRS="$mimedir" update-mime-database "$mimedir/mime" 2> "$scratch/mime.log" || { cat "$scratch/mime.log" >&2; fail "update-mime-database"; }
+[ ! -s "$scratch/mime.log" ] || { cat "$scratch/mime.log" >&2; fail "update-mime-database warned"; }
+printf 'Tessaline worksheet 1\r\nline\t1\tC6H6\tbenzene\t-\t-\tC=6\tH=6\r\nend\r\n' > "$scratch/benzene.tessaline"
+printf 'Tessaline worksheet 1\r\nend\r\n' > "$scratch/mailed-without-extension"
+printf '\357\273\277Tessaline worksheet 1\r\nend\r\n' > "$scratch/bom"
+type_of() {
+    env XDG_DATA_HOME="$scratch/none" XDG_DATA_DIRS="$mimedir" gio info -a standard::content-type "$1" |
+        sed -n 's/^ *standard::content-type: //p'
+}
+[ "$(type_of "$scratch/benzene.tessaline")" = "$mime" ] || fail "benzene.tessaline is $(type_of "$scratch/benzene.tessaline")"
+[ "$(type_of "$scratch/mailed-without-extension")" = "$mime" ] || fail "a worksheet without its extension is $(type_of "$scratch/mailed-without-extension")"
+[ "$(type_of "$scratch/bom")" = "$mime" ] || fail "a worksheet with a byte-order mark is $(type_of "$scratch/bom")"
+
+# Both programs say which version they are, without a display and without a data folder.
+version=$(sed -n 's/^project(Tessaline VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+[ -n "$version" ] || fail "no version in CMakeLists.txt"
+out=$(env -u DISPLAY HOME="$scratch/nohome" XDG_DATA_HOME="$scratch/noxdg" QT_QPA_PLATFORM=offscreen "$root/bin/tessaline" --version)
+[ "$out" = "tessaline $version" ] || fail "tessaline --version printed '$out'"
+[ ! -e "$scratch/noxdg" ] || fail "tessaline --version made a data folder"
+out=$("$root/bin/tessaline-cli" --version)
+[ "$out" = "tessaline-cli $version" ] || fail "tessaline-cli --version printed '$out'"
+grep -q '<release version="'"$version"'"' "$root/share/metainfo/$id.metainfo.xml" || fail "the AppStream release is not $version"
 
 # The launcher, with a stand-in `locale` that answers ',' so the conversion shows.
 mkdir -p "$scratch/bin" "$scratch/home"
@@ -62,4 +96,4 @@ ln -s "$root/bin/tessaline" "$scratch/bin/tessaline"
 out2=$(env HOME="$scratch/home" XDG_DATA_HOME="$scratch/xdg2" PATH="$scratch/bin:$PATH" \
     tessaline --make-data-folder-only 2>/dev/null)
 [ -f "$out2/Kestra.ini" ] || fail "the launcher started through a link made no data folder"
-echo "installed layout, desktop entry, AppStream data and launcher: all right"
+echo "installed layout, desktop entry, file type, versions, AppStream data and launcher: all right"

@@ -1,5 +1,5 @@
 // The questions of the program as the user meets them: a message box with one button per answer,
-// the described text as its first line, and Esc for the way out.
+// each with its access letter, the described text as its first line, and Esc for the way out.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -47,7 +47,7 @@ class QuestionBoxTest : public QObject {
                     return;
                 }
                 for (QAbstractButton* b : box->buttons())
-                    if (b->text() == press) b->click();
+                    if (QString(b->text()).remove(QLatin1Char('&')) == press) b->click();
             },
             &text, &buttons);
         const int got = app.platform.Ask("The file already exists!!!!\n\"p.txt\"\nReplace it?",
@@ -55,7 +55,8 @@ class QuestionBoxTest : public QObject {
         QCOMPARE(got, answer);
         QCOMPARE(text.section('\n', 0, 0), QStringLiteral("The file already exists!!!!"));
         buttons.sort();
-        QCOMPARE(buttons, (QStringList{"Cancel", "Replace"}));
+        // Each answer has its access letter, the first one not taken (Alt+R, Alt+C).
+        QCOMPARE(buttons, (QStringList{"&Cancel", "&Replace"}));
     }
 };
 
