@@ -343,12 +343,33 @@ void UndoHistory::End(const Workspace& ws, const std::string& name) {
     UndoState after = UndoState::Capture(ws);
     const bool loaded =
         before.loadedGroup != after.loadedGroup || before.loadedIdentity != after.loadedIdentity;
-    // Loading the data files fills the tables the other states were taken from.
-    if (forget_ || ws.init_check != loadedBefore_) {
+    if (forget_) {
         forget_ = false;
         Clear();
         clean_ = after.fragments;
         return;
+    }
+    if (ws.init_check != loadedBefore_) {
+        // The data files were loaded first (the first formula built, the first Add_Fragment):
+        // undo goes back to the state just after the load, with the tables sized for the
+        // element table, the library as the load left it, and nothing before it.
+        Clear();
+        before.counts.SetColCount(after.counts.ColCount());
+        before.totals.SetColCount(after.totals.ColCount());
+        before.elementGrid = after.elementGrid;
+        before.fragments = after.fragments;
+        before.group = after.group;
+        before.composition = after.composition;
+        before.fragment = after.fragment;
+        before.groupNumber = after.groupNumber;
+        before.fragmentNumber = after.fragmentNumber;
+        before.fragmentMin = after.fragmentMin;
+        before.fragmentMax = after.fragmentMax;
+        before.librarySel1 = after.librarySel1;
+        before.librarySel2 = after.librarySel2;
+        before.loadedGroup = after.loadedGroup;
+        before.loadedIdentity = after.loadedIdentity;
+        clean_ = after.fragments;
     }
     const bool changed = ContentChanged(before, after, clean_);
     // The group as it is on the disk now: just loaded, or just saved.

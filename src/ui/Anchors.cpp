@@ -19,6 +19,10 @@ void AnchorLayout::add(QWidget* w, Grow grow) {
     addChildWidget(w);
     items_.push_back({new QWidgetItem(w), w->geometry(), grow});
     invalidate();
+    // A window laid out by this layout opens at the described size (smaller only where the
+    // screen is).
+    if (QWidget* p = parentWidget(); p && p->isWindow())
+        p->resize(p->size().expandedTo(sizeHint()));
 }
 
 void AnchorLayout::addItem(QLayoutItem* item) { items_.push_back({item, item->geometry(), kStay}); }

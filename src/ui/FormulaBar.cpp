@@ -16,6 +16,13 @@
 
 namespace tess::ui {
 
+namespace {
+
+// The Edit menu's name of a Build: "Build C6H6".
+std::string buildName(App& app) { return "Build " + app.ws.Form1.FormulaBar.Formula.Text; }
+
+}  // namespace
+
 FormulaBox::FormulaBox(App& app, QWidget* parent) : QLineEdit(parent), app_(app) {
     setObjectName(QStringLiteral("FormulaBox"));
     setPlaceholderText(QStringLiteral("Type a formula, e.g. [Ru(bpy)3]Cl2·6H2O, and press Enter"));
@@ -30,8 +37,9 @@ FormulaBox::FormulaBox(App& app, QWidget* parent) : QLineEdit(parent), app_(app)
         bar.error.clear();
     });
     // A formula that cannot be read is shown under the box, not in a dialog.
-    connect(this, &QLineEdit::returnPressed, this,
-            [this] { app_.runCommand([this] { form1::BuildBoxClick(app_.ws); }); });
+    connect(this, &QLineEdit::returnPressed, this, [this] {
+        app_.runCommand(buildName(app_), [this] { form1::BuildBoxClick(app_.ws); });
+    });
 }
 
 void FormulaBox::keyPressEvent(QKeyEvent* e) {
@@ -95,8 +103,9 @@ FormulaBar::FormulaBar(App& app, QMainWindow& window, QWidget* parent)
     row->addWidget(hill_, 2);
     row->addWidget(weight_);
 
-    connect(build_, &QPushButton::clicked, this,
-            [this] { app_.runCommand([this] { form1::BuildBoxClick(app_.ws); }); });
+    connect(build_, &QPushButton::clicked, this, [this] {
+        app_.runCommand(buildName(app_), [this] { form1::BuildBoxClick(app_.ws); });
+    });
     connect(box_, &QLineEdit::textEdited, this, [this] { showMessage(); });
     auto* focus = new QShortcut(QKeySequence(QStringLiteral("Ctrl+L")), &window);
     focus->setContext(Qt::WindowShortcut);

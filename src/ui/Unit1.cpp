@@ -119,6 +119,8 @@ class Unit1 : public Unit {
         // What to do next, where the tables do not say it.
         hint_ = new QLabel(&win_);
         hint_->setObjectName(QStringLiteral("Hint"));
+        // Never cut: a narrow window shows the hint on two lines.
+        hint_->setWordWrap(true);
         win_.statusBar()->addWidget(hint_, 1);
         win_.statusBar()->setSizeGripEnabled(true);
 

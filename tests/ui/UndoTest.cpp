@@ -241,6 +241,29 @@ class UndoTest : public QObject {
         QVERIFY(!redo->isEnabled());
     }
 
+    // The first formula built loads the data files in the same command; undo goes back to the
+    // empty formula, not to a program without its data.
+    void theFirstFormulaBuiltIsUndoneToo() {
+        testing::LibrarySession s;
+        ui::App& app = s.app;
+        auto* box = app.window(1)->findChild<QLineEdit*>(QStringLiteral("FormulaBox"));
+        auto* formula = app.window(1)->findChild<GridView*>(QStringLiteral("StringGrid1"));
+        QTest::keyClicks(box, QStringLiteral("C2H6O"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(s.messages.empty());
+        QCOMPARE(formula->model()->rowCount(), 3);  // C, H, O
+        QAction* undo = menuAction(app, QStringLiteral("Undo"));
+        QCOMPARE(undo->text(), QStringLiteral("&Undo Build C2H6O"));
+        const Screen built = screen(app);
+        undo->trigger();
+        QCOMPARE(formula->model()->rowCount(), 1);
+        QCOMPARE(cellText(formula, 0, 1), QString());
+        QVERIFY(screen(app) != built);
+        QVERIFY(app.ws.init_check != 0);  // the data stay loaded
+        menuAction(app, QStringLiteral("Redo"))->trigger();
+        QVERIFY(screen(app) == built);
+    }
+
     // Browsing the library is no command to undo; browsing away from unsaved edits is.
     void browsingIsNoCommandButLosingEditsIs() {
         testing::LibrarySession s;
