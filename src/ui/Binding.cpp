@@ -378,7 +378,7 @@ void App::syncWindow(int n) {
     if (!st.Visible && w->isVisible()) w->hide();
     if (st.Visible && st.shown != shown_[n]) {
         w->raise();
-        w->activateWindow();
+        if (!w->testAttribute(Qt::WA_ShowWithoutActivating)) w->activateWindow();
     }
     shown_[n] = st.shown;
 }
@@ -413,9 +413,9 @@ void App::fitFirstTime(QWidget* w) {
     if (frame.isEmpty()) frame = QSize(L(10), L(40));
     const QSize room = area.size() - frame;
     const QSize least = w->minimumSize().expandedTo(w->minimumSizeHint());
-    if (w->width() > room.width() || w->height() > room.height())
-        w->resize(std::max(std::min(w->width(), room.width()), least.width()),
-                  std::max(std::min(w->height(), room.height()), least.height()));
+    // The described size (Qt's own first size stops at two thirds of the screen).
+    const QSize want = w->size().expandedTo(w->sizeHint()).boundedTo(room).expandedTo(least);
+    if (want != w->size()) w->resize(want);
 }
 
 void App::placeFirstTime(int n, QWidget* w) {

@@ -70,7 +70,7 @@ QColor ReadableOn(const QColor& preferred, const QColor& background) {
     return target;
 }
 
-void MakePlaceholdersReadable(QPalette& palette) {
+void MakeTextsReadable(QPalette& palette) {
     for (auto group : {QPalette::Active, QPalette::Inactive}) {
         const QColor base = palette.color(group, QPalette::Base);
         QColor ph = palette.color(group, QPalette::PlaceholderText);
@@ -82,6 +82,9 @@ void MakePlaceholdersReadable(QPalette& palette) {
                                   static_cast<float>(ph.blueF() * a + base.blueF() * (1 - a)));
         }
         palette.setColor(group, QPalette::PlaceholderText, ReadableOn(ph, base));
+        palette.setColor(group, QPalette::HighlightedText,
+                         ReadableOn(palette.color(group, QPalette::HighlightedText),
+                                    palette.color(group, QPalette::Highlight)));
     }
 }
 

@@ -9,9 +9,10 @@ namespace tess::ui {
 // Fusion's colours turned dark, for a GTK desktop whose theme ends in ":dark".
 QPalette DarkPalette();
 
-// Makes the placeholder text of boxes read on their base colour in `palette` (Qt draws it as
-// half-transparent text, too faint on white).
-void MakePlaceholdersReadable(QPalette& palette);
+// Makes the texts of `palette` that Qt's styles leave faint read on their backgrounds: the
+// placeholder text of boxes (half-transparent, too faint on white) and the text of a selected
+// cell on the highlight colour, which stays.
+void MakeTextsReadable(QPalette& palette);
 
 // The contrast ratio of two colours, from 1 (the same) to 21 (black on white), by the relative
 // luminance of WCAG 2: (L1 + 0.05) / (L2 + 0.05), the lighter over the darker.

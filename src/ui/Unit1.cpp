@@ -119,8 +119,6 @@ class Unit1 : public Unit {
         // What to do next, where the tables do not say it.
         hint_ = new QLabel(&win_);
         hint_->setObjectName(QStringLiteral("Hint"));
-        // Never cut: a narrow window shows the hint on two lines.
-        hint_->setWordWrap(true);
         win_.statusBar()->addWidget(hint_, 1);
         win_.statusBar()->setSizeGripEnabled(true);
 
@@ -205,9 +203,8 @@ class Unit1 : public Unit {
                            ? QStringLiteral("Click a formula line, or choose Add_Fragment, to "
                                             "choose a fragment from the library.")
                            : QStringLiteral("Click a Scale to change the number of units, another "
-                                            "cell to change the fragment. Found_Matching compares "
-                                            "with found CHN values; Mass_Spec draws the isotope "
-                                            "pattern."));
+                                            "cell to change the fragment; then Found_Matching or "
+                                            "Mass_Spec."));
     }
 
   private:

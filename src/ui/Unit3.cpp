@@ -47,7 +47,6 @@ class Unit3 : public Unit {
         // the box.
         QObject::connect(composition_, &EditView::clicked, &w_, [this] {
             run(form3::CompositionClick);
-            w_.activateWindow();
             composition_->setFocus(Qt::MouseFocusReason);
         });
         QObject::connect(composition_, &QLineEdit::editingFinished, &w_, [this] {

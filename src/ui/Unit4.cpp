@@ -13,6 +13,9 @@ class Unit4 : public Unit {
     explicit Unit4(App& app) : app_(app), w_(app.mainWindow(), Qt::Window) {
         TForm4& f = app.ws.Form4;
         w_.setWindowTitle(QStringLiteral("Form4"));
+        // Opened by a click on the library's Composition box, the list stands beside it while the
+        // box keeps the keyboard for a formula typed there; a click in the list picks from it.
+        w_.setAttribute(Qt::WA_ShowWithoutActivating);
         grid_ = new GridView(f.StringGrid1, &w_, 0, 0, {149, 265});
         grid_->setObjectName(QStringLiteral("StringGrid1"));
         place(grid_, 0, 0, 445, 438);

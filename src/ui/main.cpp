@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
         QApplication::setPalette(tess::ui::DarkPalette());
     }
     QPalette palette = QApplication::palette();
-    tess::ui::MakePlaceholdersReadable(palette);
+    tess::ui::MakeTextsReadable(palette);
     QApplication::setPalette(palette);
     QFont font = QApplication::font();
     font.setPointSize(8);

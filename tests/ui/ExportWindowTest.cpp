@@ -258,7 +258,10 @@ class ExportWindowTest : public QObject {
         QImage png;
         QVERIFY(png.loadFromData(QByteArray::fromStdString(dir.read("p.png")), "PNG"));
         // 800 wide at the window picture's proportions, twice the pixels.
-        QCOMPARE(png.size(), QSize(1600, 2 * static_cast<int>(std::lround(800.0 * 585 / 1116))));
+        const QtCanvas& shown = app.platform.spectrumCanvas();
+        QCOMPARE(
+            png.size(),
+            QSize(1600, 2 * static_cast<int>(std::lround(800.0 * shown.Height() / shown.Width()))));
         QCOMPARE(dir.read("p.csv"), std::string("m/z,intensity_percent,bin,nominal_mass,mz\r\n"
                                                 "35.0000,100,71,,\r\n36.0000,66.6667,73,,\r\n"
                                                 "37.0000,11.1111,75,,\r\n"));

@@ -202,6 +202,10 @@ class FormulaBarTest : public QObject {
         testing::TempDir dir;
         ui::App app(dir.path());
         QWidget* main = app.window(1);
+        // On a screen large enough for the described size (the test screen is smaller, and the
+        // window opens fitted to it).
+        main->resize(main->size().expandedTo(main->sizeHint()));
+        QCoreApplication::processEvents();
         auto* bar = child<QWidget>(app, "FormulaBar");
         struct Case {
             const char* name;

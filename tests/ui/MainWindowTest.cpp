@@ -50,7 +50,10 @@ class MainWindowTest : public QObject {
         // As shown: without the marks of the access letters.
         for (QAction* a : static_cast<QMainWindow*>(main)->menuBar()->actions())
             menus << a->text().remove(QLatin1Char('&'));
-        QCOMPARE(menus, (QStringList{"File", "Add_Fragment", "Found_Matching", "Mass_Spec"}));
+        // The described menus, with Edit (Undo, Redo) and Help (About) where desktop programs
+        // keep them.
+        QCOMPARE(menus, (QStringList{"File", "Edit", "Add_Fragment", "Found_Matching", "Mass_Spec",
+                                     "Help"}));
     }
 
     void clickWithoutConfigurationListSaysSoEachTime() {
