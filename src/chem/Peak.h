@@ -4,7 +4,7 @@
 // lists of these, in ascending m/z.
 #include <vector>
 
-namespace tess {
+namespace tess::chem {
 
 struct Peak {
     double mz = 0;
@@ -14,4 +14,4 @@ struct Peak {
 
 using PeakList = std::vector<Peak>;
 
-}  // namespace tess
+}  // namespace tess::chem

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace tess {
+namespace tess::chem {
 
 namespace {
 
@@ -197,6 +197,7 @@ MatchReport MatchPeaks(const CalculatedPattern& calc, const PeakList& measuredIn
     }
     if (!(calcRef > 0)) calcRef = calcBase;
     if (!(measRef > 0)) measRef = measWindowMax > 0 ? measWindowMax : measMax;
+    r.measuredScale = measRef;
 
     // The offset, weighted by calculated intensity: the small peaks' m/z is the least certain.
     double wsum = 0, wppm = 0;
@@ -268,4 +269,4 @@ std::vector<MatchReport> RankCandidates(const std::vector<CalculatedPattern>& ca
     return out;
 }
 
-}  // namespace tess
+}  // namespace tess::chem

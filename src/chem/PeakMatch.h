@@ -14,7 +14,7 @@
 
 #include "chem/Peak.h"
 
-namespace tess {
+namespace tess::chem {
 
 enum class ToleranceUnit { Ppm, MilliDalton };
 
@@ -58,6 +58,7 @@ struct MatchReport {
     PeakList extra;
     PeakList outside;
     double windowLow = 0, windowHigh = 0;  // m/z: the calculated peaks and half a step beyond
+    double measuredScale = 0;  // the measured intensity that is 100 %: the strongest matched
     double offsetPpm = 0;  // mean error of the matched peaks, weighted by calculated intensity
     double score = 0;
     int counted = 0;         // calculated peaks above countThreshold
@@ -85,4 +86,4 @@ std::vector<MatchReport> RankCandidates(const std::vector<CalculatedPattern>& ca
 // "+1.4 ppm": a signed error with one decimal.
 std::string SignedPpmText(double ppm);
 
-}  // namespace tess
+}  // namespace tess::chem

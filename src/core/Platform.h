@@ -24,6 +24,10 @@ class Platform {
         (void)text;
         CopyToClipboard(picture);
     }
+    // The text on the clipboard, or nothing when it holds no text.
+    virtual std::optional<std::string> ClipboardText() { return std::nullopt; }
+    // Puts plain text on the clipboard.
+    virtual void CopyText(const std::string& text) { (void)text; }
     // Repaints window FormN (1..12) from the models now, in the middle of a command.
     virtual void Repaint(int formNumber) = 0;
     virtual void Sleep(int milliseconds) = 0;

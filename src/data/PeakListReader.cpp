@@ -455,6 +455,7 @@ PeakListReading ReadPeakListFile(const std::string& path, const PeakListOptions&
 }
 
 std::string ReadingSummary(const PeakListReading& r) {
+    if (r.peaks.empty()) return "No peaks read.";
     std::string s = std::to_string(r.peaks.size()) + (r.peaks.size() == 1 ? " peak" : " peaks") +
                     " read, m/z " + Number(r.peaks.front().mz, 4) + " to " +
                     Number(r.peaks.back().mz, 4) + ".";

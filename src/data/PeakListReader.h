@@ -20,6 +20,9 @@
 
 namespace tess {
 
+using chem::Peak;
+using chem::PeakList;
+
 // A peak list that cannot be read. line is the 1-based line of the text at fault, or 0 when the
 // fault belongs to the whole list (no numbers at all).
 struct PeakListError : InOutError {

@@ -6,6 +6,7 @@
 #include "chem/ExactMass.h"
 #include "core/CellGrid.h"
 #include "core/Controls.h"
+#include "isotopes/Measured.h"
 #include "isotopes/RawPatternGrid.h"
 
 namespace tess {
@@ -110,6 +111,9 @@ struct TForm11 {
     double dxmin = 0, dxmax = 0, dymin = 0;
     double gxmin = 0, gxmax = 0, gymin = 0, gymax = 0;
     int gwidth = 0, gheight = 0;
+
+    // A measured peak list beside the pattern, its match and the per-peak table.
+    form11::MeasuredPeaks measured;
 };
 
 // Which abundance file the table of TForm12 was read from: the table is read again only when one

@@ -51,6 +51,8 @@ void Spectrum1Click(Workspace& ws, RangeMode mode) {
 
     // Range step; a charge of 0 stops here, before anything has changed.
     const PlotRange r = PlotRangeOf(ws, mode);
+    // A measured list is matched against the pattern as it is drawn now.
+    UpdateMatch(ws);
 
     // FW box: the general text cut (not rounded) to 8 characters.
     f.fw1.Text = GeneralText(r.a).substr(0, 8);

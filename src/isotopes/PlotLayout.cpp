@@ -52,6 +52,8 @@ PlotRange PlotRangeOf(const Workspace& ws, const RangeMode& mode) {
     // Y range and the world window; the wide left and bottom margins hold the labels.
     r.dymin = 0;
     r.dymax = 120;
+    // A measured list hangs below the base line, on the same scale.
+    if (f.measured.loaded) r.dymin = -120;
     const double w = r.w();
     r.gxmin = r.dxmin - 0.055 * w;
     r.gxmax = r.dxmax + 0.015 * w;
@@ -132,8 +134,9 @@ PlotLayout LayoutSpectrum(const Workspace& ws, const PlotRange& r, int width, in
     // Sticks from the base line up to each bin's intensity.
     for (int ii = r.lo; ii <= r.hi; ++ii) {
         const double p = peakPosition(ws, ii, r.zAbs);
-        l.sticks.push_back({at(p, r.dymin), at(p, BinIntensity(f, ii))});
+        l.sticks.push_back({at(p, 0.0), at(p, BinIntensity(f, ii))});
     }
+    LayoutMeasured(ws, r, width, height, l);
     return l;
 }
 
@@ -183,6 +186,21 @@ void PaintSpectrum(const PlotLayout& l, Canvas& c) {
     for (const PlotLabel& t : l.positionLabels) text(t);
     // Sticks last, so that they cross the labels they meet.
     for (const PlotSegment& s : l.sticks) line(s);
+
+    if (!l.mirrored) return;
+    line(l.baseLine);
+    for (size_t i = 0; i < l.mirrorTicks.size(); ++i) {
+        line(l.mirrorTicks[i]);
+        if (i % 2 == 1 && i / 2 < l.mirrorLabels.size()) text(l.mirrorLabels[i / 2]);
+    }
+    for (size_t k = 0; k < l.legend.size(); ++k) {
+        c.pen.Colour = l.legend[k].colour;
+        line(l.legendKeys[k]);
+        text(l.legend[k]);
+    }
+    c.pen.Colour = kMeasuredColour;
+    for (const PlotSegment& s : l.measuredSticks) line(s);
+    c.pen.Colour = kBlack;
 }
 
 }  // namespace tess::form11

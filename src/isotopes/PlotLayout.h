@@ -61,7 +61,21 @@ struct PlotLayout {
     PlotLabel averageLabel;                 // red
     std::vector<PlotLabel> positionLabels;  // blue, bins above the threshold
     std::vector<PlotSegment> sticks;        // one per bin of the plotting window
+
+    // A measured peak list, when one is loaded: the y range runs down to -120 and the measured
+    // sticks hang from the base line, mirrored below the calculated ones, with a legend. All
+    // empty without a list, and the picture is the one above.
+    bool mirrored = false;
+    PlotSegment baseLine;                     // intensity 0 across the frame
+    std::vector<PlotSegment> mirrorTicks;     // every 10 % below the base line
+    std::vector<PlotLabel> mirrorLabels;      // every 20 %, as positive percentages
+    std::vector<PlotSegment> measuredSticks;  // in kMeasuredColour
+    std::vector<PlotSegment> legendKeys;      // a short stick per legend line
+    std::vector<PlotLabel> legend;            // "calculated", "measured ..."
 };
+
+// The colour of the measured sticks and their legend line.
+inline constexpr Color kMeasuredColour{200, 0, 0};
 
 namespace form11 {
 
@@ -83,6 +97,10 @@ PlotLayout LayoutSpectrum(const Workspace& ws, const PlotRange& range, int width
 // The picture the window shows now, laid out at another size: the range of the last redraw, the
 // charge, threshold, position switch and formula as they are. For the exported pictures.
 PlotLayout LayoutAsDrawn(const Workspace& ws, int width, int height);
+
+// The measured part of a layout (mirrored axis, sticks, legend) when Form11 holds a list.
+void LayoutMeasured(const Workspace& ws, const PlotRange& range, int width, int height,
+                    PlotLayout& layout);
 
 // Paints a layout from scratch: white clearing rectangle, frame, ticks, labels, the dotted
 // average line and its label, position labels and the sticks last, so that they cross the labels.

@@ -14,7 +14,7 @@
 
 #include "chem/PeakMatch.h"
 
-namespace tess {
+namespace tess::chem {
 namespace {
 
 // Two numeric columns, header and comment lines skipped: the fixtures' own plain shape.
@@ -285,4 +285,4 @@ TEST(PeakMatch, InputThatIsNoPatternIsRefused) {
 }
 
 }  // namespace
-}  // namespace tess
+}  // namespace tess::chem

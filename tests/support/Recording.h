@@ -45,6 +45,8 @@ class RecordingPlatform : public Platform {
         clipboardText = text;
         CopyToClipboard(picture);
     }
+    std::optional<std::string> ClipboardText() override { return clipboardIn; }
+    void CopyText(const std::string& text) override { clipboardText = text; }
     void Repaint(int formNumber) override { repaints.push_back(formNumber); }
     void Sleep(int milliseconds) override { sleeps.push_back(milliseconds); }
     Canvas& SpectrumCanvas() override { return canvas; }
@@ -76,6 +78,7 @@ class RecordingPlatform : public Platform {
     std::vector<std::vector<std::string>> questionButtons;
     std::deque<int> askAnswers;
     int clipboardCopies = 0;
+    std::optional<std::string> clipboardIn;  // what ClipboardText answers
     long long cancelAtCall = 0;
     long long keepGoingCalls = 0;
     std::string progressWhat;  // of the last report
