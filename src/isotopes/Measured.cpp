@@ -79,12 +79,17 @@ void FillTable(MeasuredPeaks& m) {
 
 }  // namespace
 
+std::string IonName(const std::string& formula, int charge) {
+    const long long zAbs = charge < 0 ? -static_cast<long long>(charge) : charge;
+    return formula + " (charge " + std::to_string(zAbs) + (charge < 0 ? "-" : "+") + ")";
+}
+
 chem::CalculatedPattern CalculatedOfWindow(const Workspace& ws, std::string* from) {
     const TForm11& f = ws.Form11;
     chem::CalculatedPattern c;
     c.charge = ChargeOf(f);
     const int zAbs = c.charge == INT_MIN ? INT_MAX : std::abs(c.charge);
-    c.name = f.Formula.Text + " (charge " + std::to_string(zAbs) + (c.charge < 0 ? "-" : "+") + ")";
+    c.name = IonName(f.Formula.Text, c.charge);
     // The unit-mass bins at the masses the plot gives them: the formula weight plus the bin's
     // distance from the centroid. Exact bin centroids take their place where they are known.
     for (int ii = f.mz - f.lz; ii <= f.mz + f.lz; ++ii) {

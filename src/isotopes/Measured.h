@@ -48,6 +48,9 @@ struct MeasuredPeaks {
     CellGrid Table{MatchCol::Count, 1};
 };
 
+// How the sentence names a formula at a charge: "[Ru(bpy)3] (charge 2+)".
+std::string IonName(const std::string& formula, int charge);
+
 // The pattern drawn as calculated peaks for the match: every bin of the calculation window with
 // an intensity, at its m/z for the charge of the window. `from` says which masses were used.
 chem::CalculatedPattern CalculatedOfWindow(const Workspace& ws, std::string* from = nullptr);

@@ -1,0 +1,107 @@
+#include "cli/CliMatch.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace tess::cli {
+
+namespace {
+
+std::string Num(double v) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v + 0.0);
+    return std::string(buf, r.ptr);
+}
+
+std::string Fixed(double v, int decimals, bool sign = false) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, sign ? "%+.*f" : "%.*f", decimals, v + 0.0);
+    std::string s = buf;
+    if (s == "-0.0") s = "+0.0";
+    return s;
+}
+
+std::string Json(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char ch : s) {
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += static_cast<char>(ch);
+        } else if (ch < 0x20) {
+            static const char* hex = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[ch >> 4];
+            out += hex[ch & 15];
+        } else {
+            out += static_cast<char>(ch);
+        }
+    }
+    return out + "\"";
+}
+
+std::string Pad(std::string s, size_t width) {
+    s.resize(std::max(s.size(), width), ' ');
+    return s;
+}
+
+}  // namespace
+
+std::string MatchPlain(const chem::MatchReport& r, int rank, const std::string& name) {
+    std::string out = std::to_string(rank) + ". " + name + ": score " + Fixed(r.score, 3) + "\n";
+    out += "calcd m/z   measured m/z  ppm     ppm-offset  calcd %  measured %\n";
+    for (const chem::PeakPair& p : r.pairs) {
+        out += Pad(Fixed(p.mzCalculated, 4), 11) + " ";
+        if (p.matched)
+            out += Pad(Fixed(p.mzMeasured, 4), 13) + " " + Pad(Fixed(p.ppm, 1, true), 7) + " " +
+                   Pad(Fixed(p.ppmCorrected, 1, true), 11) + " " +
+                   Pad(Fixed(p.intensityCalculated, 1), 8) + " " + Fixed(p.intensityMeasured, 1);
+        else
+            out += Pad("missing", 13) + " " + Pad("", 7) + " " + Pad("", 11) + " " +
+                   Fixed(p.intensityCalculated, 1);
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+        out += "\n";
+    }
+    for (const chem::Peak& e : r.extra)
+        out += Pad("extra", 11) + " " + Pad(Fixed(e.mz, 4), 13) + " " + Pad("", 7) + " " +
+               Pad("", 11) + " " + Pad("", 8) + " " + Fixed(e.intensity, 1) + "\n";
+    return out + r.sentence + "\n";
+}
+
+std::string MatchJson(const chem::MatchReport& r, int rank, const std::string& formula,
+                      const std::string& reading, const std::string& calculatedFrom) {
+    std::string s = "{\"formula\":" + Json(formula) + ",\"rank\":" + std::to_string(rank) +
+                    ",\"charge\":" + std::to_string(r.charge) + ",\"score\":" + Num(r.score) +
+                    ",\"offset_ppm\":" + Num(r.offsetPpm) + ",\"matched\":[";
+    bool first = true;
+    for (const chem::PeakPair& p : r.pairs) {
+        if (!p.matched) continue;
+        s += std::string(first ? "" : ",") + "{\"mz_calculated\":" + Num(p.mzCalculated) +
+             ",\"mz_measured\":" + Num(p.mzMeasured) + ",\"ppm\":" + Num(p.ppm) +
+             ",\"ppm_corrected\":" + Num(p.ppmCorrected) +
+             ",\"intensity_calculated\":" + Num(p.intensityCalculated) +
+             ",\"intensity_measured\":" + Num(p.intensityMeasured) + "}";
+        first = false;
+    }
+    s += "],\"unmatched_calculated\":[";
+    first = true;
+    for (const chem::PeakPair& p : r.pairs) {
+        if (p.matched) continue;
+        s += std::string(first ? "" : ",") + "{\"mz\":" + Num(p.mzCalculated) +
+             ",\"intensity\":" + Num(p.intensityCalculated) + "}";
+        first = false;
+    }
+    s += "],\"unmatched_measured\":[";
+    first = true;
+    for (const auto* list : {&r.extra, &r.outside})
+        for (const chem::Peak& e : *list) {
+            s += std::string(first ? "" : ",") + "{\"mz\":" + Num(e.mz) +
+                 ",\"intensity\":" + Num(e.intensity) +
+                 ",\"in_window\":" + (list == &r.extra ? "true" : "false") + "}";
+            first = false;
+        }
+    s += "],\"line\":" + Json(r.sentence) + ",\"reading\":" + Json(reading) +
+         ",\"calculated_from\":" + Json(calculatedFrom) + "}\n";
+    return s;
+}
+
+}  // namespace tess::cli

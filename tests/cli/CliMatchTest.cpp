@@ -1,0 +1,132 @@
+// tessaline-cli match: a measured list against formulas, ranked, plain and JSON; the list's
+// faults and the usage faults with their exit status.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Recording.h"
+#include "cli/Cli.h"
+
+namespace tess::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct MatchRun {
+    int status;
+    std::string out, err;
+};
+
+MatchRun Match(std::vector<std::string> args, const std::string& input = "") {
+    args.insert(args.begin(), "match");
+    args.push_back("--data");
+    args.push_back(TESSALINE_DATAFILES_DIR);
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int status = cli::Run(args, in, out, err, {"", "/nonexistent-home", ""});
+    return {status, out.str(), err.str()};
+}
+
+std::string Peaks(const std::string& name) {
+    return std::string(TESSALINE_FIXTURES_DIR) + "/peaks/" + name;
+}
+
+double Field(const std::string& json, const std::string& key) {
+    const size_t at = json.find("\"" + key + "\":");
+    EXPECT_NE(at, std::string::npos) << key;
+    return std::strtod(json.c_str() + at + key.size() + 3, nullptr);
+}
+
+std::vector<std::string> Lines(const std::string& s) {
+    std::vector<std::string> out;
+    std::istringstream in(s);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+TEST(CliMatch, RanksTheFormulasByScore) {
+    const MatchRun r = Match({"Os(bpy)3", "Ru(bpy)3", "--charge", "2", "--peaks",
+                              Peaks("ru_with_MminusCl.txt"), "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].starts_with("{\"formula\":\"Ru(bpy)3\",\"rank\":1,\"charge\":2,"))
+        << lines[0];
+    EXPECT_GE(Field(lines[0], "score"), 0.98);
+    EXPECT_TRUE(lines[1].starts_with("{\"formula\":\"Os(bpy)3\",\"rank\":2,")) << lines[1];
+    EXPECT_LT(Field(lines[1], "score"), 0.5);
+    for (const char* key :
+         {"\"offset_ppm\":", "\"matched\":[{\"mz_calculated\":", "\"mz_measured\":", "\"ppm\":",
+          "\"intensity_calculated\":", "\"intensity_measured\":", "\"unmatched_calculated\":[",
+          "\"unmatched_measured\":[{\"mz\":", "\"line\":\"Measured pattern "})
+        EXPECT_NE(lines[0].find(key), std::string::npos) << key;
+    // The [M-Cl]+ cluster at 602 .. 609 is unmatched, outside the 2+ pattern.
+    EXPECT_NE(lines[0].find("\"in_window\":false"), std::string::npos);
+
+    const MatchRun plain =
+        Match({"Ru(bpy)3", "--charge", "2", "--peaks", Peaks("ru_quoted_extra_columns.csv")});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_TRUE(plain.out.starts_with(
+        "Measured: ru_quoted_extra_columns.csv: 12 peaks read, m/z 282.0569 to 287.5604. Columns "
+        "1 \"m/z\" (m/z) and 2 \"Abund\" (intensity) of 4 taken, as the header names them.\n"))
+        << plain.out;
+    EXPECT_NE(plain.out.find("\n1. Ru(bpy)3 (charge 2+): score "), std::string::npos);
+    EXPECT_NE(plain.out.find("\nMeasured pattern matches Ru(bpy)3 (charge 2+): score "),
+              std::string::npos)
+        << plain.out;
+}
+
+TEST(CliMatch, ThePeakListFromStandardInputOrARelativePath) {
+    std::ifstream f(Peaks("ru_semicolon_decimal_comma.csv"));
+    std::stringstream text;
+    text << f.rdbuf();
+    const MatchRun r = Match({"Ru(bpy)3", "--charge", "2", "--peaks", "-", "--json"}, text.str());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"reading\":\"standard input: 12 peaks read"), std::string::npos);
+    EXPECT_GE(Field(r.out, "score"), 0.98);
+
+    // Named from where the command was given, although the run works in the data folder.
+    const fs::path before = fs::current_path();
+    fs::current_path(Peaks(""));
+    const MatchRun rel = Match({"Ru(bpy)3", "--charge", "2", "--peaks", "ru_tab_mz_I.txt"});
+    fs::current_path(before);
+    EXPECT_EQ(rel.status, 0) << rel.err;
+}
+
+TEST(CliMatch, FaultsAndUsage) {
+    TempDir dir;
+    const std::string damaged = dir.path() + "/damaged.txt";
+    std::ofstream(damaged) << "m/z\tI\n285.05\t100\n286.05\tNaN\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        const char* err;
+    };
+    const std::vector<Case> cases = {
+        {"damaged list", {"Ru(bpy)3", "--peaks", damaged}, 1, "line 3: the intensity \"NaN\""},
+        {"missing list", {"Ru(bpy)3", "--peaks", dir.path() + "/none.txt"}, 1, "none.txt"},
+        {"no --peaks", {"Ru(bpy)3"}, 2, "match needs --peaks FILE"},
+        {"bad tolerance", {"Ru(bpy)3", "--peaks", damaged, "--ppm", "0"}, 2, "--ppm needs"},
+        {"stdin twice", {"-", "--peaks", "-"}, 2, "not both"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MatchRun r = Match(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+    std::istringstream in;
+    std::ostringstream out, err;
+    EXPECT_EQ(cli::Run({"pattern", "C6H6", "--ppm", "5"}, in, out, err, {}), 2);
+    EXPECT_NE(err.str().find("belong to the match command"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tess::testing
