@@ -72,6 +72,9 @@ class QtPlatform : public Platform {
     void CopyToClipboard(const Canvas& picture) override;
     // Defined with the export commands (ExportDialogs.cpp).
     void CopyPictureAndText(const Canvas& picture, const std::string& text) override;
+    // Defined with the measured-peaks panel (MeasuredPanel.cpp).
+    std::optional<std::string> ClipboardText() override;
+    void CopyText(const std::string& text) override;
     void Repaint(int formNumber) override;
     void Sleep(int milliseconds) override;
     Canvas& SpectrumCanvas() override;

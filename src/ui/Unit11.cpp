@@ -12,6 +12,7 @@
 #include "ExportDialogs.h"
 #include "GridView.h"
 #include "HrmsPanel.h"
+#include "MeasuredPanel.h"
 #include "QtCanvas.h"
 #include "composition/HandOff.h"
 #include "core/Errors.h"
@@ -209,6 +210,10 @@ class Unit11 : public Unit {
         // Exact masses and the HRMS check, in a row of their own below the described panels.
         hrms_ = new HrmsPanel(app, central);
         rows->addWidget(hrms_);
+        // Below it: a measured peak list against the pattern.
+        measured_ = new MeasuredPanel(app, central);
+        rows->addWidget(measured_);
+        measured_->addActions(file, nullptr);
         win_.adjustSize();
     }
 
@@ -245,6 +250,7 @@ class Unit11 : public Unit {
         if (rounded_->text() != rounded) rounded_->setText(rounded);
         rounded_->setVisible(!rounded.isEmpty());
         image_->update();
+        measured_->refresh();
     }
 
   private:
@@ -285,6 +291,7 @@ class Unit11 : public Unit {
     EditView *edit1_, *edit2_, *edit3_, *edit4_, *edit5_, *edit6_, *formula_, *fw1_;
     SpinEditView *spin1_, *spin2_;
     CheckView* check1_;
+    MeasuredPanel* measured_;
     GridView *grid1_, *grid2_;
     HrmsPanel* hrms_;
 };

@@ -32,6 +32,9 @@
 // - correlate: the main window's Correlate_with_MS box.
 // - formula-box: the text of the main window's formula box, as typed; written only when the box
 //   holds text, so that a worksheet without it reads in every version 1 reader.
+// - measured: a measured peak list in the isotope window, when one is loaded: the match
+//   tolerance in ppm as typed and where the list came from; then one peak record per peak, its
+//   m/z and intensity.
 //
 // A value is "-" when nothing was entered (distinct from 0), a number with '.' as the decimal
 // separator whatever the locale (written as it was typed, 48.10 stays 48.10, when that text reads
@@ -126,6 +129,10 @@ struct Worksheet {
     bool correlate = false;
 
     std::string formulaBox;  // the main window's formula box, as typed
+    bool measured = false;
+    std::string matchTolerance = "10";
+    std::string measuredSource;
+    std::vector<std::pair<double, double>> peaks;  // m/z, intensity
 };
 
 // The worksheet of the program's current state. Formula lines that hold no fragment yet (added
