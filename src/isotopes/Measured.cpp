@@ -89,14 +89,26 @@ chem::CalculatedPattern CalculatedOfWindow(const Workspace& ws, std::string* fro
     chem::CalculatedPattern c;
     c.charge = ChargeOf(f);
     const int zAbs = c.charge == INT_MIN ? INT_MAX : std::abs(c.charge);
+    const ExactMassState& x = f.exact;
+    if (x.ready && !x.bins.empty()) {
+        // The exact centroid of every bin, at the charge the window shows now.
+        c.name = x.charge == c.charge && !x.ionLabel.empty() ? x.ionLabel
+                                                             : IonName(f.Formula.Text, c.charge);
+        for (const chem::CentroidBin& b : x.bins)
+            if (b.intensity > 0) c.peaks.push_back({chem::MzOfMass(b.mass, c.charge), b.intensity});
+        if (from) *from = "exact bin centroids (AME2020 isotope masses)";
+        return c;
+    }
     c.name = IonName(f.Formula.Text, c.charge);
-    // The unit-mass bins at the masses the plot gives them: the formula weight plus the bin's
-    // distance from the centroid. Exact bin centroids take their place where they are known.
+    // Without exact masses: the unit-mass bins at the masses the plot gives them, the formula
+    // weight plus the bin's distance from the centroid, which may lie some ppm off.
     for (int ii = f.mz - f.lz; ii <= f.mz + f.lz; ++ii) {
         const double v = BinIntensity(f, ii);
         if (v > 0) c.peaks.push_back({MassOfBin(ws, ii) / zAbs, v});
     }
-    if (from) *from = "nominal bins at average-mass positions";
+    if (from)
+        *from = "nominal bins at average-mass positions (no exact masses: " +
+                (x.problem.empty() ? std::string("none calculated") : x.problem) + ")";
     return c;
 }
 

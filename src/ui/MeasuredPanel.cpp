@@ -122,7 +122,8 @@ void MeasuredPanel::refresh() {
     parts_->tolerance->refresh();
     const QString sentence = toQt(m.loaded ? m.Sentence : std::string(form11::kNoPeaksText));
     if (parts_->sentence->text() != sentence) parts_->sentence->setText(sentence);
-    const QString reading = toQt(m.reading);
+    const QString reading =
+        toQt(m.reading + (m.matched ? " Calculated: " + m.calculatedFrom + "." : std::string()));
     if (parts_->reading->text() != reading) parts_->reading->setText(reading);
     parts_->table->setVisible(m.matched);
     if (m.matched) parts_->table->refresh();
