@@ -59,7 +59,7 @@ struct MatchReport {
     PeakList outside;
     double windowLow = 0, windowHigh = 0;  // m/z: the calculated peaks and half a step beyond
     double measuredScale = 0;  // the measured intensity that is 100 %: the strongest matched
-    double offsetPpm = 0;  // mean error of the matched peaks, weighted by calculated intensity
+    double offsetPpm = 0;      // mean error of the matched peaks, weighted by calculated intensity
     double score = 0;
     int counted = 0;         // calculated peaks above countThreshold
     int countedMatched = 0;  // of them, those that found a partner

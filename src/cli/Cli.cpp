@@ -285,12 +285,14 @@ Options ParseArgs(const std::vector<std::string>& args) {
     if (o.command != "pattern" && (sawThreshold || sawAll))
         throw UsageError{"--threshold and --all belong to the pattern command"};
     if (o.command != "pattern" && o.command != "match" && sawCharge)
-        throw UsageError{"--charge belongs to the pattern and match commands"};
+        throw UsageError{
+            "--charge, --threshold and --all belong to the pattern command (and --charge to "
+            "match)"};
     if (o.command != "mass" && o.command != "match" && sawPpm)
-        throw UsageError{"--ppm belongs to the mass and match commands"};
+        throw UsageError{"--ppm and --method belong to the mass command (and --ppm to match)"};
     if (o.command != "mass" && sawMethod) throw UsageError{"--method belongs to the mass command"};
     if (o.command != "mass" && o.command != "pattern" && o.command != "match" && o.sawIon)
-        throw UsageError{"--ion belongs to the mass, pattern and match commands"};
+        throw UsageError{"--ion belongs to the mass and pattern commands (and to match)"};
     if (o.command != "match" && (!o.peaks.empty() || sawMda))
         throw UsageError{"--peaks and --mda belong to the match command"};
     if (o.command == "match" && sawPpm && sawMda)

@@ -2,6 +2,7 @@
 // faults and the usage faults with their exit status.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -81,6 +82,46 @@ TEST(CliMatch, RanksTheFormulasByScore) {
         << plain.out;
 }
 
+// The exact centroids of the ion against the list made from the independent exact cluster
+// (+1.5 ppm offset, +-0.8 ppm jitter, +-4 % noise): every peak within the tolerance, the offset
+// found back; another metal or another charge scores far lower.
+TEST(CliMatch, ExactCentroidsOfTheIonAgainstTheReferenceList) {
+    const MatchRun r = Match({"[Ru(bpy)3]Cl2", "[Os(bpy)3]Cl2", "--ion", "[M-2Cl]2+", "--peaks",
+                              Peaks("ru_tab_mz_I.txt"), "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].starts_with("{\"formula\":\"[Ru(bpy)3]Cl2\",\"rank\":1,")) << lines[0];
+    EXPECT_GE(Field(lines[0], "score"), 0.98);
+    EXPECT_NEAR(Field(lines[0], "offset_ppm"), 1.5, 0.5);
+    EXPECT_NE(lines[0].find("\"unmatched_calculated\":[]"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("exact bin centroids"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("\"line\":\"Measured pattern matches [Ru(bpy)3]Cl2 "),
+              std::string::npos)
+        << lines[0];
+    // Within 3 ppm before the offset is taken off.
+    size_t at = 0;
+    int pairs = 0;
+    while ((at = lines[0].find("\"ppm\":", at)) != std::string::npos) {
+        at += 6;
+        EXPECT_LE(std::abs(std::strtod(lines[0].c_str() + at, nullptr)), 3.0);
+        ++pairs;
+    }
+    EXPECT_GE(pairs, 10);
+    EXPECT_LT(Field(lines[1], "score"), 0.5);
+
+    const MatchRun one = Match(
+        {"[Ru(bpy)3]Cl2", "--ion", "[M-2Cl]+", "--peaks", Peaks("ru_tab_mz_I.txt"), "--json"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_LT(Field(one.out, "score"), 0.5);
+
+    // A charged formula names its own ion.
+    const MatchRun typed = Match({"[Ru(bpy)3]2+", "--peaks", Peaks("pt_tab.txt"), "--json"});
+    ASSERT_EQ(typed.status, 0) << typed.err;
+    EXPECT_NE(typed.out.find("Measured pattern does not match [Ru(bpy)3]2+"), std::string::npos)
+        << typed.out;
+}
+
 TEST(CliMatch, ThePeakListFromStandardInputOrARelativePath) {
     std::ifstream f(Peaks("ru_semicolon_decimal_comma.csv"));
     std::stringstream text;
@@ -124,7 +165,7 @@ TEST(CliMatch, FaultsAndUsage) {
     }
     std::istringstream in;
     std::ostringstream out, err;
-    EXPECT_EQ(cli::Run({"pattern", "C6H6", "--ppm", "5"}, in, out, err, {}), 2);
+    EXPECT_EQ(cli::Run({"pattern", "C6H6", "--mda", "5"}, in, out, err, {}), 2);
     EXPECT_NE(err.str().find("belong to the match command"), std::string::npos);
 }
 
