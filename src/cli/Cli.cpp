@@ -632,478 +632,471 @@ class Session {
                 "the formula is not whole atoms, and a pattern is one of whole "
                 "atoms (" +
                 warning + ")"};
-        void Match(const std::string& text) {
-            Matched m;
-            m.formula = text;
-            chem::CalculatedPattern calc = form11::CalculatedOfWindow(ws_, &m.from);
-            // Named as typed (and by its ion), not by the composition the hand-off shows.
+    }
+
+    void Match(const std::string& text) {
+        Matched m;
+        m.formula = text;
+        chem::CalculatedPattern calc = form11::CalculatedOfWindow(ws_, &m.from);
+        // Named as typed (and by its ion), not by the composition the hand-off shows.
+        const form11::ExactMassState& x = ws_.Form11.exact;
+        const char last = text.empty() ? ' ' : text.back();
+        if (x.ready && !o_.ion.empty())
+            calc.name = text + " " + x.ionLabel;
+        else if (last == '+' || last == '-' || text.ends_with("\u2212") || text.ends_with("\u2022"))
+            calc.name = text;
+        else
+            calc.name = form11::IonName(text, calc.charge);
+        chem::MatchSettings settings;
+        settings.tolerance = o_.mda ? o_.mdaTolerance : o_.ppm;
+        settings.unit = o_.mda ? chem::ToleranceUnit::MilliDalton : chem::ToleranceUnit::Ppm;
+        m.report = chem::MatchPeaks(calc, measured_, settings);
+        matches_.push_back(std::move(m));
+    }
+
+    void CheckMessages() {
+        if (platform_.messages.empty()) return;
+        std::string all;
+        for (const std::string& m : platform_.messages)
+            all += (all.empty() ? "" : " ") + PlainWords(m);
+        throw FormulaFailure{all};
+    }
+
+    // The windows keep their described texts; the command line says what is wrong and where.
+    std::string PlainWords(const std::string& message) const {
+        if (message != kAbundanceCountMessage) return message;
+        std::string lines = "an unreadable number of";
+        try {
+            lines = std::to_string(ReadLines(kAbundanceFileName).size());
+        } catch (const PlatformError&) {
+        }
+        return std::string(kAbundanceFileName) + " in " + ws_.dirinfo0 + " has " + lines +
+               " lines, but the element table " + ws_.elemsfile + " defines " +
+               std::to_string(ws_.nelem) +
+               " elements: it needs one line per element, in the element table's order";
+    }
+
+    void Composition(const std::string& text) {
+        const std::string hill = HillFormula(ws_);
+        const std::vector<ElementShare> shares = Shares(ws_);
+        if (o_.json) {
+            out_ << "{\"formula\":" << JsonString(text) << WarningsJson()
+                 << ",\"hill\":" << JsonString(hill) << ",\"weight\":" << Num(ws_.fw)
+                 << ",\"elements\":[";
+            for (size_t i = 0; i < shares.size(); ++i)
+                out_ << (i ? "," : "") << "{\"symbol\":" << JsonString(shares[i].symbol)
+                     << ",\"atoms\":" << Num(shares[i].atoms)
+                     << ",\"percent\":" << Num(shares[i].percent) << "}";
+            out_ << "]}\n";
+            return;
+        }
+        if (done_ > 0) out_ << "\n";
+        out_ << text << "\n";
+        out_ << "Hill formula: " << hill << "\n";
+        out_ << "Formula weight: " << Fixed(ws_.fw, 4) << "\n";
+        out_ << "Element  Atoms  Weight %\n";
+        for (const ElementShare& s : shares) {
+            std::string sym = s.symbol, atoms = AtomsText(s.atoms);
+            sym.resize(std::max<size_t>(sym.size(), 8), ' ');
+            atoms.resize(std::max<size_t>(atoms.size(), 6), ' ');
+            out_ << sym << ' ' << atoms << ' ' << TwoDecimals(s.percent) << "\n";
+        }
+    }
+
+    void Pattern(const std::string& text, bool several) {
+        const auto rows = o_.all ? form11::TableRows::Significant : form11::TableRows::Plotted;
+        const std::string csv = form11::PatternTable(ws_, rows, {',', "\n", o_.threshold});
+        // Header line, then rows "m/z,intensity,bin,nominal_mass,mz".
+        std::vector<std::string> lines;
+        std::istringstream in(csv);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        if (o_.json) {
             const form11::ExactMassState& x = ws_.Form11.exact;
-            const char last = text.empty() ? ' ' : text.back();
-            if (x.ready && !o_.ion.empty())
-                calc.name = text + " " + x.ionLabel;
-            else if (last == '+' || last == '-' || text.ends_with("\u2212") ||
-                     text.ends_with("\u2022"))
-                calc.name = text;
-            else
-                calc.name = form11::IonName(text, calc.charge);
-            chem::MatchSettings settings;
-            settings.tolerance = o_.mda ? o_.mdaTolerance : o_.ppm;
-            settings.unit = o_.mda ? chem::ToleranceUnit::MilliDalton : chem::ToleranceUnit::Ppm;
-            m.report = chem::MatchPeaks(calc, measured_, settings);
-            matches_.push_back(std::move(m));
+            out_ << "{\"formula\":" << JsonString(text)
+                 << ",\"hill\":" << JsonString(HillFormula(ws_))
+                 << ",\"charge\":" << ws_.Form11.SpinEdit1.Value();
+            if (!ws_.Form11.Ion.Text.empty())
+                out_ << ",\"ion\":" << JsonString(x.ionLabel)
+                     << ",\"ion_formula\":" << (x.ready ? JsonString(x.hill) : "null");
+            // "rows" as before; "peaks" with the exact columns (null without exact masses).
+            std::string rowsJson, peaksJson;
+            for (size_t i = 1; i < lines.size(); ++i) {
+                const std::vector<std::string> f = SplitList(lines[i]);
+                rowsJson += std::string(i > 1 ? "," : "") + "{\"mz\":" + f[0] +
+                            ",\"intensity_percent\":" + f[1] + ",\"bin\":" + f[2] + "}";
+                peaksJson += std::string(i > 1 ? "," : "") +
+                             "{\"nominal_mass\":" + (f[3].empty() ? "null" : f[3]) +
+                             ",\"mz\":" + (f[4].empty() ? "null" : f[4]) +
+                             ",\"intensity_percent\":" + f[1] + "}";
+            }
+            out_ << ",\"rows\":[" << rowsJson << "],\"peaks\":[" << peaksJson << "]";
+            if (!x.ready) out_ << ",\"exact_problem\":" << JsonString(x.problem);
+            out_ << WarningsJsonIfAny() << "}\n";
+            return;
         }
-
-        void CheckMessages() {
-            if (platform_.messages.empty()) return;
-            std::string all;
-            for (const std::string& m : platform_.messages)
-                all += (all.empty() ? "" : " ") + PlainWords(m);
-            throw FormulaFailure{all};
+        // Several formulas share one table with the formula in a first column.
+        if (!headerWritten_) {
+            out_ << (several ? "formula," : "") << lines[0] << "\n";
+            headerWritten_ = true;
         }
+        for (size_t i = 1; i < lines.size(); ++i)
+            out_ << (several ? CsvField(text) + "," : "") << lines[i] << "\n";
+    }
 
-        // The windows keep their described texts; the command line says what is wrong and where.
-        std::string PlainWords(const std::string& message) const {
-            if (message != kAbundanceCountMessage) return message;
-            std::string lines = "an unreadable number of";
-            try {
-                lines = std::to_string(ReadLines(kAbundanceFileName).size());
-            } catch (const PlatformError&) {
-            }
-            return std::string(kAbundanceFileName) + " in " + ws_.dirinfo0 + " has " + lines +
-                   " lines, but the element table " + ws_.elemsfile + " defines " +
-                   std::to_string(ws_.nelem) +
-                   " elements: it needs one line per element, in the element table's order";
+    // A line's name as the formula or the user writes it: "diethyl ether", "(diethyl ether)"
+    // and the file's "diethyl_ether" are one name; case does not count.
+    static std::string LineKey(std::string name) {
+        name = Trim(name);
+        if (name.size() >= 2 && ((name.front() == '(' && name.back() == ')') ||
+                                 (name.front() == '[' && name.back() == ']')))
+            name = Trim(name.substr(1, name.size() - 2));
+        std::string key;
+        for (char ch : name) {
+            const char c =
+                ch == '_' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            if (c == ' ' && (key.empty() || key.back() == ' ')) continue;
+            key += c;
         }
+        while (!key.empty() && key.back() == ' ') key.pop_back();
+        return key;
+    }
 
-        void Composition(const std::string& text) {
-            const std::string hill = HillFormula(ws_);
-            const std::vector<ElementShare> shares = Shares(ws_);
-            if (o_.json) {
-                out_ << "{\"formula\":" << JsonString(text) << WarningsJson()
-                     << ",\"hill\":" << JsonString(hill) << ",\"weight\":" << Num(ws_.fw)
-                     << ",\"elements\":[";
-                for (size_t i = 0; i < shares.size(); ++i)
-                    out_ << (i ? "," : "") << "{\"symbol\":" << JsonString(shares[i].symbol)
-                         << ",\"atoms\":" << Num(shares[i].atoms)
-                         << ",\"percent\":" << Num(shares[i].percent) << "}";
-                out_ << "]}\n";
-                return;
-            }
-            if (done_ > 0) out_ << "\n";
-            out_ << text << "\n";
-            out_ << "Hill formula: " << hill << "\n";
-            out_ << "Formula weight: " << Fixed(ws_.fw, 4) << "\n";
-            out_ << "Element  Atoms  Weight %\n";
-            for (const ElementShare& s : shares) {
-                std::string sym = s.symbol, atoms = AtomsText(s.atoms);
-                sym.resize(std::max<size_t>(sym.size(), 8), ' ');
-                atoms.resize(std::max<size_t>(atoms.size(), 6), ' ');
-                out_ << sym << ' ' << atoms << ' ' << TwoDecimals(s.percent) << "\n";
-            }
+    // The fit: the least-squares best fit of the named lines (Optimize's walk belongs to the
+    // window), written into the formula; then the verdict of the best-ranked whole formula near
+    // it.
+    void Fit(const std::string& text) {
+        form1::FoundMatching1Click(ws_);
+        CheckMessages();
+        CellGrid& units = ws_.Form8.StringGrid1;
+        CellGrid& elems = ws_.Form8.StringGrid2;
+        const CellGrid& formula = ws_.Form1.StringGrid1;
+        using form8::ElementCol;
+        using form8::UnitCol;
+        for (size_t i = 0; i < o_.elementsFound.size(); ++i) {
+            const std::string& symbol = o_.elementsFound[i].first;
+            int row = -1;
+            for (int r = form8::kFirstRow; r < elems.RowCount(); ++r)
+                if (Trim(elems.Cell(ElementCol::Elem, r)) == symbol) row = r;
+            if (row < 0)
+                throw FormulaFailure{"--found names " + symbol +
+                                     ", which the formula does not contain"};
+            // As typed, so that 48.10 keeps its two decimals in the verdict and the analysis
+            // line; in the data folder's notation, as the window holds it.
+            std::string typed = o_.foundTexts[i];
+            std::replace(typed.begin(), typed.end(), '.', formatSettings().DecimalSeparator);
+            elems.SetCell(ElementCol::FirstFound, row, typed);
         }
-
-        void Pattern(const std::string& text, bool several) {
-            const auto rows = o_.all ? form11::TableRows::Significant : form11::TableRows::Plotted;
-            const std::string csv = form11::PatternTable(ws_, rows, {',', "\n", o_.threshold});
-            // Header line, then rows "m/z,intensity,bin,nominal_mass,mz".
-            std::vector<std::string> lines;
-            std::istringstream in(csv);
-            for (std::string line; std::getline(in, line);) lines.push_back(line);
-            if (o_.json) {
-                const form11::ExactMassState& x = ws_.Form11.exact;
-                out_ << "{\"formula\":" << JsonString(text)
-                     << ",\"hill\":" << JsonString(HillFormula(ws_))
-                     << ",\"charge\":" << ws_.Form11.SpinEdit1.Value();
-                if (!ws_.Form11.Ion.Text.empty())
-                    out_ << ",\"ion\":" << JsonString(x.ionLabel)
-                         << ",\"ion_formula\":" << (x.ready ? JsonString(x.hill) : "null");
-                // "rows" as before; "peaks" with the exact columns (null without exact masses).
-                std::string rowsJson, peaksJson;
-                for (size_t i = 1; i < lines.size(); ++i) {
-                    const std::vector<std::string> f = SplitList(lines[i]);
-                    rowsJson += std::string(i > 1 ? "," : "") + "{\"mz\":" + f[0] +
-                                ",\"intensity_percent\":" + f[1] + ",\"bin\":" + f[2] + "}";
-                    peaksJson += std::string(i > 1 ? "," : "") +
-                                 "{\"nominal_mass\":" + (f[3].empty() ? "null" : f[3]) +
-                                 ",\"mz\":" + (f[4].empty() ? "null" : f[4]) +
-                                 ",\"intensity_percent\":" + f[1] + "}";
-                }
-                out_ << ",\"rows\":[" << rowsJson << "],\"peaks\":[" << peaksJson << "]";
-                if (!x.ready) out_ << ",\"exact_problem\":" << JsonString(x.problem);
-                out_ << WarningsJsonIfAny() << "}\n";
-                return;
-            }
-            // Several formulas share one table with the formula in a first column.
-            if (!headerWritten_) {
-                out_ << (several ? "formula," : "") << lines[0] << "\n";
-                headerWritten_ = true;
-            }
-            for (size_t i = 1; i < lines.size(); ++i)
-                out_ << (several ? CsvField(text) + "," : "") << lines[i] << "\n";
-        }
-
-        // A line's name as the formula or the user writes it: "diethyl ether", "(diethyl ether)"
-        // and the file's "diethyl_ether" are one name; case does not count.
-        static std::string LineKey(std::string name) {
-            name = Trim(name);
-            if (name.size() >= 2 && ((name.front() == '(' && name.back() == ')') ||
-                                     (name.front() == '[' && name.back() == ']')))
-                name = Trim(name.substr(1, name.size() - 2));
-            std::string key;
-            for (char ch : name) {
-                const char c =
-                    ch == '_' ? ' '
-                              : static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-                if (c == ' ' && (key.empty() || key.back() == ' ')) continue;
-                key += c;
-            }
-            while (!key.empty() && key.back() == ' ') key.pop_back();
-            return key;
-        }
-
-        // The fit: the least-squares best fit of the named lines (Optimize's walk belongs to the
-        // window), written into the formula; then the verdict of the best-ranked whole formula near
-        // it.
-        void Fit(const std::string& text) {
-            form1::FoundMatching1Click(ws_);
-            CheckMessages();
-            CellGrid& units = ws_.Form8.StringGrid1;
-            CellGrid& elems = ws_.Form8.StringGrid2;
-            const CellGrid& formula = ws_.Form1.StringGrid1;
-            using form8::ElementCol;
-            using form8::UnitCol;
-            for (size_t i = 0; i < o_.elementsFound.size(); ++i) {
-                const std::string& symbol = o_.elementsFound[i].first;
-                int row = -1;
-                for (int r = form8::kFirstRow; r < elems.RowCount(); ++r)
-                    if (Trim(elems.Cell(ElementCol::Elem, r)) == symbol) row = r;
-                if (row < 0)
-                    throw FormulaFailure{"--found names " + symbol +
-                                         ", which the formula does not contain"};
-                // As typed, so that 48.10 keeps its two decimals in the verdict and the analysis
-                // line; in the data folder's notation, as the window holds it.
-                std::string typed = o_.foundTexts[i];
-                std::replace(typed.begin(), typed.end(), '.', formatSettings().DecimalSeparator);
-                elems.SetCell(ElementCol::FirstFound, row, typed);
-            }
-            std::vector<int> fitted;
-            for (const std::string& name : o_.fit) {
-                std::vector<int> rows;
-                std::string names;
-                for (int r = form1::kFirstLine; r < formula.RowCount(); ++r) {
-                    const std::string n = Trim(formula.Cell(form1::FormulaCol::Name, r));
-                    names += (names.empty() ? "" : ", ") + n;
-                    if (LineKey(n) == LineKey(name)) rows.push_back(r);
-                }
-                if (rows.empty())
-                    throw FormulaFailure{"--fit names '" + name +
-                                         "', which is no line of the formula (its lines: " + names +
-                                         ")"};
-                if (rows.size() > 1)
-                    throw FormulaFailure{"--fit names '" + name + "', which " +
-                                         IntToStr(static_cast<long long>(rows.size())) +
-                                         " lines of the formula carry (its lines: " + names +
-                                         "): it is not clear which one to fit"};
-                units.SetCell(UnitCol::Opt, rows[0], "Selected");
-                if (std::find(fitted.begin(), fitted.end(), rows[0]) == fitted.end())
-                    fitted.push_back(rows[0]);
-            }
-
-            FitReport v = MakeFitReport();
-            if (o_.json) {
-                out_ << "{\"formula\":" << JsonString(text) << WarningsJson()
-                     << ",\"hill\":" << JsonString(HillFormula(ws_))
-                     << ",\"weight\":" << Num(ws_.fw) << ",\"lines\":[";
-                for (int r = form1::kFirstLine; r < formula.RowCount(); ++r)
-                    out_ << (r > form1::kFirstLine ? "," : "") << "{\"name\":"
-                         << JsonString(Trim(formula.Cell(form1::FormulaCol::Name, r)))
-                         << ",\"scale\":"
-                         << Num(CellValue(formula.Cell(form1::FormulaCol::Scale, r)))
-                         << ",\"fitted\":"
-                         << (std::find(fitted.begin(), fitted.end(), r) != fitted.end() ? "true"
-                                                                                        : "false")
-                         << "}";
-                out_ << "],\"elements\":[";
-                bool first = true;
-                for (int r = form8::kFirstRow; r < elems.RowCount(); ++r) {
-                    const std::string found = Trim(elems.Cell(ElementCol::FirstFound, r));
-                    if (found.empty()) continue;
-                    const double f = CellValue(found),
-                                 c = CellValue(elems.Cell(ElementCol::Calcd, r));
-                    out_ << (first ? "" : ",")
-                         << "{\"symbol\":" << JsonString(Trim(elems.Cell(ElementCol::Elem, r)))
-                         << ",\"found\":" << Num(f) << ",\"calcd\":" << Num(c) << "}";
-                    first = false;
-                }
-                out_ << "],\"squares\":"
-                     << (v.best.found ? Num(static_cast<double>(v.best.squares)) : "null")
-                     << ",\"fit\":{\"converged\":" << (v.best.found ? "true" : "false")
-                     << ",\"iterations\":" << v.best.iterations
-                     << ",\"problem\":" << JsonString(v.best.problem) << "}"
-                     << ",\"warnings\":" << StringsJson(v.warnings)
-                     << ",\"nearest\":" << NearestJson(v) << ",\"verdict\":" << VerdictJson(v)
-                     << "}\n";
-                return;
-            }
-            if (done_ > 0) out_ << "\n";
-            out_ << text << "\n";
-            out_ << "Line      Scale\n";
+        std::vector<int> fitted;
+        for (const std::string& name : o_.fit) {
+            std::vector<int> rows;
+            std::string names;
             for (int r = form1::kFirstLine; r < formula.RowCount(); ++r) {
-                std::string n = Trim(formula.Cell(form1::FormulaCol::Name, r));
-                n.resize(std::max<size_t>(n.size(), 9), ' ');
-                const double scale = CellValue(formula.Cell(form1::FormulaCol::Scale, r));
-                const bool isFitted = std::find(fitted.begin(), fitted.end(), r) != fitted.end();
-                out_ << n << ' '
-                     << (isFitted && v.best.found ? Fixed(scale, 4) + "  (fitted)"
-                         : isFitted               ? AtomsText(scale) + "  (not fitted: see below)"
-                                                  : AtomsText(scale))
-                     << "\n";
+                const std::string n = Trim(formula.Cell(form1::FormulaCol::Name, r));
+                names += (names.empty() ? "" : ", ") + n;
+                if (LineKey(n) == LineKey(name)) rows.push_back(r);
             }
-            if (v.best.found)
-                out_ << "Least-squares best fit after " << v.best.iterations << " Gauss-Newton step"
-                     << (v.best.iterations == 1 ? "" : "s") << ".\n";
-            else
-                out_ << "No least-squares best fit: " << v.best.problem << "\n";
-            out_ << "Hill formula: " << HillFormula(ws_) << "\n";
-            out_ << "Formula weight: " << Fixed(ws_.fw, 4) << "\n";
-            out_ << "Element  Found    Calcd    Calcd-Found\n";
+            if (rows.empty())
+                throw FormulaFailure{"--fit names '" + name +
+                                     "', which is no line of the formula (its lines: " + names +
+                                     ")"};
+            if (rows.size() > 1)
+                throw FormulaFailure{"--fit names '" + name + "', which " +
+                                     IntToStr(static_cast<long long>(rows.size())) +
+                                     " lines of the formula carry (its lines: " + names +
+                                     "): it is not clear which one to fit"};
+            units.SetCell(UnitCol::Opt, rows[0], "Selected");
+            if (std::find(fitted.begin(), fitted.end(), rows[0]) == fitted.end())
+                fitted.push_back(rows[0]);
+        }
+
+        FitReport v = MakeFitReport();
+        if (o_.json) {
+            out_ << "{\"formula\":" << JsonString(text) << WarningsJson()
+                 << ",\"hill\":" << JsonString(HillFormula(ws_)) << ",\"weight\":" << Num(ws_.fw)
+                 << ",\"lines\":[";
+            for (int r = form1::kFirstLine; r < formula.RowCount(); ++r)
+                out_ << (r > form1::kFirstLine ? "," : "")
+                     << "{\"name\":" << JsonString(Trim(formula.Cell(form1::FormulaCol::Name, r)))
+                     << ",\"scale\":" << Num(CellValue(formula.Cell(form1::FormulaCol::Scale, r)))
+                     << ",\"fitted\":"
+                     << (std::find(fitted.begin(), fitted.end(), r) != fitted.end() ? "true"
+                                                                                    : "false")
+                     << "}";
+            out_ << "],\"elements\":[";
+            bool first = true;
             for (int r = form8::kFirstRow; r < elems.RowCount(); ++r) {
                 const std::string found = Trim(elems.Cell(ElementCol::FirstFound, r));
                 if (found.empty()) continue;
                 const double f = CellValue(found), c = CellValue(elems.Cell(ElementCol::Calcd, r));
-                std::string sym = Trim(elems.Cell(ElementCol::Elem, r));
-                sym.resize(std::max<size_t>(sym.size(), 8), ' ');
-                std::string fs = Fixed(f, 2), cs = Fixed(c, 2);
-                fs.resize(std::max<size_t>(fs.size(), 8), ' ');
-                cs.resize(std::max<size_t>(cs.size(), 8), ' ');
-                out_ << sym << ' ' << fs << ' ' << cs << ' ' << Fixed(c - f, 2) << "\n";
-            }
-            if (v.best.found)
-                out_ << "Sum of squared relative deviations: "
-                     << Num(static_cast<double>(v.best.squares)) << "\n";
-            FitText(v);
-        }
-
-        // The verdict of the fitting window's functions at the best fit, with the full stop
-        // whatever the data folder writes: the statistics there, the nearest formulas around it,
-        // and the ±0.4 table and the analysis line of the best-ranked one, the formula a chemist
-        // would publish.
-        struct FitReport {
-            verdict::BestFit best;
-            verdict::Statistics statistics;
-            std::vector<std::string> warnings;
-            verdict::Alternatives nearest;
-            std::string judged;  // the formula the table and the analysis are for
-            verdict::Table table;
-            verdict::Analysis analysis;
-        };
-
-        static std::string Point(std::string s) {
-            std::replace(s.begin(), s.end(), ',', '.');
-            return s;
-        }
-
-        FitReport MakeFitReport() {
-            FitReport v;
-            verdict::Input in = verdict::ReadInput(ws_);
-            v.best = verdict::MakeBestFit(in);
-            if (v.best.found) {
-                verdict::ApplyBestFit(ws_, v.best);
-                in = verdict::ReadInput(ws_);
-            }
-            ScopedDecimalSeparator dot('.');
-            std::vector<long double> around = verdict::CurrentScales(in);
-            if (v.best.found) {
-                around = v.best.scales;
-                v.statistics = verdict::MakeStatistics(in, v.best.scales, v.best.atBound);
-            } else {
-                v.statistics = verdict::MakeStatistics(in);
-                if (v.statistics.problem.empty()) v.statistics.problem = v.best.problem;
-                v.warnings.push_back(v.best.problem);
-            }
-            for (const std::string& w : v.statistics.warnings) v.warnings.push_back(w);
-            v.nearest = verdict::MakeAlternatives(in, o_.step, around);
-            std::vector<long double> scales = verdict::CurrentScales(in);
-            if (!v.nearest.list.empty()) {
-                const verdict::Alternative& top = v.nearest.list.front();
-                for (size_t i = 0; i < v.nearest.rows.size(); ++i)
-                    scales[static_cast<size_t>(v.nearest.rows[i] - form1::kFirstLine)] =
-                        top.scales[i];
-                v.judged = top.formula + " (" + top.label + ")";
-            }
-            verdict::Input at = in;
-            for (size_t r = 0; r < at.lines.size(); ++r) at.lines[r].scale = scales[r];
-            v.table = verdict::MakeTable(at, verdict::Compose(at, scales));
-            v.analysis = verdict::MakeAnalysisAt(in, scales, 0, o_.solvate);
-            return v;
-        }
-
-        static std::string StringsJson(const std::vector<std::string>& list) {
-            std::string s = "[";
-            for (size_t i = 0; i < list.size(); ++i) s += (i ? "," : "") + JsonString(list[i]);
-            return s + "]";
-        }
-
-        // A difference of two short decimals without the binary noise beyond (0.03, not
-        // 0.030000000000000002).
-        static double Rounded(long double x) {
-            return static_cast<double>(std::round(x * 1e9L) / 1e9L) + 0.0;
-        }
-
-        std::string NearestJson(const FitReport& v) {
-            std::string s = "{\"step\":" + Num(static_cast<double>(o_.step)) +
-                            ",\"problem\":" + JsonString(v.nearest.problem) + ",\"formulas\":[";
-            for (size_t i = 0; i < v.nearest.list.size(); ++i) {
-                const verdict::Alternative& a = v.nearest.list[i];
-                s += std::string(i ? "," : "") + "{\"formula\":" + JsonString(a.formula) +
-                     ",\"lines\":" + JsonString(a.label) + ",\"scales\":[";
-                for (size_t j = 0; j < a.scales.size(); ++j)
-                    s += std::string(j ? "," : "") + Num(static_cast<double>(a.scales[j]));
-                s += "],\"calcd\":{";
-                for (size_t j = 0; j < a.calcdTexts.size() && j < v.nearest.symbols.size(); ++j)
-                    s += std::string(j ? "," : "") + JsonString(v.nearest.symbols[j]) + ":" +
-                         json::NumberFromText(Point(a.calcdTexts[j])).value_or("null");
-                s += "},\"largest_difference\":" +
-                     (a.hasDifference ? Num(Rounded(a.largestDifference)) : "null") +
-                     ",\"passes\":" + (a.passes ? "true" : "false") + "}";
-            }
-            return s + "]}";
-        }
-
-        std::string VerdictJson(const FitReport& v) {
-            std::string s = "{\"formula\":" + JsonString(v.judged) +
-                            ",\"passes\":" + std::string(v.table.passes ? "true" : "false") +
-                            ",\"summary\":" + JsonString(v.table.summary) + ",\"elements\":[";
-            bool first = true;
-            for (const verdict::Row& row : v.table.rows)
-                for (const verdict::Cell& c : row.cells) {
-                    if (!c.determined) continue;
-                    s += std::string(first ? "" : ",") + "{\"symbol\":" + JsonString(row.symbol) +
-                         ",\"calcd\":" +
-                         json::NumberFromText(Point(row.calcdText)).value_or("null") +
-                         ",\"found\":" +
-                         (c.readable ? json::NumberFromText(Point(c.foundText)).value_or("null")
-                                     : JsonString(c.foundText)) +
-                         ",\"difference\":" + Num(Rounded(c.difference)) +
-                         ",\"within\":" + (c.within ? "true" : "false") + "}";
-                    first = false;
-                }
-            s += "],\"scales\":[";
-            first = true;
-            for (const verdict::LineStatistic& ls : v.statistics.lines) {
-                s += std::string(first ? "" : ",") + "{\"name\":" + JsonString(ls.name) +
-                     ",\"scale3\":" + JsonString(Point(ls.scale3)) +
-                     ",\"scale\":" + JsonString(Point(ls.scaleText)) + ",\"standard_error\":" +
-                     (ls.hasError ? Num(static_cast<double>(ls.standardError)) : "null") +
-                     ",\"error_text\":" + JsonString(Point(ls.errorText)) + "}";
+                out_ << (first ? "" : ",")
+                     << "{\"symbol\":" << JsonString(Trim(elems.Cell(ElementCol::Elem, r)))
+                     << ",\"found\":" << Num(f) << ",\"calcd\":" << Num(c) << "}";
                 first = false;
             }
-            s += "],\"statistics_problem\":" + JsonString(v.statistics.problem);
-            s += ",\"analysis\":" + JsonString(v.analysis.text) +
-                 ",\"analysis_problem\":" + JsonString(v.analysis.problem) + "}";
-            return s;
+            out_ << "],\"squares\":"
+                 << (v.best.found ? Num(static_cast<double>(v.best.squares)) : "null")
+                 << ",\"fit\":{\"converged\":" << (v.best.found ? "true" : "false")
+                 << ",\"iterations\":" << v.best.iterations
+                 << ",\"problem\":" << JsonString(v.best.problem) << "}"
+                 << ",\"warnings\":" << StringsJson(v.warnings) << ",\"nearest\":" << NearestJson(v)
+                 << ",\"verdict\":" << VerdictJson(v) << "}\n";
+            return;
         }
-
-        void FitText(const FitReport& v) {
-            for (const verdict::LineStatistic& ls : v.statistics.lines)
-                out_ << ls.name << ": Scale " << Point(ls.scale3) << " (" << Point(ls.scaleText)
-                     << ")" << (ls.errorText.empty() ? "" : ", ")
-                     << (ls.hasError ? "standard error " : "") << Point(ls.errorText) << "\n";
-            if (!v.statistics.problem.empty() && v.best.found) out_ << v.statistics.problem << "\n";
-            for (const std::string& w : v.warnings) out_ << "Warning: " << w << "\n";
-
-            if (!v.nearest.problem.empty()) {
-                out_ << v.nearest.problem << "\n";
-            } else {
-                ScopedDecimalSeparator dot('.');
-                out_ << "Nearest formulas (step " << GeneralText(o_.step) << ", around the "
-                     << (v.best.found ? "least-squares best fit" : "formula's Scales") << "):\n";
-                std::vector<std::vector<std::string>> rows;
-                std::vector<std::string> head{"Formula", "Lines"};
-                for (const std::string& sym : v.nearest.symbols) head.push_back(sym + " %");
-                head.push_back("Largest |Δ|");
-                head.push_back("±0.4");
-                rows.push_back(head);
-                for (const verdict::Alternative& a : v.nearest.list) {
-                    std::vector<std::string> row{a.formula, a.label};
-                    for (const std::string& c : a.calcdTexts) row.push_back(Point(c));
-                    row.push_back(a.hasDifference ? verdict::PointDecimals(a.largestDifference, 2)
-                                                  : "");
-                    row.push_back(a.passes ? "passes" : "fails");
-                    rows.push_back(row);
-                }
-                Columns(rows);
-            }
-
-            if (!v.judged.empty()) out_ << "Verdict for " << v.judged << ":\n";
-            out_ << "Element  Calcd    Found    Difference  Within ±0.40\n";
-            for (const verdict::Row& row : v.table.rows)
-                for (const verdict::Cell& c : row.cells) {
-                    if (!c.determined) continue;
-                    std::string sym = row.symbol, cs = Point(row.calcdText),
-                                fs = Point(c.foundText),
-                                ds = c.readable ? Point(verdict::DifferenceText(c.difference)) : "";
-                    sym.resize(std::max<size_t>(sym.size(), 8), ' ');
-                    cs.resize(std::max<size_t>(cs.size(), 8), ' ');
-                    fs.resize(std::max<size_t>(fs.size(), 8), ' ');
-                    ds.resize(std::max<size_t>(ds.size(), 11), ' ');
-                    out_ << sym << ' ' << cs << ' ' << fs << ' ' << ds << ' '
-                         << (c.within ? "yes" : "no") << "\n";
-                }
-            out_ << v.table.summary << "\n";
-            out_ << (v.analysis.text.empty() ? v.analysis.problem : v.analysis.text) << "\n";
+        if (done_ > 0) out_ << "\n";
+        out_ << text << "\n";
+        out_ << "Line      Scale\n";
+        for (int r = form1::kFirstLine; r < formula.RowCount(); ++r) {
+            std::string n = Trim(formula.Cell(form1::FormulaCol::Name, r));
+            n.resize(std::max<size_t>(n.size(), 9), ' ');
+            const double scale = CellValue(formula.Cell(form1::FormulaCol::Scale, r));
+            const bool isFitted = std::find(fitted.begin(), fitted.end(), r) != fitted.end();
+            out_ << n << ' '
+                 << (isFitted && v.best.found ? Fixed(scale, 4) + "  (fitted)"
+                     : isFitted               ? AtomsText(scale) + "  (not fitted: see below)"
+                                              : AtomsText(scale))
+                 << "\n";
         }
-
-        // A table in columns two spaces apart; widths counted in characters, not bytes.
-        void Columns(const std::vector<std::vector<std::string>>& rows) {
-            auto width = [](const std::string& t) {
-                size_t n = 0;
-                for (unsigned char ch : t)
-                    if ((ch & 0xC0) != 0x80) ++n;
-                return n;
-            };
-            std::vector<size_t> widths;
-            for (const auto& row : rows)
-                for (size_t i = 0; i < row.size(); ++i) {
-                    if (widths.size() <= i) widths.push_back(0);
-                    widths[i] = std::max(widths[i], width(row[i]));
-                }
-            for (const auto& row : rows) {
-                std::string line = " ";
-                for (size_t i = 0; i < row.size(); ++i) {
-                    line += " " + row[i];
-                    if (i + 1 < row.size()) line += std::string(widths[i] - width(row[i]) + 1, ' ');
-                }
-                out_ << line << "\n";
-            }
+        if (v.best.found)
+            out_ << "Least-squares best fit after " << v.best.iterations << " Gauss-Newton step"
+                 << (v.best.iterations == 1 ? "" : "s") << ".\n";
+        else
+            out_ << "No least-squares best fit: " << v.best.problem << "\n";
+        out_ << "Hill formula: " << HillFormula(ws_) << "\n";
+        out_ << "Formula weight: " << Fixed(ws_.fw, 4) << "\n";
+        out_ << "Element  Found    Calcd    Calcd-Found\n";
+        for (int r = form8::kFirstRow; r < elems.RowCount(); ++r) {
+            const std::string found = Trim(elems.Cell(ElementCol::FirstFound, r));
+            if (found.empty()) continue;
+            const double f = CellValue(found), c = CellValue(elems.Cell(ElementCol::Calcd, r));
+            std::string sym = Trim(elems.Cell(ElementCol::Elem, r));
+            sym.resize(std::max<size_t>(sym.size(), 8), ' ');
+            std::string fs = Fixed(f, 2), cs = Fixed(c, 2);
+            fs.resize(std::max<size_t>(fs.size(), 8), ' ');
+            cs.resize(std::max<size_t>(cs.size(), 8), ' ');
+            out_ << sym << ' ' << fs << ' ' << cs << ' ' << Fixed(c - f, 2) << "\n";
         }
+        if (v.best.found)
+            out_ << "Sum of squared relative deviations: "
+                 << Num(static_cast<double>(v.best.squares)) << "\n";
+        FitText(v);
+    }
 
-        const Options& o_;
-        std::ostream& out_;
-        std::ostream& err_;
-        CliPlatform platform_;
-        Workspace ws_;
-        int done_ = 0;
-        bool headerWritten_ = false;
-        struct Matched {
-            std::string formula;
-            std::string from;
-            chem::MatchReport report;
-        };
-        chem::PeakList measured_;
-        std::string reading_;
-        std::vector<Matched> matches_;
+    // The verdict of the fitting window's functions at the best fit, with the full stop
+    // whatever the data folder writes: the statistics there, the nearest formulas around it,
+    // and the ±0.4 table and the analysis line of the best-ranked one, the formula a chemist
+    // would publish.
+    struct FitReport {
+        verdict::BestFit best;
+        verdict::Statistics statistics;
+        std::vector<std::string> warnings;
+        verdict::Alternatives nearest;
+        std::string judged;  // the formula the table and the analysis are for
+        verdict::Table table;
+        verdict::Analysis analysis;
     };
 
-    bool IsFolder(const std::string& path) {
-        struct stat st;
-        return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    static std::string Point(std::string s) {
+        std::replace(s.begin(), s.end(), ',', '.');
+        return s;
     }
+
+    FitReport MakeFitReport() {
+        FitReport v;
+        verdict::Input in = verdict::ReadInput(ws_);
+        v.best = verdict::MakeBestFit(in);
+        if (v.best.found) {
+            verdict::ApplyBestFit(ws_, v.best);
+            in = verdict::ReadInput(ws_);
+        }
+        ScopedDecimalSeparator dot('.');
+        std::vector<long double> around = verdict::CurrentScales(in);
+        if (v.best.found) {
+            around = v.best.scales;
+            v.statistics = verdict::MakeStatistics(in, v.best.scales, v.best.atBound);
+        } else {
+            v.statistics = verdict::MakeStatistics(in);
+            if (v.statistics.problem.empty()) v.statistics.problem = v.best.problem;
+            v.warnings.push_back(v.best.problem);
+        }
+        for (const std::string& w : v.statistics.warnings) v.warnings.push_back(w);
+        v.nearest = verdict::MakeAlternatives(in, o_.step, around);
+        std::vector<long double> scales = verdict::CurrentScales(in);
+        if (!v.nearest.list.empty()) {
+            const verdict::Alternative& top = v.nearest.list.front();
+            for (size_t i = 0; i < v.nearest.rows.size(); ++i)
+                scales[static_cast<size_t>(v.nearest.rows[i] - form1::kFirstLine)] = top.scales[i];
+            v.judged = top.formula + " (" + top.label + ")";
+        }
+        verdict::Input at = in;
+        for (size_t r = 0; r < at.lines.size(); ++r) at.lines[r].scale = scales[r];
+        v.table = verdict::MakeTable(at, verdict::Compose(at, scales));
+        v.analysis = verdict::MakeAnalysisAt(in, scales, 0, o_.solvate);
+        return v;
+    }
+
+    static std::string StringsJson(const std::vector<std::string>& list) {
+        std::string s = "[";
+        for (size_t i = 0; i < list.size(); ++i) s += (i ? "," : "") + JsonString(list[i]);
+        return s + "]";
+    }
+
+    // A difference of two short decimals without the binary noise beyond (0.03, not
+    // 0.030000000000000002).
+    static double Rounded(long double x) {
+        return static_cast<double>(std::round(x * 1e9L) / 1e9L) + 0.0;
+    }
+
+    std::string NearestJson(const FitReport& v) {
+        std::string s = "{\"step\":" + Num(static_cast<double>(o_.step)) +
+                        ",\"problem\":" + JsonString(v.nearest.problem) + ",\"formulas\":[";
+        for (size_t i = 0; i < v.nearest.list.size(); ++i) {
+            const verdict::Alternative& a = v.nearest.list[i];
+            s += std::string(i ? "," : "") + "{\"formula\":" + JsonString(a.formula) +
+                 ",\"lines\":" + JsonString(a.label) + ",\"scales\":[";
+            for (size_t j = 0; j < a.scales.size(); ++j)
+                s += std::string(j ? "," : "") + Num(static_cast<double>(a.scales[j]));
+            s += "],\"calcd\":{";
+            for (size_t j = 0; j < a.calcdTexts.size() && j < v.nearest.symbols.size(); ++j)
+                s += std::string(j ? "," : "") + JsonString(v.nearest.symbols[j]) + ":" +
+                     json::NumberFromText(Point(a.calcdTexts[j])).value_or("null");
+            s += "},\"largest_difference\":" +
+                 (a.hasDifference ? Num(Rounded(a.largestDifference)) : "null") +
+                 ",\"passes\":" + (a.passes ? "true" : "false") + "}";
+        }
+        return s + "]}";
+    }
+
+    std::string VerdictJson(const FitReport& v) {
+        std::string s = "{\"formula\":" + JsonString(v.judged) +
+                        ",\"passes\":" + std::string(v.table.passes ? "true" : "false") +
+                        ",\"summary\":" + JsonString(v.table.summary) + ",\"elements\":[";
+        bool first = true;
+        for (const verdict::Row& row : v.table.rows)
+            for (const verdict::Cell& c : row.cells) {
+                if (!c.determined) continue;
+                s += std::string(first ? "" : ",") + "{\"symbol\":" + JsonString(row.symbol) +
+                     ",\"calcd\":" + json::NumberFromText(Point(row.calcdText)).value_or("null") +
+                     ",\"found\":" +
+                     (c.readable ? json::NumberFromText(Point(c.foundText)).value_or("null")
+                                 : JsonString(c.foundText)) +
+                     ",\"difference\":" + Num(Rounded(c.difference)) +
+                     ",\"within\":" + (c.within ? "true" : "false") + "}";
+                first = false;
+            }
+        s += "],\"scales\":[";
+        first = true;
+        for (const verdict::LineStatistic& ls : v.statistics.lines) {
+            s += std::string(first ? "" : ",") + "{\"name\":" + JsonString(ls.name) +
+                 ",\"scale3\":" + JsonString(Point(ls.scale3)) +
+                 ",\"scale\":" + JsonString(Point(ls.scaleText)) + ",\"standard_error\":" +
+                 (ls.hasError ? Num(static_cast<double>(ls.standardError)) : "null") +
+                 ",\"error_text\":" + JsonString(Point(ls.errorText)) + "}";
+            first = false;
+        }
+        s += "],\"statistics_problem\":" + JsonString(v.statistics.problem);
+        s += ",\"analysis\":" + JsonString(v.analysis.text) +
+             ",\"analysis_problem\":" + JsonString(v.analysis.problem) + "}";
+        return s;
+    }
+
+    void FitText(const FitReport& v) {
+        for (const verdict::LineStatistic& ls : v.statistics.lines)
+            out_ << ls.name << ": Scale " << Point(ls.scale3) << " (" << Point(ls.scaleText) << ")"
+                 << (ls.errorText.empty() ? "" : ", ") << (ls.hasError ? "standard error " : "")
+                 << Point(ls.errorText) << "\n";
+        if (!v.statistics.problem.empty() && v.best.found) out_ << v.statistics.problem << "\n";
+        for (const std::string& w : v.warnings) out_ << "Warning: " << w << "\n";
+
+        if (!v.nearest.problem.empty()) {
+            out_ << v.nearest.problem << "\n";
+        } else {
+            ScopedDecimalSeparator dot('.');
+            out_ << "Nearest formulas (step " << GeneralText(o_.step) << ", around the "
+                 << (v.best.found ? "least-squares best fit" : "formula's Scales") << "):\n";
+            std::vector<std::vector<std::string>> rows;
+            std::vector<std::string> head{"Formula", "Lines"};
+            for (const std::string& sym : v.nearest.symbols) head.push_back(sym + " %");
+            head.push_back("Largest |Δ|");
+            head.push_back("±0.4");
+            rows.push_back(head);
+            for (const verdict::Alternative& a : v.nearest.list) {
+                std::vector<std::string> row{a.formula, a.label};
+                for (const std::string& c : a.calcdTexts) row.push_back(Point(c));
+                row.push_back(a.hasDifference ? verdict::PointDecimals(a.largestDifference, 2)
+                                              : "");
+                row.push_back(a.passes ? "passes" : "fails");
+                rows.push_back(row);
+            }
+            Columns(rows);
+        }
+
+        if (!v.judged.empty()) out_ << "Verdict for " << v.judged << ":\n";
+        out_ << "Element  Calcd    Found    Difference  Within ±0.40\n";
+        for (const verdict::Row& row : v.table.rows)
+            for (const verdict::Cell& c : row.cells) {
+                if (!c.determined) continue;
+                std::string sym = row.symbol, cs = Point(row.calcdText), fs = Point(c.foundText),
+                            ds = c.readable ? Point(verdict::DifferenceText(c.difference)) : "";
+                sym.resize(std::max<size_t>(sym.size(), 8), ' ');
+                cs.resize(std::max<size_t>(cs.size(), 8), ' ');
+                fs.resize(std::max<size_t>(fs.size(), 8), ' ');
+                ds.resize(std::max<size_t>(ds.size(), 11), ' ');
+                out_ << sym << ' ' << cs << ' ' << fs << ' ' << ds << ' '
+                     << (c.within ? "yes" : "no") << "\n";
+            }
+        out_ << v.table.summary << "\n";
+        out_ << (v.analysis.text.empty() ? v.analysis.problem : v.analysis.text) << "\n";
+    }
+
+    // A table in columns two spaces apart; widths counted in characters, not bytes.
+    void Columns(const std::vector<std::vector<std::string>>& rows) {
+        auto width = [](const std::string& t) {
+            size_t n = 0;
+            for (unsigned char ch : t)
+                if ((ch & 0xC0) != 0x80) ++n;
+            return n;
+        };
+        std::vector<size_t> widths;
+        for (const auto& row : rows)
+            for (size_t i = 0; i < row.size(); ++i) {
+                if (widths.size() <= i) widths.push_back(0);
+                widths[i] = std::max(widths[i], width(row[i]));
+            }
+        for (const auto& row : rows) {
+            std::string line = " ";
+            for (size_t i = 0; i < row.size(); ++i) {
+                line += " " + row[i];
+                if (i + 1 < row.size()) line += std::string(widths[i] - width(row[i]) + 1, ' ');
+            }
+            out_ << line << "\n";
+        }
+    }
+
+    const Options& o_;
+    std::ostream& out_;
+    std::ostream& err_;
+    CliPlatform platform_;
+    Workspace ws_;
+    int done_ = 0;
+    bool headerWritten_ = false;
+    struct Matched {
+        std::string formula;
+        std::string from;
+        chem::MatchReport report;
+    };
+    chem::PeakList measured_;
+    std::string reading_;
+    std::vector<Matched> matches_;
+};
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 }  // namespace
 
-std::string
-UsageText() {
+std::string UsageText() {
     return "usage: tessaline-cli composition FORMULA... [--json] [--data DIR]\n"
            "       tessaline-cli pattern FORMULA... [--charge Z] [--ion ION] [--threshold T] "
            "[--all] [--json] [--data DIR]\n"
