@@ -964,164 +964,162 @@ std::string WriteWorksheet(const Worksheet& sheet) {
     if (!sheet.formulaBox.empty()) {
         out += "formula-box\t" + Escape(sheet.formulaBox);
         end();
-        if (sheet.measured) {
-            out +=
-                "measured\t" + Escape(sheet.matchTolerance) + "\t" + Escape(sheet.measuredSource);
-            end();
-            for (const auto& [mz, intensity] : sheet.peaks) {
-                out += "peak\t" + WorksheetNumberText(mz) + "\t" + WorksheetNumberText(intensity);
-                end();
-            }
-        }
-        out += "end";
+    }
+    if (sheet.measured) {
+        out += "measured\t" + Escape(sheet.matchTolerance) + "\t" + Escape(sheet.measuredSource);
         end();
-        return out;
-    }
-
-    Worksheet ReadWorksheet(const std::string& bytes, const std::string& fileName) {
-        return Reader(bytes, fileName).Read();
-    }
-
-    void ApplyWorksheet(Workspace & ws, const Worksheet& sheet, const std::string& fileName) {
-        // Everything the worksheet names must exist in the data set in use before anything changes.
-        std::map<std::string, int> column;
-        const CellGrid& elements = ws.Form1.StringGrid2;
-        for (int k = elements.ColCount() - 1; k >= 1; --k) {
-            const std::string s = Trim(elements.Cell(k, form1::ElementRow::Symbol));
-            if (!s.empty()) column[s] = k;  // the first column of a symbol wins
-        }
-        std::map<std::string, int> group;
-        for (int g = ws.ngroup; g >= 1; --g)
-            if (!ws.groupf[g].empty()) group[ws.groupf[g]] = g;
-        std::vector<std::string> missingElements, missingGroups;
-        auto needElement = [&](const std::string& s) {
-            if (!column.count(s) && std::find(missingElements.begin(), missingElements.end(), s) ==
-                                        missingElements.end())
-                missingElements.push_back(s);
-        };
-        for (const WorksheetLine& l : sheet.lines) {
-            for (const WorksheetCount& c : l.counts) needElement(c.symbol);
-            if (!l.groupFile.empty() && !group.count(l.groupFile) &&
-                std::find(missingGroups.begin(), missingGroups.end(), l.groupFile) ==
-                    missingGroups.end())
-                missingGroups.push_back(l.groupFile);
-        }
-        for (const WorksheetFoundElement& f : sheet.foundElements) needElement(f.symbol);
-        if (!missingElements.empty() || !missingGroups.empty()) {
-            std::string msg =
-                "The worksheet " + quoted(fileName) + " cannot be opened with the data in use:";
-            if (!missingElements.empty()) {
-                msg += missingElements.size() == 1 ? "\nthe element " : "\nthe elements ";
-                for (size_t i = 0; i < missingElements.size(); ++i)
-                    msg += (i ? ", " : "") + Escape(missingElements[i]);
-                msg += missingElements.size() == 1 ? " is" : " are";
-                msg += " not in the element table " + quoted(ws.elemsfile);
-            }
-            if (!missingGroups.empty()) {
-                msg += missingGroups.size() == 1 ? "\nthe group file " : "\nthe group files ";
-                for (size_t i = 0; i < missingGroups.size(); ++i)
-                    msg += (i ? ", " : "") + quoted(Escape(missingGroups[i]));
-                msg += missingGroups.size() == 1 ? " is" : " are";
-                msg += " not listed in Kestra.ini";
-            }
-            throw WorksheetError(msg + ".\nNothing was changed.");
-        }
-        // A fragment number beyond its group would make a click on the line select another
-        // fragment.
-        std::map<std::string, size_t> fragments;
-        for (const WorksheetLine& l : sheet.lines) {
-            if (l.groupFile.empty()) continue;
-            if (!fragments.count(l.groupFile)) {
-                try {
-                    fragments[l.groupFile] = ReadLines(JoinPath(ws.dirinfo0, l.groupFile)).size();
-                } catch (const PlatformError&) {
-                    fragments[l.groupFile] =
-                        0;  // unreadable: its own message comes when it is used
-                }
-            }
-            const size_t n = fragments[l.groupFile];
-            if (n > 0 && static_cast<size_t>(l.fragment) > n)
-                throw WorksheetError("Cannot open the worksheet " + quoted(fileName) + ": line " +
-                                     std::to_string(l.fileLine) + ": it names fragment " +
-                                     std::to_string(l.fragment) + " of the group file " +
-                                     quoted(Escape(l.groupFile)) + ", which holds " +
-                                     std::to_string(n) + " fragments.\nNothing was changed.");
-        }
-
-        const Snapshot before(ws);
-        try {
-            // Dialogs that were opened on a cell of the old worksheet would write into the new one.
-            ws.Form2.Window.Hide();
-            ws.Form9.Window.Hide();
-            ws.Form10.Window.Hide();
-
-            PutFormula(ws, sheet, column, group);
-            ws.Form1.Correlate_with_MS.Checked = false;  // the pattern comes last, once
-            if (!sheet.lines.empty()) form1::Calculate1Click(ws);
-            PutFitting(ws, sheet);
-
-            TForm11& f11 = ws.Form11;
-            SetQuietly(f11.SpinEdit1, IntToStr(sheet.charge));
-            SetQuietly(f11.SpinEdit2, IntToStr(sheet.threshold));
-            f11.CheckBox1.Checked = sheet.positionLabels;
-            f11.Ion.Text = sheet.ion;
-            f11.FoundMz.Text = sheet.foundMz;
-            f11.Tolerance.Text = sheet.tolerance;
-            f11.Method.Text = sheet.method;
-            f11.ExactLabels.Checked = sheet.exactLabels;
-            PutRange(f11, sheet);
-            ws.Form1.Correlate_with_MS.Checked = sheet.correlate;
-            ws.Form1.FormulaBar.Formula.Text = sheet.formulaBox;
-            if (!(sheet.pattern || sheet.correlate) || sheet.lines.empty()) {
-                // The isotope window would show another worksheet's pattern.
-                f11.Formula.Text.clear();
-                f11.Window.Hide();
-            }
-            // The measured list of this worksheet, or none; matched when the pattern is drawn.
-            form11::MeasuredPeaks& m = f11.measured;
-            m = form11::MeasuredPeaks{};
-            m.Tolerance.Text = sheet.matchTolerance;
-            if (sheet.measured) {
-                m.loaded = true;
-                m.source = sheet.measuredSource;
-                for (const auto& [mz, intensity] : sheet.peaks) m.peaks.push_back({mz, intensity});
-                m.reading = "From " + m.source +
-                            ", kept in the worksheet: " + std::to_string(m.peaks.size()) +
-                            " peaks.";
-            }
-            form11::UpdateMatch(ws);
-        } catch (...) {
-            before.Restore(ws);
-            throw;
+        for (const auto& [mz, intensity] : sheet.peaks) {
+            out += "peak\t" + WorksheetNumberText(mz) + "\t" + WorksheetNumberText(intensity);
+            end();
         }
     }
+    out += "end";
+    end();
+    return out;
+}
 
-    void RestoreIsotopePattern(Workspace & ws, const Worksheet& sheet) {
-        if (!(sheet.pattern || sheet.correlate) || sheet.lines.empty()) return;
-        form1::Mass_SpecClick(ws);
+Worksheet ReadWorksheet(const std::string& bytes, const std::string& fileName) {
+    return Reader(bytes, fileName).Read();
+}
+
+void ApplyWorksheet(Workspace& ws, const Worksheet& sheet, const std::string& fileName) {
+    // Everything the worksheet names must exist in the data set in use before anything changes.
+    std::map<std::string, int> column;
+    const CellGrid& elements = ws.Form1.StringGrid2;
+    for (int k = elements.ColCount() - 1; k >= 1; --k) {
+        const std::string s = Trim(elements.Cell(k, form1::ElementRow::Symbol));
+        if (!s.empty()) column[s] = k;  // the first column of a symbol wins
+    }
+    std::map<std::string, int> group;
+    for (int g = ws.ngroup; g >= 1; --g)
+        if (!ws.groupf[g].empty()) group[ws.groupf[g]] = g;
+    std::vector<std::string> missingElements, missingGroups;
+    auto needElement = [&](const std::string& s) {
+        if (!column.count(s) &&
+            std::find(missingElements.begin(), missingElements.end(), s) == missingElements.end())
+            missingElements.push_back(s);
+    };
+    for (const WorksheetLine& l : sheet.lines) {
+        for (const WorksheetCount& c : l.counts) needElement(c.symbol);
+        if (!l.groupFile.empty() && !group.count(l.groupFile) &&
+            std::find(missingGroups.begin(), missingGroups.end(), l.groupFile) ==
+                missingGroups.end())
+            missingGroups.push_back(l.groupFile);
+    }
+    for (const WorksheetFoundElement& f : sheet.foundElements) needElement(f.symbol);
+    if (!missingElements.empty() || !missingGroups.empty()) {
+        std::string msg =
+            "The worksheet " + quoted(fileName) + " cannot be opened with the data in use:";
+        if (!missingElements.empty()) {
+            msg += missingElements.size() == 1 ? "\nthe element " : "\nthe elements ";
+            for (size_t i = 0; i < missingElements.size(); ++i)
+                msg += (i ? ", " : "") + Escape(missingElements[i]);
+            msg += missingElements.size() == 1 ? " is" : " are";
+            msg += " not in the element table " + quoted(ws.elemsfile);
+        }
+        if (!missingGroups.empty()) {
+            msg += missingGroups.size() == 1 ? "\nthe group file " : "\nthe group files ";
+            for (size_t i = 0; i < missingGroups.size(); ++i)
+                msg += (i ? ", " : "") + quoted(Escape(missingGroups[i]));
+            msg += missingGroups.size() == 1 ? " is" : " are";
+            msg += " not listed in Kestra.ini";
+        }
+        throw WorksheetError(msg + ".\nNothing was changed.");
+    }
+    // A fragment number beyond its group would make a click on the line select another
+    // fragment.
+    std::map<std::string, size_t> fragments;
+    for (const WorksheetLine& l : sheet.lines) {
+        if (l.groupFile.empty()) continue;
+        if (!fragments.count(l.groupFile)) {
+            try {
+                fragments[l.groupFile] = ReadLines(JoinPath(ws.dirinfo0, l.groupFile)).size();
+            } catch (const PlatformError&) {
+                fragments[l.groupFile] = 0;  // unreadable: its own message comes when it is used
+            }
+        }
+        const size_t n = fragments[l.groupFile];
+        if (n > 0 && static_cast<size_t>(l.fragment) > n)
+            throw WorksheetError("Cannot open the worksheet " + quoted(fileName) + ": line " +
+                                 std::to_string(l.fileLine) + ": it names fragment " +
+                                 std::to_string(l.fragment) + " of the group file " +
+                                 quoted(Escape(l.groupFile)) + ", which holds " +
+                                 std::to_string(n) + " fragments.\nNothing was changed.");
+    }
+
+    const Snapshot before(ws);
+    try {
+        // Dialogs that were opened on a cell of the old worksheet would write into the new one.
+        ws.Form2.Window.Hide();
+        ws.Form9.Window.Hide();
+        ws.Form10.Window.Hide();
+
+        PutFormula(ws, sheet, column, group);
+        ws.Form1.Correlate_with_MS.Checked = false;  // the pattern comes last, once
+        if (!sheet.lines.empty()) form1::Calculate1Click(ws);
+        PutFitting(ws, sheet);
+
         TForm11& f11 = ws.Form11;
-        // The calculation drew with the automatic range; the worksheet's range replaces it.
+        SetQuietly(f11.SpinEdit1, IntToStr(sheet.charge));
+        SetQuietly(f11.SpinEdit2, IntToStr(sheet.threshold));
+        f11.CheckBox1.Checked = sheet.positionLabels;
+        f11.Ion.Text = sheet.ion;
+        f11.FoundMz.Text = sheet.foundMz;
+        f11.Tolerance.Text = sheet.tolerance;
+        f11.Method.Text = sheet.method;
+        f11.ExactLabels.Checked = sheet.exactLabels;
         PutRange(f11, sheet);
-        if (!form11::PatternReady(f11) || sheet.xFrom.kind != WorksheetValue::Number ||
-            sheet.xTo.kind != WorksheetValue::Number)
-            return;
-        // The pattern's own range, from the calculation's automatic redraw.
-        const double autoFrom = f11.dxmin, autoTo = f11.dxmax;
-        const double savedLow = std::min(sheet.xFrom.number, sheet.xTo.number);
-        const double savedHigh = std::max(sheet.xFrom.number, sheet.xTo.number);
-        if (savedHigh <= std::min(autoFrom, autoTo) || savedLow >= std::max(autoFrom, autoTo)) {
-            // Drawn over the saved range the plot would be empty: the element table or the
-            // abundances changed since the worksheet was saved.
-            f11.Edit1.Text = GeneralText(autoFrom);
-            f11.Edit2.Text = GeneralText(autoTo);
-            ws.platform.ShowMessage("The saved m/z range " + CellOfValue(sheet.xFrom) + " to " +
-                                    CellOfValue(sheet.xTo) + " no longer contains the pattern of " +
-                                    f11.Formula.Text + ", which lies between " +
-                                    GeneralText(autoFrom) + " and " + GeneralText(autoTo) +
-                                    ". The plot shows the pattern's own range.");
-            return;
+        ws.Form1.Correlate_with_MS.Checked = sheet.correlate;
+        ws.Form1.FormulaBar.Formula.Text = sheet.formulaBox;
+        if (!(sheet.pattern || sheet.correlate) || sheet.lines.empty()) {
+            // The isotope window would show another worksheet's pattern.
+            f11.Formula.Text.clear();
+            f11.Window.Hide();
         }
-        form11::Button1Click(ws);
+        // The measured list of this worksheet, or none; matched when the pattern is drawn.
+        form11::MeasuredPeaks& m = f11.measured;
+        m = form11::MeasuredPeaks{};
+        m.Tolerance.Text = sheet.matchTolerance;
+        if (sheet.measured) {
+            m.loaded = true;
+            m.source = sheet.measuredSource;
+            for (const auto& [mz, intensity] : sheet.peaks) m.peaks.push_back({mz, intensity});
+            m.reading = "From " + m.source +
+                        ", kept in the worksheet: " + std::to_string(m.peaks.size()) + " peaks.";
+        }
+        form11::UpdateMatch(ws);
+    } catch (...) {
+        before.Restore(ws);
+        throw;
     }
+}
+
+void RestoreIsotopePattern(Workspace& ws, const Worksheet& sheet) {
+    if (!(sheet.pattern || sheet.correlate) || sheet.lines.empty()) return;
+    form1::Mass_SpecClick(ws);
+    TForm11& f11 = ws.Form11;
+    // The calculation drew with the automatic range; the worksheet's range replaces it.
+    PutRange(f11, sheet);
+    if (!form11::PatternReady(f11) || sheet.xFrom.kind != WorksheetValue::Number ||
+        sheet.xTo.kind != WorksheetValue::Number)
+        return;
+    // The pattern's own range, from the calculation's automatic redraw.
+    const double autoFrom = f11.dxmin, autoTo = f11.dxmax;
+    const double savedLow = std::min(sheet.xFrom.number, sheet.xTo.number);
+    const double savedHigh = std::max(sheet.xFrom.number, sheet.xTo.number);
+    if (savedHigh <= std::min(autoFrom, autoTo) || savedLow >= std::max(autoFrom, autoTo)) {
+        // Drawn over the saved range the plot would be empty: the element table or the
+        // abundances changed since the worksheet was saved.
+        f11.Edit1.Text = GeneralText(autoFrom);
+        f11.Edit2.Text = GeneralText(autoTo);
+        ws.platform.ShowMessage("The saved m/z range " + CellOfValue(sheet.xFrom) + " to " +
+                                CellOfValue(sheet.xTo) + " no longer contains the pattern of " +
+                                f11.Formula.Text + ", which lies between " + GeneralText(autoFrom) +
+                                " and " + GeneralText(autoTo) +
+                                ". The plot shows the pattern's own range.");
+        return;
+    }
+    form11::Button1Click(ws);
+}
 
 }  // namespace tess
