@@ -213,7 +213,9 @@ class Unit11 : public Unit {
         // Below it: a measured peak list against the pattern.
         measured_ = new MeasuredPanel(app, central);
         rows->addWidget(measured_);
-        measured_->addActions(file, nullptr);
+        // Above Exit, which stays the last entry of the menu.
+        measured_->addActions(file,
+                              file->actions().isEmpty() ? nullptr : file->actions().constLast());
         win_.adjustSize();
     }
 

@@ -292,7 +292,8 @@ class IsotopeWindowTest : public QObject {
         QMenu* option = win->menuBar()->actions().at(1)->menu();
         QCOMPARE(actionTexts(file),
                  (QStringList{"Save Normal", "Save Special", "Export Picture\u2026",
-                              "Export Table\u2026", "Copy", "Exit"}));
+                              "Export Table\u2026", "Copy", "Paste Peaks", "Open Peaks\u2026", "",
+                              "Exit"}));
         QCOMPARE(actionTexts(option),
                  (QStringList{"ShowMSData", "ShowIsotopes", "ShowWorkingElems", "ShowMSRange"}));
         QCOMPARE(findAction(win, "ShowMSData")->shortcut(), QKeySequence(Qt::Key_F8));
