@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chem/SymmetricEigen.h"
+
 namespace tess::chem {
 
 namespace {
@@ -14,45 +16,6 @@ std::vector<int> FittedLines(const FitProblem& p) {
     for (size_t r = 0; r < p.lines.size(); ++r)
         if (p.lines[r].fitted) out.push_back(static_cast<int>(r));
     return out;
-}
-
-// Eigenvalues and eigenvectors (columns of v) of a small symmetric matrix by Jacobi rotations.
-std::vector<long double> Eigen(Matrix a, Matrix& v) {
-    const size_t n = a.size();
-    v.assign(n, std::vector<long double>(n, 0));
-    for (size_t i = 0; i < n; ++i) v[i][i] = 1;
-    for (int sweep = 0; sweep < 100; ++sweep) {
-        long double off = 0;
-        for (size_t i = 0; i < n; ++i)
-            for (size_t j = i + 1; j < n; ++j) off += a[i][j] * a[i][j];
-        if (off < 1e-38L) break;
-        for (size_t p = 0; p < n; ++p)
-            for (size_t q = p + 1; q < n; ++q) {
-                if (a[p][q] == 0) continue;
-                const long double theta = (a[q][q] - a[p][p]) / (2 * a[p][q]);
-                const long double t =
-                    (theta >= 0 ? 1 : -1) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
-                const long double c = 1 / std::sqrt(t * t + 1), s = t * c;
-                for (size_t k = 0; k < n; ++k) {
-                    const long double akp = a[k][p], akq = a[k][q];
-                    a[k][p] = c * akp - s * akq;
-                    a[k][q] = s * akp + c * akq;
-                }
-                for (size_t k = 0; k < n; ++k) {
-                    const long double apk = a[p][k], aqk = a[q][k];
-                    a[p][k] = c * apk - s * aqk;
-                    a[q][k] = s * apk + c * aqk;
-                }
-                for (size_t k = 0; k < n; ++k) {
-                    const long double vkp = v[k][p], vkq = v[k][q];
-                    v[k][p] = c * vkp - s * vkq;
-                    v[k][q] = s * vkp + c * vkq;
-                }
-            }
-    }
-    std::vector<long double> ev;
-    for (size_t i = 0; i < n; ++i) ev.push_back(a[i][i]);
-    return ev;
 }
 
 // Solves a x = b for a symmetric positive definite a (Cholesky).
@@ -265,7 +228,7 @@ FitResult FitScales(const FitProblem& p) {
                 b[u] = -g[free[u]] / norm[free[u]];
             }
             Matrix vectors;
-            const std::vector<long double> ev = Eigen(a, vectors);
+            const std::vector<long double> ev = SymmetricEigen(a, 1e-38L, &vectors);
             const long double lmax = *std::max_element(ev.begin(), ev.end());
             const size_t imin =
                 static_cast<size_t>(std::min_element(ev.begin(), ev.end()) - ev.begin());

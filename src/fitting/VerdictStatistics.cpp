@@ -19,6 +19,7 @@
 #include <cmath>
 #include <set>
 
+#include "chem/SymmetricEigen.h"
 #include "core/NumberText.h"
 #include "fitting/Verdict.h"
 #include "fitting/VerdictText.h"
@@ -28,38 +29,6 @@ namespace tess::verdict {
 namespace {
 
 using Matrix = std::vector<std::vector<long double>>;
-
-// Eigenvalues of a small symmetric matrix by Jacobi rotations.
-std::vector<long double> Eigenvalues(Matrix a) {
-    const size_t n = a.size();
-    for (int sweep = 0; sweep < 100; ++sweep) {
-        long double off = 0;
-        for (size_t i = 0; i < n; ++i)
-            for (size_t j = i + 1; j < n; ++j) off += a[i][j] * a[i][j];
-        if (off < 1e-36L) break;
-        for (size_t p = 0; p < n; ++p)
-            for (size_t q = p + 1; q < n; ++q) {
-                if (a[p][q] == 0) continue;
-                const long double theta = (a[q][q] - a[p][p]) / (2 * a[p][q]);
-                const long double t =
-                    (theta >= 0 ? 1 : -1) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
-                const long double c = 1 / std::sqrt(t * t + 1), s = t * c;
-                for (size_t k = 0; k < n; ++k) {
-                    const long double akp = a[k][p], akq = a[k][q];
-                    a[k][p] = c * akp - s * akq;
-                    a[k][q] = s * akp + c * akq;
-                }
-                for (size_t k = 0; k < n; ++k) {
-                    const long double apk = a[p][k], aqk = a[q][k];
-                    a[p][k] = c * apk - s * aqk;
-                    a[q][k] = s * apk + c * aqk;
-                }
-            }
-    }
-    std::vector<long double> ev;
-    for (size_t i = 0; i < n; ++i) ev.push_back(a[i][i]);
-    return ev;
-}
 
 // Inverse by Gauss-Jordan elimination with partial pivoting; the matrix is known to be regular.
 Matrix Inverse(Matrix a) {
@@ -215,7 +184,7 @@ Statistics MakeStatistics(const Input& in, const std::vector<long double>& scale
     for (size_t i = 0; i < p; ++i)
         for (size_t j = 0; j < p; ++j)
             for (const auto& row : jac) a[i][j] += row[i] / norm[i] * row[j] / norm[j];
-    const std::vector<long double> ev = Eigenvalues(a);
+    const std::vector<long double> ev = chem::SymmetricEigen(a, 1e-36L);
     const long double lmax = *std::max_element(ev.begin(), ev.end());
     const long double lmin = *std::min_element(ev.begin(), ev.end());
     std::vector<std::string> names;
