@@ -176,7 +176,7 @@ int QtPlatform::Ask(const std::string& text, const std::vector<std::string>& but
 
 void QtPlatform::CopyToClipboard(const Canvas& picture) {
     if (auto* c = dynamic_cast<const QtCanvas*>(&picture))
-        QGuiApplication::clipboard()->setImage(c->image());
+        QGuiApplication::clipboard()->setImage(c->picture());
 }
 
 void QtPlatform::Repaint(int formNumber) {

@@ -163,7 +163,7 @@ void addExportActions(App& app, QMainWindow& window, QMenu* file) {
 // Copy: the picture for an image program and the table for a spreadsheet, in one clipboard entry.
 void QtPlatform::CopyPictureAndText(const Canvas& picture, const std::string& text) {
     auto* data = new QMimeData;
-    if (auto* c = dynamic_cast<const QtCanvas*>(&picture)) data->setImageData(c->image());
+    if (auto* c = dynamic_cast<const QtCanvas*>(&picture)) data->setImageData(c->picture());
     data->setText(toQt(text));
     QGuiApplication::clipboard()->setMimeData(data);
 }

@@ -21,13 +21,34 @@ QPen toQPen(const Pen& pen) {
     return p;
 }
 
+// On a denser screen a one-pixel line is a band one logical pixel wide, its edges on whole
+// logical pixels: centred half a pixel into the row or column that a standard screen paints, so
+// that it covers the same place, only with more device pixels. Its dots are logical pixels too.
+QPen toDenseQPen(const Pen& pen) {
+    QPen p(ToQColor(pen.Colour), std::max(1, pen.Width), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    if (pen.Style == PenStyle::Dot) p.setDashPattern({1, 1});
+    return p;
+}
+
 }  // namespace
 
-QtCanvas::QtCanvas(int width, int height) : image_(width, height, QImage::Format_RGB32) {
+QtCanvas::QtCanvas(int width, int height, double devicePixelRatio)
+    : width_(std::max(1, width)),
+      height_(std::max(1, height)),
+      dpr_(devicePixelRatio > 0 ? devicePixelRatio : 1.0) {
+    freshImage();
+}
+
+void QtCanvas::freshImage() {
+    QImage fresh(static_cast<int>(std::ceil(width_ * dpr_)),
+                 static_cast<int>(std::ceil(height_ * dpr_)), QImage::Format_RGB32);
     // Font sizes are points; 96 pixels per inch is the layout's scale on a standard screen.
-    image_.setDotsPerMeterX(3780);
-    image_.setDotsPerMeterY(3780);
-    image_.fill(Qt::white);
+    fresh.setDotsPerMeterX(3780);
+    fresh.setDotsPerMeterY(3780);
+    fresh.setDevicePixelRatio(dpr_);
+    fresh.fill(Qt::white);
+    image_ = std::move(fresh);
+    drawn_.clear();
 }
 
 QPainter& QtCanvas::painter() {
@@ -53,14 +74,44 @@ void QtCanvas::useFontSize(int size) {
     if (painter_) painter_->setFont(qfont_);
 }
 
-void QtCanvas::resize(int width, int height) {
-    if (width == image_.width() && height == image_.height()) return;
+void QtCanvas::resize(int width, int height, double devicePixelRatio) {
+    width = std::max(1, width);
+    height = std::max(1, height);
+    if (devicePixelRatio <= 0) devicePixelRatio = 1.0;
+    if (width == width_ && height == height_ && devicePixelRatio == dpr_) return;
     finish();
-    QImage fresh(std::max(1, width), std::max(1, height), QImage::Format_RGB32);
-    fresh.setDotsPerMeterX(image_.dotsPerMeterX());
-    fresh.setDotsPerMeterY(image_.dotsPerMeterY());
-    fresh.fill(Qt::white);
-    image_ = std::move(fresh);
+    width_ = width;
+    height_ = height;
+    dpr_ = devicePixelRatio;
+    freshImage();
+}
+
+void QtCanvas::record(Drawn::Kind kind, int x1, int y1, int x2, int y2, const std::string& text) {
+    if (dpr_ == 1.0) return;
+    drawn_.push_back(Drawn{kind, x1, y1, x2, y2, pen, brush, font, text});
+}
+
+QImage QtCanvas::picture() const {
+    if (dpr_ == 1.0) return image();
+    QtCanvas standard(width_, height_, 1.0);
+    for (const Drawn& d : drawn_) {
+        standard.pen = d.pen;
+        standard.brush = d.brush;
+        standard.font = d.font;
+        switch (d.kind) {
+            case Drawn::Rect:
+                standard.Rectangle(d.x1, d.y1, d.x2, d.y2);
+                break;
+            case Drawn::Line:
+                standard.MoveTo(d.x1, d.y1);
+                standard.LineTo(d.x2, d.y2);
+                break;
+            case Drawn::Text:
+                standard.TextOut(d.x1, d.y1, d.text);
+                break;
+        }
+    }
+    return standard.image();
 }
 
 void QtCanvas::Rectangle(int x1, int y1, int x2, int y2) {
@@ -69,22 +120,30 @@ void QtCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     // outermost pixels. Far corners are clipped in 64 bits, where they cannot overflow.
     long long l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2),
               b = std::max(y1, y2);
+    // A rectangle over the whole picture hides everything drawn before it.
+    if (l <= 0 && t <= 0 && r >= width_ && b >= height_) drawn_.clear();
+    record(Drawn::Rect, x1, y1, x2, y2);
     if (r - l < 1 || b - t < 1) return;
     const long long m = static_cast<long long>(kClipMargin);
     l = std::max(l, -m);
     t = std::max(t, -m);
-    r = std::min(r, static_cast<long long>(image_.width()) + m);
-    b = std::min(b, static_cast<long long>(image_.height()) + m);
+    r = std::min(r, static_cast<long long>(width_) + m);
+    b = std::min(b, static_cast<long long>(height_) + m);
     if (r <= l || b <= t) return;
     QPainter& p = painter();
     const QRect rect(static_cast<int>(l), static_cast<int>(t), static_cast<int>(r - l),
                      static_cast<int>(b - t));
     p.fillRect(rect, ToQColor(brush.Colour));
-    QPen outline = toQPen(pen);
-    outline.setCapStyle(Qt::SquareCap);
-    p.setPen(outline);
     p.setBrush(Qt::NoBrush);
-    p.drawRect(rect.adjusted(0, 0, -1, -1));
+    if (dpr_ == 1.0) {
+        QPen outline = toQPen(pen);
+        outline.setCapStyle(Qt::SquareCap);
+        p.setPen(outline);
+        p.drawRect(rect.adjusted(0, 0, -1, -1));
+    } else {
+        p.setPen(toDenseQPen(pen));
+        p.drawRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
 }
 
 void QtCanvas::MoveTo(int x, int y) {
@@ -93,6 +152,7 @@ void QtCanvas::MoveTo(int x, int y) {
 }
 
 void QtCanvas::LineTo(int x, int y) {
+    record(Drawn::Line, penX_, penY_, x, y);
     double x0 = penX_, y0 = penY_, x1 = x, y1 = y;
     penX_ = x;
     penY_ = y;
@@ -109,13 +169,24 @@ void QtCanvas::LineTo(int x, int y) {
         x0 += 1;
         x1 += 1;
     }
-    if (!ClipSegment(x0, y0, x1, y1, image_.width(), image_.height())) return;
+    const bool dense = dpr_ != 1.0;
+    if (dense && pen.Width <= 1) {
+        if (vertical) {
+            x0 += 0.5;
+            x1 += 0.5;
+        } else {
+            y0 += 0.5;
+            y1 += 0.5;
+        }
+    }
+    if (!ClipSegment(x0, y0, x1, y1, width_, height_)) return;
     QPainter& p = painter();
-    p.setPen(toQPen(pen));
+    p.setPen(dense ? toDenseQPen(pen) : toQPen(pen));
     p.drawLine(QPointF(x0, y0), QPointF(x1, y1));
 }
 
 void QtCanvas::TextOut(int x, int y, const std::string& text) {
+    record(Drawn::Text, x, y, 0, 0, text);
     useFontSize(font.Size);
     const QString s = toQt(text);
     auto known = widths_.find(text);
@@ -125,11 +196,10 @@ void QtCanvas::TextOut(int x, int y, const std::string& text) {
     }
     const long long w = known->second, h = metrics_->height();
     // Wholly outside the picture: nothing to paint.
-    if (x >= image_.width() || y >= image_.height() || x + w <= 0 || y + h <= 0) return;
+    if (x >= width_ || y >= height_ || x + w <= 0 || y + h <= 0) return;
     // A label that would run past the right or bottom edge ends just inside it instead: the upper x
     // limit's label in a small window, the position label of a peak near the frame's end.
-    const QPoint at =
-        textInside(x, y, static_cast<int>(w), static_cast<int>(h), image_.width(), image_.height());
+    const QPoint at = textInside(x, y, static_cast<int>(w), static_cast<int>(h), width_, height_);
     x = at.x();
     y = at.y();
     QPainter& p = painter();

@@ -2,6 +2,10 @@
 // The spectrum's drawing surface in the program: a QImage painted with QPainter, with the
 // semantics the plot is written for: a line leaves its end point unpainted, text sits on an opaque
 // box of the brush colour, font sizes are points at 96 pixels per inch.
+//
+// Coordinates are the window's (logical) pixels whatever the screen's density: the image holds
+// devicePixelRatio device pixels per logical pixel, so that a 200 % screen shows sharp lines and
+// text, while the plot's geometry, Width() and Height() stay those of a standard screen.
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
@@ -10,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/Canvas.h"
 
@@ -17,21 +22,28 @@ namespace tess::ui {
 
 class QtCanvas : public Canvas {
   public:
-    QtCanvas(int width, int height);
-    int Width() const override { return image_.width(); }
-    int Height() const override { return image_.height(); }
+    QtCanvas(int width, int height, double devicePixelRatio = 1.0);
+    int Width() const override { return width_; }
+    int Height() const override { return height_; }
     void Rectangle(int x1, int y1, int x2, int y2) override;
     void MoveTo(int x, int y) override;
     void LineTo(int x, int y) override;
     void TextOut(int x, int y, const std::string& text) override;
 
-    // The picture as painted so far (the painting of a redraw ends here).
+    // The picture as painted so far (the painting of a redraw ends here), in device pixels and
+    // marked with its device pixel ratio: for the window.
     const QImage& image() const {
         finish();
         return image_;
     }
-    // A new white picture of another size, for a window the user enlarged; the plot redraws on it.
-    void resize(int width, int height);
+    // The same picture at one pixel per logical pixel (Width() x Height()), as a standard screen
+    // shows it: for the clipboard, whose bitmap keeps the window picture's size on every screen.
+    QImage picture() const;
+    double devicePixelRatio() const { return dpr_; }
+    // A new white picture of another size or density, for a window the user enlarged or moved to
+    // another screen; the plot redraws on it.
+    void resize(int width, int height) { resize(width, height, dpr_); }
+    void resize(int width, int height, double devicePixelRatio);
     // Counts the clearings of the picture: every redraw starts with one.
     unsigned long long revision() const { return revision_; }
 
@@ -43,7 +55,23 @@ class QtCanvas : public Canvas {
     // The labels' font at the canvas's font size, and the widths of the texts set in it: a redraw
     // lays out the same few hundred labels as the one before it.
     void useFontSize(int size);
+    void freshImage();
 
+    // Above one device pixel per pixel the drawing is kept since the last clearing of the whole
+    // picture, so that picture() paints it again at one pixel per pixel: the same pixels as on a
+    // standard screen, where scaling the dense image down would blur them.
+    struct Drawn {
+        enum Kind { Rect, Line, Text } kind;
+        int x1, y1, x2, y2;
+        Pen pen;
+        Brush brush;
+        Font font;
+        std::string text;
+    };
+    void record(Drawn::Kind kind, int x1, int y1, int x2, int y2, const std::string& text = {});
+
+    int width_, height_;
+    double dpr_;
     QImage image_;
     mutable std::unique_ptr<QPainter> painter_;
     int fontSize_ = -1;
@@ -52,6 +80,7 @@ class QtCanvas : public Canvas {
     std::unordered_map<std::string, int> widths_;
     int penX_ = 0, penY_ = 0;
     unsigned long long revision_ = 0;
+    std::vector<Drawn> drawn_;
 };
 
 }  // namespace tess::ui

@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "Anchors.h"
@@ -27,8 +28,8 @@ namespace tess::ui {
 namespace {
 
 // Image1: shows the spectrum canvas's picture as it stands; the picture stays between redraws.
-// When the window grows the picture takes the new size and the plot is drawn again on it, with
-// the range it showed.
+// When the window grows, or moves to a screen of another density, the picture takes the new size
+// or density and the plot is drawn again on it, with the range it showed.
 class ImageView : public QWidget {
   public:
     ImageView(App& app, QtCanvas& canvas, QWidget* parent)
@@ -38,16 +39,27 @@ class ImageView : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent*) override {
+        // The window reached a screen of another density: drawn again once this paint is over.
+        if (devicePixelRatioF() != canvas_.devicePixelRatio() && !refitQueued_) {
+            refitQueued_ = true;
+            QTimer::singleShot(0, this, [this] {
+                refitQueued_ = false;
+                fit();
+            });
+        }
         QPainter p(this);
         p.fillRect(rect(), Qt::white);
         p.drawImage(0, 0, canvas_.image());
     }
     void resizeEvent(QResizeEvent*) override { fit(); }
+    void showEvent(QShowEvent*) override { fit(); }
 
   private:
     void fit() {
-        if (size() == canvas_.image().size()) return;
-        canvas_.resize(width(), height());
+        const double dpr = devicePixelRatioF();
+        if (size() == QSize(canvas_.Width(), canvas_.Height()) && dpr == canvas_.devicePixelRatio())
+            return;
+        canvas_.resize(width(), height(), dpr);
         // Not a command of the user's: a range that cannot be drawn (equal limits) was reported
         // when it was entered, and the picture then stays blank instead of saying so again.
         try {
@@ -59,6 +71,7 @@ class ImageView : public QWidget {
 
     App& app_;
     QtCanvas& canvas_;
+    bool refitQueued_ = false;
 };
 
 QLabel* colouredLabel(const QString& text, const QString& colour, QWidget* parent, int left,

@@ -166,6 +166,139 @@ class IsotopeWindowTest : public QObject {
         QVERIFY2(rows >= 12 && rows <= 22, qPrintable(QString::number(rows)));
     }
 
+    // On a 200 % screen the canvas keeps the standard screen's geometry and paints every one of
+    // its pixels as a 2 x 2 block of the colour a standard screen gives it: lines in each
+    // direction with their end point left out, dots, outlines and far-off points in their place.
+    void denseCanvasPaintsTheStandardPixelsAsBlocks_data() {
+        QTest::addColumn<int>("drawing");
+        QTest::newRow("line right") << 0;
+        QTest::newRow("line left") << 1;
+        QTest::newRow("stick up") << 2;
+        QTest::newRow("line down") << 3;
+        QTest::newRow("dotted up") << 4;
+        QTest::newRow("dotted right") << 5;
+        QTest::newRow("outlined rectangle") << 6;
+        QTest::newRow("one-pixel rectangle") << 7;
+        QTest::newRow("far-off points") << 8;
+        QTest::newRow("along the edges") << 9;
+    }
+    void denseCanvasPaintsTheStandardPixelsAsBlocks() {
+        QFETCH(int, drawing);
+        auto draw = [drawing](Canvas& c) {
+            auto line = [&c](int x0, int y0, int x1, int y1) {
+                c.MoveTo(x0, y0);
+                c.LineTo(x1, y1);
+            };
+            c.pen.Colour = drawing == 4 || drawing == 5 ? kBlue : kBlack;
+            if (drawing == 4 || drawing == 5) c.pen.Style = PenStyle::Dot;
+            c.brush.Colour = kRed;
+            switch (drawing) {
+                case 0:
+                    line(2, 5, 30, 5);
+                    break;
+                case 1:
+                    line(30, 7, 2, 7);
+                    break;
+                case 2:
+                    line(20, 27, 20, 3);
+                    break;
+                case 3:
+                    line(11, 3, 11, 27);
+                    break;
+                case 4:
+                    line(10, 28, 10, 3);
+                    break;
+                case 5:
+                    line(3, 9, 36, 9);
+                    break;
+                case 6:
+                    c.Rectangle(35, 25, 5, 5);
+                    break;
+                case 7:
+                    c.Rectangle(8, 8, 9, 9);
+                    break;
+                case 8:
+                    line(-1000000000, 10, 1000000000, 10);
+                    line(5, -1000000000, 5, 1000000000);
+                    c.Rectangle(-1000000000, -1000000000, 30, 1000000000);
+                    break;
+                case 9:
+                    line(0, 0, 40, 0);
+                    line(39, 30, 39, 0);
+                    line(40, 29, 0, 29);
+                    line(0, 0, 0, 30);
+                    break;
+            }
+        };
+        QtCanvas standard(40, 30);
+        QtCanvas dense(40, 30, 2.0);
+        draw(standard);
+        draw(dense);
+        QCOMPARE(dense.Width(), 40);
+        QCOMPARE(dense.Height(), 30);
+        const QImage& s = standard.image();
+        const QImage& d = dense.image();
+        QCOMPARE(d.size(), QSize(80, 60));
+        QCOMPARE(d.devicePixelRatio(), 2.0);
+        QVERIFY(countColour(s, s.rect(), kWhitePixel) < 40 * 30);  // something was drawn
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                for (int k = 0; k < 4; ++k)
+                    QVERIFY2(d.pixel(2 * x + k % 2, 2 * y + k / 2) == s.pixel(x, y),
+                             qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+        // The clipboard's picture is the standard screen's, pixel for pixel.
+        QCOMPARE(dense.picture(), s);
+    }
+
+    // The worked example at 200 %: the window's picture has twice the pixels each way, the
+    // frame and the sticks in the places of the standard picture, the labels set at the denser
+    // resolution (more distinct ink pixels than the standard picture's labels scaled up), and
+    // the clipboard gets the standard picture itself, also after the window was resized.
+    void workedExampleOnADenseScreen() {
+        PaintingPlatform standardPlatform;
+        testing::TempDir dir1;
+        Workspace standardWs(standardPlatform, dir1.path());
+        fillWorkedExample(standardWs);
+        form11::Spectrum1Click(standardWs);
+        const QImage standard = standardPlatform.qtCanvas.image();
+
+        PaintingPlatform platform;
+        platform.qtCanvas.resize(1116, 585, 2.0);
+        testing::TempDir dir2;
+        Workspace ws(platform, dir2.path());
+        fillWorkedExample(ws);
+        form11::Spectrum1Click(ws);
+        const QImage dense = platform.qtCanvas.image();
+        QCOMPARE(dense.size(), QSize(2232, 1170));
+        for (QPoint p : {QPoint(57, 557), QPoint(57, 6), QPoint(1100, 6), QPoint(1100, 557),
+                         QPoint(600, 6), QPoint(1101, 300), QPoint(56, 300), QPoint(405, 556),
+                         QPoint(405, 99), QPoint(405, 90), QPoint(753, 252), QPoint(753, 230)})
+            for (int k = 0; k < 4; ++k)
+                QCOMPARE(dense.pixel(2 * p.x() + k % 2, 2 * p.y() + k / 2), standard.pixel(p));
+        // The title from (68, 10) is set at the dense resolution, not a standard picture scaled
+        // up: many of its 2 x 2 blocks hold more than one colour.
+        int mixed = 0;
+        for (int y = 10; y < 30; ++y)
+            for (int x = 68; x < 188; ++x) {
+                const QRgb first = dense.pixel(2 * x, 2 * y);
+                mixed += dense.pixel(2 * x + 1, 2 * y) != first ||
+                         dense.pixel(2 * x, 2 * y + 1) != first ||
+                         dense.pixel(2 * x + 1, 2 * y + 1) != first;
+            }
+        QVERIFY2(mixed > 50, qPrintable(QString::number(mixed)));
+        QVERIFY(countInk(dense, QRect(136, 20, 240, 40), kBlackPixel) > 40);
+        QCOMPARE(platform.qtCanvas.picture(), standard);
+
+        // Another size and density: drawn again, the picture as on a standard screen.
+        platform.qtCanvas.resize(900, 500, 1.5);
+        form11::Spectrum1Click(ws, RangeMode{true, false, false});
+        QCOMPARE(platform.qtCanvas.image().size(), QSize(1350, 750));
+        QtCanvas& s = standardPlatform.qtCanvas;
+        s.resize(900, 500);
+        form11::Spectrum1Click(standardWs, RangeMode{true, false, false});
+        QCOMPARE(platform.qtCanvas.picture(), s.image());
+    }
+
     void workedExampleOnTheLaidOutImage() {
         PaintingPlatform platform;
         testing::TempDir dir;

@@ -1,0 +1,97 @@
+// The isotope window on a 200 % screen: the plot is painted with two device pixels per pixel of
+// the window, while its geometry, the clipboard's bitmap and the exported pictures keep the sizes
+// of a standard screen.
+#include <QApplication>
+#include <QClipboard>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QtTest>
+
+#include "Binding.h"
+#include "ExportDialogs.h"
+#include "Locale.h"
+#include "QtCanvas.h"
+#include "Recording.h"
+#include "isotopes/Plot.h"
+
+using namespace tess;
+
+class DenseScreenTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() { tess::testing::UsePointDecimals(); }
+
+    void plotIsPaintedAtTheScreensDensity() {
+        QCOMPARE(qApp->devicePixelRatio(), 2.0);
+        testing::TempDir dir;
+        ui::App app(dir.path());
+        TForm11& f = app.ws.Form11;
+        f.mz = 71;
+        f.lz = 4;
+        f.mc.assign(84, 0.0);
+        f.mc[71] = 100.0;
+        f.mc[73] = 200.0 / 3;
+        f.mc[75] = 100.0 / 9;
+        f.wcal = 72.0;
+        app.ws.fw = 71.0;
+        f.Formula.Text = "Cl2";
+        app.runCommand([&] {
+            form11::Spectrum1Click(app.ws);
+            f.Window.Show();
+        });
+        auto* win = static_cast<QMainWindow*>(app.window(11));
+        QWidget* image = win->findChild<QWidget*>(QStringLiteral("Image1"));
+        QVERIFY(image->isVisible());
+        const ui::QtCanvas& canvas = app.platform.spectrumCanvas();
+        QCOMPARE(image->devicePixelRatioF(), 2.0);
+        QCOMPARE(canvas.devicePixelRatio(), 2.0);
+        QCOMPARE(QSize(canvas.Width(), canvas.Height()), image->size());
+        QCOMPARE(canvas.image().size(), 2 * image->size());
+        // The window shows the dense picture pixel for pixel.
+        QCOMPARE(image->grab().toImage().convertToFormat(QImage::Format_RGB32), canvas.image());
+
+        // Copy: the bitmap at the window picture's size, as a standard screen shows it.
+        win->findChild<QAction*>(QStringLiteral("Copy"))->trigger();
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data->hasImage());
+        const QImage copied =
+            qvariant_cast<QImage>(data->imageData()).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(copied.size(), image->size());
+        ui::QtCanvas standard(canvas.Width(), canvas.Height());
+        testing::TempDir dir2;
+        struct Painting : testing::RecordingPlatform {
+            explicit Painting(Canvas& c) : c_(c) {}
+            Canvas& SpectrumCanvas() override { return c_; }
+            Canvas& c_;
+        } platform(standard);
+        Workspace ws(platform, dir2.path());
+        ws.Form11.mz = f.mz;
+        ws.Form11.lz = f.lz;
+        ws.Form11.mc = f.mc;
+        ws.Form11.wcal = f.wcal;
+        ws.Form11.Formula.Text = f.Formula.Text;
+        ws.fw = app.ws.fw;
+        form11::Spectrum1Click(ws);
+        QCOMPARE(copied, standard.image());
+
+        // An exported PNG keeps its chosen width in pixels at 96 per inch.
+        ui::exportHooks().picture = [&]() -> std::optional<ui::PictureRequest> {
+            return ui::PictureRequest{dir.file("p.png"), ui::PictureRequest::Png, 800, 96};
+        };
+        win->findChild<QAction*>(QStringLiteral("ExportPicture"))->trigger();
+        QImage png;
+        QVERIFY(png.loadFromData(QByteArray::fromStdString(dir.read("p.png")), "PNG"));
+        QCOMPARE(png.width(), 800);
+    }
+};
+
+int main(int argc, char** argv) {
+    // Before the application exists: every screen counts two device pixels per pixel.
+    qputenv("QT_SCALE_FACTOR", "2");
+    QApplication app(argc, argv);
+    DenseScreenTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "DenseScreenTest.moc"
