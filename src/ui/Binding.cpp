@@ -511,7 +511,12 @@ EditView::EditView(EditBox& model, QWidget* parent, int left, int top, int width
 
 void EditView::refresh() {
     const QString t = toQt(model_.Text);
-    if (text() != t) setText(t);
+    if (text() != t) {
+        setText(t);
+        // A number too long for its box shows its leading digits, not its last ones ("139.3333",
+        // not "3333333"), unless the user is typing in it.
+        if (!hasFocus()) setCursorPosition(0);
+    }
     setVisible(model_.Visible);
 }
 

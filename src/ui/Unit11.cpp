@@ -120,14 +120,16 @@ class Unit11 : public Unit {
         // The canvas is made at the laid-out size scaled to the screen, which the widget matches.
         image_->setGeometry(L(68), L(16), canvas.Width(), canvas.Height());
 
-        edit1_ = edit(f.Edit1, panel1, "Edit1", 66, 604, 62);
-        edit2_ = edit(f.Edit2, panel1, "Edit2", 1122, 604, 63);
+        // The range boxes are wider than laid out (62 and 63), reaching to the left edge and left
+        // of their buttons, so that a limit such as 282.56 or 1234.5625 shows whole.
+        edit1_ = edit(f.Edit1, panel1, "Edit1", 3, 604, 125);
+        edit2_ = edit(f.Edit2, panel1, "Edit2", 1060, 604, 125);
         edit3_ = edit(f.Edit3, panel1, "Edit3", 3, 503, 56);
         edit4_ = edit(f.Edit4, panel1, "Edit4", 3, 10, 56);
         button(panel1, "Button1", "Apply", 134, 604, [this] { form11::Button1Click(app_.ws); });
         button(panel1, "Button3", "Reset", 187, 603, [this] { form11::Button3Click(app_.ws); });
-        button(panel1, "Button4", "Reset", 1026, 604, [this] { form11::Button4Click(app_.ws); });
-        button(panel1, "Button2", "Apply", 1074, 604, [this] { form11::Button1Click(app_.ws); });
+        button(panel1, "Button4", "Reset", 964, 604, [this] { form11::Button4Click(app_.ws); });
+        button(panel1, "Button2", "Apply", 1012, 604, [this] { form11::Button1Click(app_.ws); });
 
         // The hidden tables lie over the picture; the raw pattern may have hundreds of thousands
         // of rows, so it is a view over the grid, never a copy.
