@@ -1,6 +1,7 @@
 #include "Anchors.h"
 
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace tess::ui {
@@ -51,17 +52,24 @@ QSize AnchorLayout::sizeHint() const {
 
 QSize AnchorLayout::shrink() const {
     // A widget that stretches by the share g of the extra size shrinks by g times the missing
-    // size; it keeps half of its described extent.
+    // size; it keeps half of its described extent, and never goes below its own smallest size (a
+    // panel laid out by a layout of this kind keeps the half of its plot, with the buttons under
+    // it in view).
     double dx = 0, dy = 0;
     bool anyX = false, anyY = false;
     for (const Entry& e : items_) {
+        const QSize least = e.item->minimumSize();
         if (e.grow.growX > 0) {
-            const double d = e.design.width() / (2 * e.grow.growX);
+            const double d = std::min(e.design.width() / 2.0,
+                                      std::max(0.0, 1.0 * (e.design.width() - least.width()))) /
+                             e.grow.growX;
             dx = anyX ? std::min(dx, d) : d;
             anyX = true;
         }
         if (e.grow.growY > 0) {
-            const double d = e.design.height() / (2 * e.grow.growY);
+            const double d = std::min(e.design.height() / 2.0,
+                                      std::max(0.0, 1.0 * (e.design.height() - least.height()))) /
+                             e.grow.growY;
             dy = anyY ? std::min(dy, d) : d;
             anyY = true;
         }

@@ -26,6 +26,13 @@ void QtPlatform::CopyText(const std::string& text) {
     QGuiApplication::clipboard()->setText(toQt(text));
 }
 
+namespace {
+// The panel's height, laid out: a row of buttons and a sentence; with a list, also what was read
+// and the per-peak table beside them.
+constexpr int kEmptyHeight = 62;
+constexpr int kFullHeight = 132;
+}  // namespace
+
 struct MeasuredPanel::Parts {
     EditView* tolerance = nullptr;
     QLabel* sentence = nullptr;
@@ -40,8 +47,9 @@ MeasuredPanel::MeasuredPanel(App& app, QWidget* parent)
     : QWidget(parent), app_(app), parts_(new Parts) {
     setObjectName(QStringLiteral("MeasuredPanel"));
     form11::MeasuredPeaks& m = app.ws.Form11.measured;
-    setMinimumHeight(L(132));
-    setMaximumHeight(L(132));
+    // One row until a list is read: the plot keeps the room of the per-peak table that is not
+    // there (on a small screen it is what lets the whole window fit).
+    setFixedHeight(L(kEmptyHeight));
 
     auto button = [this](const char* name, const QString& caption, int left, int width,
                          std::function<void()> handler) {
@@ -125,6 +133,10 @@ void MeasuredPanel::refresh() {
     const QString reading =
         toQt(m.reading + (m.matched ? " Calculated: " + m.calculatedFrom + "." : std::string()));
     if (parts_->reading->text() != reading) parts_->reading->setText(reading);
+    const bool more = m.loaded || m.matched || !reading.isEmpty();
+    const int height = L(more ? kFullHeight : kEmptyHeight);
+    if (minimumHeight() != height || maximumHeight() != height) setFixedHeight(height);
+    parts_->reading->setVisible(more);
     parts_->table->setVisible(m.matched);
     if (m.matched) parts_->table->refresh();
     parts_->copy->setEnabled(m.loaded);
