@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QtTest>
 
+#include "Anchors.h"
 #include "Binding.h"
 #include "ExportDialogs.h"
 #include "Locale.h"
@@ -83,6 +84,35 @@ class DenseScreenTest : public QObject {
         QImage png;
         QVERIFY(png.loadFromData(QByteArray::fromStdString(dir.read("p.png")), "PNG"));
         QCOMPARE(png.width(), 800);
+    }
+
+    // A window too large for its screen shrinks its plot, never below what a panel laid out
+    // inside it needs: the buttons under the plot stay above the panel below it.
+    void panelInsideAShrunkWindowKeepsItsButtons() {
+        QWidget window;
+        auto* panel = new QWidget(&window);
+        panel->setGeometry(0, 0, 400, 200);
+        auto* lower = new QWidget(&window);
+        lower->setGeometry(0, 200, 400, 100);
+        auto* plot = new QWidget(panel);
+        plot->setGeometry(10, 5, 380, 150);
+        auto* button = new QWidget(panel);
+        button->setGeometry(10, 160, 60, 30);
+        auto* inner = new ui::AnchorLayout(panel, QSize(400, 200));
+        inner->add(plot, ui::kFill);
+        inner->add(button, ui::kBottom);
+        auto* outer = new ui::AnchorLayout(&window, QSize(400, 300));
+        outer->add(panel, ui::kFill);
+        outer->add(lower, {0, 1, 1, 0});
+        QCOMPARE(outer->minimumSize(), QSize(400 - 190, 300 - 75));
+        window.resize(outer->minimumSize());
+        outer->activate();
+        inner->activate();
+        QCOMPARE(panel->height(), 125);
+        QCOMPARE(plot->height(), 75);  // half of its described height
+        QCOMPARE(button->geometry().bottom() + 1, 115);
+        QVERIFY(button->geometry().bottom() < panel->height());
+        QCOMPARE(lower->y(), panel->height());
     }
 };
 

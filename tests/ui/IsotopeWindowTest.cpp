@@ -3,6 +3,7 @@
 // spin edits and menus steer the plot, the hidden tables and the saves.
 #include <QApplication>
 #include <QClipboard>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -339,6 +340,43 @@ class IsotopeWindowTest : public QObject {
         // Red is only in the average label.
         QCOMPARE(countInk(img, img.rect(), kRedPixel),
                  countInk(img, QRect(584, 38, 60, 20), kRedPixel));
+    }
+
+    // The measured-peaks row is one line until a list is read; then it makes room for what was
+    // read and the per-peak table, and Clear gives the room back to the plot.
+    void measuredRowGrowsWithAList() {
+        testing::TempDir dir;
+        ui::App app(dir.path());
+        app.platform.messageHook = [](const std::string&) {};
+        fillWorkedExample(app.ws);
+        app.ws.Form11.Formula.Text = "Cl2";
+        app.runCommand([&] {
+            form11::Spectrum1Click(app.ws);
+            app.ws.Form11.Window.Show();
+        });
+        auto* win = static_cast<QMainWindow*>(app.window(11));
+        QWidget* panel = win->findChild<QWidget*>(QStringLiteral("MeasuredPanel"));
+        QWidget* table = win->findChild<QWidget*>(QStringLiteral("MatchTable"));
+        QWidget* image = win->findChild<QWidget*>(QStringLiteral("Image1"));
+        QCOMPARE(panel->height(), ui::L(62));
+        QVERIFY(!table->isVisible());
+        const int plotHeight = image->height();
+
+        QGuiApplication::clipboard()->setText(QStringLiteral("70 100\n72 65\n"));
+        win->findChild<QPushButton*>(QStringLiteral("PastePeaks"))->click();
+        QVERIFY(app.ws.Form11.measured.loaded);
+        QCoreApplication::sendPostedEvents();
+        win->layout()->activate();
+        QCOMPARE(panel->height(), ui::L(132));
+        QVERIFY(table->isVisible());
+        QVERIFY(table->geometry().bottom() < panel->height());
+
+        win->findChild<QPushButton*>(QStringLiteral("ClearPeaks"))->click();
+        QCoreApplication::sendPostedEvents();
+        win->layout()->activate();
+        QCOMPARE(panel->height(), ui::L(62));
+        QVERIFY(!table->isVisible());
+        QCOMPARE(image->height(), plotHeight);
     }
 
     void upperLimitLabelFitsThePicture() {
