@@ -1,12 +1,14 @@
 #include "GridView.h"
 
 #include <QColor>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "Binding.h"
+#include "Palette.h"
 #include "Text.h"
 
 namespace tess::ui {
@@ -39,7 +41,11 @@ QVariant CellGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_ || index.column() >= cols_) return {};
     const int row = index.row() + fixedRows_;
     const bool hinted = row == hintRow_ && grid_.text(index.column() + fixedCols_, row).empty();
-    if (role == Qt::ForegroundRole && hinted) return QColor(0x60, 0x60, 0x60);
+    // A hint is grey, light enough to tell from the cells' own texts and dark (or, in a dark
+    // palette, light) enough to read.
+    if (role == Qt::ForegroundRole && hinted)
+        return ReadableOn(QColor(0x60, 0x60, 0x60),
+                          QGuiApplication::palette().color(QPalette::Base));
     if (role != Qt::DisplayRole) return {};
     if (hinted) return hint_;
     return toQt(grid_.text(index.column() + fixedCols_, row));

@@ -80,6 +80,23 @@ std::vector<Finding> lowContrast(ui::App& app) {
                       t->objectName());
                 check(t, t->palette().color(QPalette::HighlightedText),
                       t->palette().color(QPalette::Highlight), t->objectName() + " selected");
+                // Cells with colours of their own: hints, marked deviations.
+                const QAbstractItemModel* model = t->model();
+                for (int r = 0; model && r < std::min(model->rowCount(), 200); ++r)
+                    for (int c = 0; c < std::min(model->columnCount(), 200); ++c) {
+                        const QModelIndex i = model->index(r, c);
+                        const QVariant fg = i.data(Qt::ForegroundRole);
+                        if (!fg.isValid()) continue;
+                        const QVariant bg = i.data(Qt::BackgroundRole);
+                        const auto colour = [](const QVariant& v) {
+                            return v.metaType().id() == QMetaType::QColor
+                                       ? v.value<QColor>()
+                                       : v.value<QBrush>().color();
+                        };
+                        check(t, colour(fg),
+                              bg.isValid() ? colour(bg) : t->palette().color(QPalette::Base),
+                              t->objectName() + " " + i.data().toString());
+                    }
             } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
                 check(g, g->palette().color(QPalette::WindowText), backgroundOf(g), g->title());
             }
