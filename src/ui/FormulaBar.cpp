@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "Binding.h"
+#include "Palette.h"
 #include "Text.h"
 #include "composition/TypedFormula.h"
 
@@ -140,36 +141,46 @@ void FormulaBar::showMessage() {
     const bool stale = bar.error.empty() && !bar.history.empty() &&
                        bar.Formula.Text == bar.history.back() && !bar.builtLines.empty() &&
                        !form1::FormulaDescribesLines(app_.ws);
-    box_->setStyleSheet(stale ? QStringLiteral("QLineEdit#FormulaBox { color: gray; }")
-                              : QString());
+    // The colours of the messages, made to read on the window in either palette (the red of an
+    // error on dark grey is too dark to read, the grey of a stale formula too faint on white).
+    const QColor window = message_->palette().color(QPalette::Window);
+    const QString red = ReadableOn(QColor(0xc0, 0, 0), window).name();
+    const QString brown = ReadableOn(QColor(0x8a, 0x5a, 0), window).name();
+    const QString grey = ReadableOn(QColor(0x80, 0x80, 0x80), window).name();
+    box_->setStyleSheet(
+        stale ? QStringLiteral("QLineEdit#FormulaBox { color: %1; }")
+                    .arg(ReadableOn(QColor(0x80, 0x80, 0x80), box_->palette().color(QPalette::Base))
+                             .name())
+              : QString());
     if (!bar.error.empty()) {
         // The formula as typed with a caret under the place, in a fixed-width font.
         const QString formula = toQt(bar.history.empty() ? bar.Formula.Text : bar.history.back());
         const int at = std::max(0, bar.errorPosition - 1);
         const QString shown = formula.left(std::min<int>(formula.size(), 120));
-        html += QStringLiteral("<span style=\"color:#c00000\"><b>") + escaped(bar.error) +
+        html += QStringLiteral("<span style=\"color:%1\"><b>").arg(red) + escaped(bar.error) +
                 QStringLiteral("</b></span>");
         if (at <= shown.size())
-            html += QStringLiteral("<pre style=\"margin:0; color:#c00000; font-family:'%1'\">")
-                        .arg(QFontDatabase::systemFont(QFontDatabase::FixedFont).family()) +
+            html += QStringLiteral("<pre style=\"margin:0; color:%1; font-family:'%2'\">")
+                        .arg(red, QFontDatabase::systemFont(QFontDatabase::FixedFont).family()) +
                     shown.toHtmlEscaped() + QStringLiteral("\n") + QString(at, QLatin1Char(' ')) +
                     QStringLiteral("^</pre>");
         if (!bar.errorNote.empty())
-            html += QStringLiteral("<span style=\"color:#c00000\">") +
+            html += QStringLiteral("<span style=\"color:%1\">").arg(red) +
                     escaped(bar.errorNote).replace(QStringLiteral("\n"), QStringLiteral("<br>")) +
                     QStringLiteral("</span>");
         if (box_->text() == formula && at < box_->text().size()) box_->setSelection(at, 1);
     } else {
         for (const std::string& w : bar.warnings)
             html += (html.isEmpty() ? QString() : QStringLiteral("<br>")) +
-                    QStringLiteral("<span style=\"color:#8a5a00\">Note: ") + escaped(w) +
+                    QStringLiteral("<span style=\"color:%1\">Note: ").arg(brown) + escaped(w) +
                     QStringLiteral("</span>");
         if (stale)
             html += (html.isEmpty() ? QString() : QStringLiteral("<br>")) +
                     QStringLiteral(
-                        "<span style=\"color:gray\">The formula lines were changed "
+                        "<span style=\"color:%1\">The formula lines were changed "
                         "after this formula built them; the Hill formula beside "
-                        "describes them now.</span>");
+                        "describes them now.</span>")
+                        .arg(grey);
     }
     if (message_->text() != html) message_->setText(html);
     message_->setVisible(!html.isEmpty());

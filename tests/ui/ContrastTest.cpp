@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QtTest>
 
@@ -16,6 +17,7 @@
 #include "LibrarySession.h"
 #include "Locale.h"
 #include "Palette.h"
+#include "composition/Calculate.h"
 #include "composition/HandOff.h"
 #include "composition/TypedFormula.h"
 #include "fitting/Fitting.h"
@@ -145,6 +147,61 @@ class ContrastTest : public QObject {
             for (const Finding& f : low)
                 lines << QStringLiteral("%1: %2").arg(f.ratio).arg(f.where);
             QVERIFY2(low.empty(), qPrintable(lines.join('\n')));
+        }
+        QApplication::setPalette(original);
+    }
+
+    // The formula box's messages are coloured in their text (an error red, a note brown, a
+    // stale formula grey): every colour reads on the window in both palettes.
+    void formulaMessagesRead_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void formulaMessagesRead() {
+        QFETCH(bool, dark);
+        const QPalette original = QApplication::palette();
+        QPalette palette = dark ? ui::DarkPalette() : original;
+        ui::MakeTextsReadable(palette);
+        QApplication::setPalette(palette);
+        {
+            testing::LibrarySession s;
+            ui::App& app = s.app;
+            auto* box = app.mainWindow()->findChild<QLineEdit*>(QStringLiteral("FormulaBox"));
+            auto* message = app.mainWindow()->findChild<QLabel*>(QStringLiteral("FormulaMessage"));
+            QStringList seen;
+            const auto checkMessage = [&](const char* state) {
+                QVERIFY2(message->isVisibleTo(app.mainWindow()), state);
+                static const QRegularExpression colour(QStringLiteral("color:\\s*([#\\w]+)"));
+                int n = 0;
+                for (auto m = colour.globalMatch(message->text()); m.hasNext(); ++n) {
+                    const QColor c(m.next().captured(1));
+                    const double r = ui::ContrastRatio(c, backgroundOf(message));
+                    QVERIFY2(
+                        r >= ui::kLeastContrast,
+                        qPrintable(QStringLiteral("%1: %2 at %3").arg(state, c.name()).arg(r)));
+                    seen << c.name();
+                }
+                QVERIFY2(n > 0, state);
+            };
+            QTest::keyClicks(box, QStringLiteral("C2H6O\u00b7nH2O"));
+            QTest::keyClick(box, Qt::Key_Return);
+            checkMessage("note");
+            app.runCommand([&] {
+                app.ws.Form1.StringGrid1.SetCell(0, 1, "5");
+                form1::Calculate1Click(app.ws);
+            });
+            checkMessage("lines changed");
+            static const QRegularExpression boxColour(QStringLiteral("color:\\s*(#\\w+)"));
+            const auto stale = boxColour.match(box->styleSheet());
+            QVERIFY(stale.hasMatch());
+            QVERIFY(ui::ContrastRatio(QColor(stale.captured(1)),
+                                      box->palette().color(QPalette::Base)) >= ui::kLeastContrast);
+            box->clear();
+            QTest::keyClicks(box, QStringLiteral("C2H6Xy"));
+            QTest::keyClick(box, Qt::Key_Return);
+            checkMessage("error");
+            QVERIFY(seen.size() >= 3);
         }
         QApplication::setPalette(original);
     }

@@ -14,6 +14,7 @@
 #include "GridClicks.h"
 #include "GridView.h"
 #include "Locale.h"
+#include "Palette.h"
 #include "Recording.h"
 #include "composition/Calculate.h"
 #include "core/NumberText.h"
@@ -158,7 +159,9 @@ class FormulaBarTest : public QObject {
             app.ws.Form1.StringGrid1.SetCell(0, 4, "5");
             form1::Calculate1Click(app.ws);
         });
-        QVERIFY(box->styleSheet().contains(QStringLiteral("gray")));
+        // Grey, as dark as it must be to read on the box.
+        QVERIFY(box->styleSheet().contains(
+            ui::ReadableOn(QColor(0x80, 0x80, 0x80), box->palette().color(QPalette::Base)).name()));
         QVERIFY(message->text().contains(QStringLiteral("The formula lines were changed")));
         // Building again describes the lines again.
         QTest::keyClick(box, Qt::Key_Return);
