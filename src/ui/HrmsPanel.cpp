@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include "Binding.h"
+#include "Palette.h"
 #include "composition/HandOff.h"
 #include "isotopes/ExactMass.h"
 #include "isotopes/Plot.h"
@@ -165,9 +166,14 @@ void HrmsPanel::refresh() {
     if (!v.verdict.empty()) verdict += QStringLiteral("   ") + Utf8(v.verdict);
     verdict_->setText(drawn ? verdict : QString());
     // Green and red carry the verdict in words as well, for whoever cannot tell them apart.
+    // Dark green and red on a light window; lighter on a dark one, where they would not read.
+    const QColor window = palette().color(QPalette::Window);
     verdict_->setStyleSheet(!v.hasVerdict ? QString()
-                            : v.passes    ? QStringLiteral("QLabel { color: #006400; }")
-                                          : QStringLiteral("QLabel { color: #b00000; }"));
+                                          : QStringLiteral("QLabel { color: %1; }")
+                                                .arg(ReadableOn(v.passes ? QColor(0x00, 0x64, 0x00)
+                                                                         : QColor(0xb0, 0x00, 0x00),
+                                                                window)
+                                                         .name()));
     line_->setText(drawn ? Utf8(v.line) : QString());
     copy_->setEnabled(drawn && !v.line.empty());
 }

@@ -14,6 +14,7 @@
 #include "GridView.h"
 #include "HrmsPanel.h"
 #include "MeasuredPanel.h"
+#include "Palette.h"
 #include "QtCanvas.h"
 #include "composition/HandOff.h"
 #include "core/Errors.h"
@@ -99,7 +100,10 @@ class Unit11 : public Unit {
         // Under the panels: the counts that the pattern rounded to whole atoms, if any.
         rounded_ = new QLabel(central);
         rounded_->setObjectName(QStringLiteral("RoundedCounts"));
-        rounded_->setStyleSheet(QStringLiteral("QLabel { color: #a00000; }"));
+        rounded_->setStyleSheet(
+            QStringLiteral("QLabel { color: %1; }")
+                .arg(
+                    ReadableOn(QColor(0xa0, 0, 0), win_.palette().color(QPalette::Window)).name()));
         rounded_->setContentsMargins(L(10), L(2), L(10), L(4));
         rounded_->hide();
         rows->addWidget(rounded_);

@@ -129,7 +129,9 @@ VerdictPanel::VerdictPanel(App& app, QWidget* parent) : QWidget(parent), app_(ap
     bestFitLine_ = new QLabel(this);
     bestFitLine_->setObjectName(QStringLiteral("BestFitLine"));
     bestFitLine_->setWordWrap(true);
-    bestFitLine_->setStyleSheet(QStringLiteral("color: #9a0000; font-weight: bold;"));
+    bestFitLine_->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: bold;")
+            .arg(ReadableOn(QColor(0x9a, 0x00, 0x00), palette().color(QPalette::Window)).name()));
     bestRow->addWidget(bestFitLine_, 1);
     applyBest_ = new QPushButton(QStringLiteral("Apply best fit"), this);
     applyBest_->setObjectName(QStringLiteral("ApplyBestFit"));
