@@ -53,33 +53,17 @@ std::vector<long double> WithFitted(const FitProblem& p, const std::vector<int>&
 
 }  // namespace
 
-Shares ComputeShares(const FitProblem& p, const std::vector<long double>& scales) {
-    const size_t elements = p.weights.size();
-    Shares c;
-    c.totals.assign(elements, 0);
-    c.percent.assign(elements, 0);
-    c.linePercent.assign(p.lines.size(), 0);
-    for (size_t r = 0; r < p.lines.size(); ++r)
-        for (size_t k = 0; k < elements && k < p.lines[r].counts.size(); ++k)
-            if (p.lines[r].counts[k] != 0) c.totals[k] += scales[r] * p.lines[r].counts[k];
-    for (size_t k = 0; k < elements; ++k)
-        if (c.totals[k] > 0) c.fw += p.weights[k] * c.totals[k];
-    if (c.fw == 0) return c;
-    for (size_t k = 0; k < elements; ++k)
-        if (c.totals[k] > 0) c.percent[k] = p.weights[k] * 100 * c.totals[k] / c.fw;
-    for (size_t r = 0; r < p.lines.size(); ++r) {
-        long double uw = 0;
-        for (size_t k = 0; k < elements && k < p.lines[r].counts.size(); ++k)
-            if (p.lines[r].counts[k] > 0) uw += p.weights[k] * p.lines[r].counts[k];
-        c.linePercent[r] = 100 * scales[r] * uw / c.fw;
-    }
-    return c;
+Composition ComposeAt(const FitProblem& p, const std::vector<long double>& scales) {
+    std::vector<LineAtoms> lines;
+    lines.reserve(p.lines.size());
+    for (size_t r = 0; r < p.lines.size(); ++r) lines.push_back({scales[r], p.lines[r].counts});
+    return Compose(p.weights, lines);
 }
 
 Deviations RelativeDeviations(const FitProblem& p, const std::vector<long double>& scales) {
     Deviations d;
     const std::vector<int> fitted = FittedLines(p);
-    const Shares c = ComputeShares(p, scales);
+    const Composition c = ComposeAt(p, scales);
     const size_t elements = p.weights.size();
     auto count = [&](size_t r, size_t k) {
         return k < p.lines[r].counts.size() ? p.lines[r].counts[k] : 0;
@@ -88,7 +72,7 @@ Deviations RelativeDeviations(const FitProblem& p, const std::vector<long double
     // as soon as a line with it grows: at Scale 0 this is the derivative towards positive Scales,
     // the only side the bound lets the search see.
     auto weighs = [&](size_t r, size_t k) {
-        return c.totals[k] > 0 || (c.totals[k] == 0 && count(r, k) > 0);
+        return c.atoms[k] > 0 || (c.atoms[k] == 0 && count(r, k) > 0);
     };
     std::vector<long double> addsToFw(p.lines.size(), 0), unitWeight(p.lines.size(), 0);
     for (size_t r = 0; r < p.lines.size(); ++r)
@@ -96,31 +80,32 @@ Deviations RelativeDeviations(const FitProblem& p, const std::vector<long double
             if (weighs(r, k)) addsToFw[r] += p.weights[k] * count(r, k);
             if (count(r, k) > 0) unitWeight[r] += p.weights[k] * count(r, k);
         }
-    const long double fw2 = c.fw * c.fw;
+    const long double fw2 = c.weight * c.weight;
     for (const FoundValue& f : p.found) {
         long double calcd = 0;
         std::vector<long double> row;
         if (f.of == FoundValue::Of::Element) {
             const size_t k = static_cast<size_t>(f.index);
-            const bool known = f.index >= 0 && k < elements && c.fw != 0;
-            calcd = known && c.totals[k] > 0 ? c.percent[k] : 0;
+            const bool known = f.index >= 0 && k < elements && c.weight != 0;
+            calcd = known && c.atoms[k] > 0 ? c.percent[k] : 0;
             for (int j : fitted) {
                 const size_t jj = static_cast<size_t>(j);
                 row.push_back(known && weighs(jj, k)
                                   ? 100 * p.weights[k] *
-                                        (count(jj, k) * c.fw - c.totals[k] * addsToFw[jj]) / fw2 /
-                                        f.value
+                                        (count(jj, k) * c.weight - c.atoms[k] * addsToFw[jj]) /
+                                        fw2 / f.value
                                   : 0);
             }
         } else {
             const size_t r = static_cast<size_t>(f.index);
             calcd = c.linePercent[r];
             for (int j : fitted) {
-                const long double own = static_cast<size_t>(j) == r ? c.fw : 0;
-                row.push_back(c.fw == 0 ? 0
-                                        : 100 * unitWeight[r] *
-                                              (own - scales[r] * addsToFw[static_cast<size_t>(j)]) /
-                                              fw2 / f.value);
+                const long double own = static_cast<size_t>(j) == r ? c.weight : 0;
+                row.push_back(c.weight == 0
+                                  ? 0
+                                  : 100 * unitWeight[r] *
+                                        (own - scales[r] * addsToFw[static_cast<size_t>(j)]) / fw2 /
+                                        f.value);
             }
         }
         const long double rel = (calcd - f.value) / f.value;
@@ -173,7 +158,7 @@ FitResult FitScales(const FitProblem& p) {
         return RelativeDeviations(p, WithFitted(p, fitted, at));
     };
     auto weighs = [&](const std::vector<long double>& at) {
-        return ComputeShares(p, WithFitted(p, fitted, at)).fw > 0;
+        return ComposeAt(p, WithFitted(p, fitted, at)).weight > 0;
     };
     if (!weighs(x)) {
         res.status = FitStatus::NoWeight;

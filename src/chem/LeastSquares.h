@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "chem/Composition.h"
+
 namespace tess::chem {
 
 // One formula line: atoms per unit, one count per element, and its Scale.
@@ -37,15 +39,8 @@ struct FitProblem {
     std::vector<FoundValue> found;
 };
 
-// The composition at the given Scales, as the composition calculation makes it: only elements
-// with a positive total weigh.
-struct Shares {
-    std::vector<long double> totals;       // atoms per element
-    long double fw = 0;                    // formula weight
-    std::vector<long double> percent;      // per element; 0 where the total is not positive
-    std::vector<long double> linePercent;  // per line, its share of the formula weight
-};
-Shares ComputeShares(const FitProblem& p, const std::vector<long double>& scales);
+// The composition at the given Scales (chem::Compose over the lines' counts).
+Composition ComposeAt(const FitProblem& p, const std::vector<long double>& scales);
 
 // Relative deviations r_i = (calcd_i − found_i) / found_i in the order of p.found, and their
 // exact derivatives J_ij = ∂r_i/∂s_j with respect to the Scales of the fitted lines (columns in

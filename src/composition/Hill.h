@@ -3,21 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "chem/Hill.h"
+
 namespace tess {
 
 class Workspace;
 
-// The Hill formula of a composition given as element symbols and their counts (parallel vectors;
-// blanks around a symbol are ignored, a symbol given twice adds its counts). With carbon: C
-// first, then H, then the other symbols alphabetically; without carbon every symbol
-// alphabetically, H included. A count of 1 is left out, an element whose count is 0 or below (or
-// rounds to 0) is not written, and fractional counts are written with up to four decimals, '.' as
-// the decimal point, trailing zeros dropped.
-//
-// Example: [Ru(bpy)3]Cl2·6H2O, with the symbols in element-table order H, C, N, O, Cl, Ru and the
-// counts 36, 30, 6, 6, 2, 1, gives "C30H36Cl2N6O6Ru"; Na 1, Cl 1 gives "ClNa"; H 2, O 1 gives
-// "H2O"; C 1, H 4, O 0.5 gives "CH4O0.5"; C 1, O 1/3 gives "CO0.3333".
-std::string HillFormula(const std::vector<std::string>& symbols, const std::vector<double>& counts);
+// The Hill formula of symbols and counts is chem::HillFormula (chem/Hill.h).
+using chem::HillFormula;
 
 // The Hill formula of the main window's current composition: the totals row of the totals table
 // over the symbols of the element list. A total that is not a number (a table as designed, before

@@ -128,26 +128,10 @@ std::vector<long double> CurrentScales(const Input& in) {
 }
 
 Composition Compose(const Input& in, const std::vector<long double>& scales) {
-    const size_t elements = in.symbols.size();
-    Composition c;
-    c.totals.assign(elements, 0);
-    c.percent.assign(elements, 0);
-    c.unitPercent.assign(in.lines.size(), 0);
-    for (size_t r = 0; r < in.lines.size(); ++r)
-        for (size_t k = 0; k < elements; ++k)
-            if (in.lines[r].counts[k] != 0) c.totals[k] += scales[r] * in.lines[r].counts[k];
-    for (size_t k = 0; k < elements; ++k)
-        if (c.totals[k] > 0) c.fw += in.weights[k] * c.totals[k];
-    if (c.fw == 0) return c;
-    for (size_t k = 0; k < elements; ++k)
-        if (c.totals[k] > 0) c.percent[k] = in.weights[k] * 100 * c.totals[k] / c.fw;
-    for (size_t r = 0; r < in.lines.size(); ++r) {
-        long double uw = 0;
-        for (size_t k = 0; k < elements; ++k)
-            if (in.lines[r].counts[k] > 0) uw += in.weights[k] * in.lines[r].counts[k];
-        c.unitPercent[r] = 100 * scales[r] * uw / c.fw;
-    }
-    return c;
+    std::vector<chem::LineAtoms> lines;
+    lines.reserve(in.lines.size());
+    for (size_t r = 0; r < in.lines.size(); ++r) lines.push_back({scales[r], in.lines[r].counts});
+    return chem::Compose(in.weights, lines);
 }
 
 Table MakeTable(const Input& in, const Composition& now) {

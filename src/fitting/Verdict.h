@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "chem/Composition.h"
 #include "chem/LeastSquares.h"
 
 namespace tess {
@@ -76,14 +77,10 @@ struct Input {
 // naming its place, as the composition calculation would; found texts never throw.
 Input ReadInput(const Workspace& ws);
 
-// The composition at the given Scales (one per line), computed as the calculation does (only
-// positive totals weigh) but without rounding through text.
-struct Composition {
-    std::vector<long double> totals;  // per element
-    long double fw = 0;
-    std::vector<long double> percent;      // per element; 0 where the total is not positive
-    std::vector<long double> unitPercent;  // per line, as the unit data table's "Calcd (%)"
-};
+// The composition at the given Scales (one per line): chem::Compose over the lines (only positive
+// totals weigh), without rounding through text. linePercent is the unit data table's
+// "Calcd (%)".
+using Composition = chem::Composition;
 Composition Compose(const Input& in, const std::vector<long double>& scales);
 std::vector<long double> CurrentScales(const Input& in);
 

@@ -83,7 +83,7 @@ Alternatives MakeAlternatives(const Input& in, long double step,
         }
         const Composition c = Compose(in, scales);
         sc.alt.formula =
-            HillFormula(in.symbols, std::vector<double>(c.totals.begin(), c.totals.end()));
+            HillFormula(in.symbols, std::vector<double>(c.atoms.begin(), c.atoms.end()));
         for (const std::string& symbol : out.symbols) {
             const auto it = std::find(in.symbols.begin(), in.symbols.end(), symbol);
             const long double p = it == in.symbols.end() ? 0 : c.percent[it - in.symbols.begin()];
@@ -106,7 +106,7 @@ Alternatives MakeAlternatives(const Input& in, long double step,
         }
         for (const UnitFound& f : in.unitFound)
             if (f.readable && f.value != 0) {
-                const long double u = c.unitPercent[f.line];
+                const long double u = c.linePercent[f.line];
                 sc.alt.objective += ((u - f.value) / f.value) * ((u - f.value) / f.value);
             }
         scored.push_back(std::move(sc));

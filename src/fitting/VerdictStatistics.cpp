@@ -91,7 +91,7 @@ Statistics MakeStatistics(const Input& in, const std::vector<long double>& scale
     }
 
     const Composition c = Compose(in, scales);
-    if (c.fw <= 0) {
+    if (c.weight <= 0) {
         st.problem = "The formula has no atoms to weigh.";
         return st;
     }
@@ -100,10 +100,10 @@ Statistics MakeStatistics(const Input& in, const std::vector<long double>& scale
     for (size_t r = 0; r < in.lines.size(); ++r)
         for (size_t k = 0; k < elements; ++k) {
             const int n = in.lines[r].counts[k];
-            if (c.totals[k] > 0) addsToFw[r] += in.weights[k] * n;
+            if (c.atoms[k] > 0) addsToFw[r] += in.weights[k] * n;
             if (n > 0) unitWeight[r] += in.weights[k] * n;
         }
-    const long double fw2 = c.fw * c.fw;
+    const long double fw2 = c.weight * c.weight;
 
     std::vector<long double> residual;
     Matrix jac;  // n × p
@@ -128,12 +128,12 @@ Statistics MakeStatistics(const Input& in, const std::vector<long double>& scale
         std::vector<long double> d;
         const int k = f.element;
         for (size_t j : fitted) {
-            if (k < 0 || c.totals[k] <= 0) {
+            if (k < 0 || c.atoms[k] <= 0) {
                 d.push_back(0);
                 continue;
             }
             d.push_back(100 * in.weights[k] *
-                        (in.lines[j].counts[k] * c.fw - c.totals[k] * addsToFw[j]) / fw2);
+                        (in.lines[j].counts[k] * c.weight - c.atoms[k] * addsToFw[j]) / fw2);
         }
         add(k >= 0 ? c.percent[k] : 0, f.value, d);
     }
@@ -150,10 +150,10 @@ Statistics MakeStatistics(const Input& in, const std::vector<long double>& scale
         foundSymbols.insert(name);
         std::vector<long double> d;
         for (size_t j : fitted) {
-            const long double own = static_cast<size_t>(f.line) == j ? c.fw : 0;
+            const long double own = static_cast<size_t>(f.line) == j ? c.weight : 0;
             d.push_back(100 * unitWeight[f.line] * (own - scales[f.line] * addsToFw[j]) / fw2);
         }
-        add(c.unitPercent[f.line], f.value, d);
+        add(c.linePercent[f.line], f.value, d);
     }
     st.n = static_cast<int>(residual.size());
     st.dof = st.n - st.p;

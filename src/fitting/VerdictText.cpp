@@ -112,7 +112,7 @@ Analysis MakeAnalysis(const Input& in, const Composition& now, int determination
     }
     a.determination = dets.count(determination) ? determination : a.determinations.front();
 
-    std::vector<double> totals(now.totals.begin(), now.totals.end());
+    std::vector<double> totals(now.atoms.begin(), now.atoms.end());
     a.hillFormula = HillFormula(in.symbols, totals);
 
     // Main part and solvent: every selected line with a positive Scale is solvent, the rest the
