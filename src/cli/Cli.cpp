@@ -18,6 +18,7 @@
 
 #include "app/Workspace.h"
 #include "chem/Ion.h"
+#include "chem/VerdictText.h"
 #include "cli/CliMatch.h"
 #include "cli/CliPlatform.h"
 #include "cli/Json.h"
@@ -33,7 +34,6 @@
 #include "data/PeakListReader.h"
 #include "fitting/Fitting.h"
 #include "fitting/Verdict.h"
-#include "fitting/VerdictText.h"
 #include "isotopes/Abundance.h"
 #include "isotopes/ExactMass.h"
 #include "isotopes/Export.h"

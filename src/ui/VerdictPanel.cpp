@@ -15,9 +15,9 @@
 
 #include "Binding.h"
 #include "Palette.h"
+#include "chem/VerdictText.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
-#include "fitting/VerdictText.h"
 
 namespace tess::ui {
 

@@ -8,8 +8,8 @@
 
 #include "VerdictSetup.h"
 #include "chem/LeastSquares.h"
+#include "chem/VerdictText.h"
 #include "fitting/Verdict.h"
-#include "fitting/VerdictText.h"
 
 namespace tess {
 namespace {

@@ -2,12 +2,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Workspace.h"
-#include "composition/Hill.h"
+#include "chem/Hill.h"
+#include "chem/Verdict.h"
+#include "chem/VerdictText.h"
 #include "core/NumberText.h"
-#include "fitting/Fitting.h"
-#include "fitting/Verdict.h"
-#include "fitting/VerdictText.h"
 
 namespace tess::verdict {
 
@@ -82,8 +80,7 @@ Alternatives MakeAlternatives(const Input& in, long double step,
             sc.alt.label += (i ? ", " : "") + GeneralText(v) + " \xC3\x97 " + out.names[i];
         }
         const Composition c = Compose(in, scales);
-        sc.alt.formula =
-            HillFormula(in.symbols, std::vector<double>(c.atoms.begin(), c.atoms.end()));
+        sc.alt.formula = chem::HillFormula(in.symbols, c.atoms);
         for (const std::string& symbol : out.symbols) {
             const auto it = std::find(in.symbols.begin(), in.symbols.end(), symbol);
             const long double p = it == in.symbols.end() ? 0 : c.percent[it - in.symbols.begin()];
@@ -127,15 +124,6 @@ Alternatives MakeAlternatives(const Input& in, long double step,
     });
     for (Scored& s : scored) out.list.push_back(std::move(s.alt));
     return out;
-}
-
-void ApplyAlternative(Workspace& ws, const Alternatives& alts, int index) {
-    if (index < 0 || index >= static_cast<int>(alts.list.size())) return;
-    const Alternative& alt = alts.list[index];
-    CellGrid& formula = ws.Form1.StringGrid1;
-    for (size_t i = 0; i < alts.rows.size() && i < alt.scales.size(); ++i)
-        formula.SetCell(form1::FormulaCol::Scale, alts.rows[i], GeneralText(alt.scales[i]));
-    form1::OptCalcClick(ws);
 }
 
 }  // namespace tess::verdict

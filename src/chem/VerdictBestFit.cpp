@@ -1,11 +1,9 @@
 // The least-squares best fit of the selected lines, from the tables' typed values.
 #include <algorithm>
 
-#include "app/Workspace.h"
+#include "chem/Verdict.h"
+#include "chem/VerdictText.h"
 #include "core/NumberText.h"
-#include "fitting/Fitting.h"
-#include "fitting/Verdict.h"
-#include "fitting/VerdictText.h"
 
 namespace tess::verdict {
 
@@ -75,15 +73,6 @@ BestFit MakeBestFit(const Input& in) {
             best.problem = r.message;
             return best;
     }
-}
-
-void ApplyBestFit(Workspace& ws, const BestFit& best) {
-    if (!best.found) return;
-    CellGrid& formula = ws.Form1.StringGrid1;
-    for (int row : best.rows)
-        formula.SetCell(form1::FormulaCol::Scale, row,
-                        FittedScaleText(best.scales[static_cast<size_t>(row - form1::kFirstLine)]));
-    form1::OptCalcClick(ws);
 }
 
 }  // namespace tess::verdict

@@ -1,14 +1,14 @@
 // The ±0.4 comparison and the analysis line for the paper.
-#include "fitting/VerdictText.h"
+#include "chem/VerdictText.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <set>
 
-#include "composition/Hill.h"
+#include "chem/Hill.h"
+#include "chem/Verdict.h"
 #include "core/NumberText.h"
-#include "fitting/Verdict.h"
 
 namespace tess::verdict {
 
@@ -113,7 +113,7 @@ Analysis MakeAnalysis(const Input& in, const Composition& now, int determination
     a.determination = dets.count(determination) ? determination : a.determinations.front();
 
     std::vector<double> totals(now.atoms.begin(), now.atoms.end());
-    a.hillFormula = HillFormula(in.symbols, totals);
+    a.hillFormula = chem::HillFormula(in.symbols, totals);
 
     // Main part and solvent: every selected line with a positive Scale is solvent, the rest the
     // main part, which must keep some atoms.
@@ -129,7 +129,7 @@ Analysis MakeAnalysis(const Input& in, const Composition& now, int determination
         }
         if (line.scale == 0) continue;
         const std::vector<double> unit(line.counts.begin(), line.counts.end());
-        const std::string unitFormula = HillFormula(in.symbols, unit);
+        const std::string unitFormula = chem::HillFormula(in.symbols, unit);
         if (line.scale < 0 || unitFormula.empty()) {
             separable = false;
             continue;
@@ -138,7 +138,7 @@ Analysis MakeAnalysis(const Input& in, const Composition& now, int determination
         solvent += kMiddleDot + (multiplier == "1" ? "" : multiplier) + unitFormula;
         anySolvent = true;
     }
-    const std::string mainFormula = HillFormula(in.symbols, main);
+    const std::string mainFormula = chem::HillFormula(in.symbols, main);
     if (separable && anySolvent && !mainFormula.empty() &&
         std::none_of(main.begin(), main.end(), [](double n) { return n < 0; }))
         a.solvateFormula = mainFormula + solvent;

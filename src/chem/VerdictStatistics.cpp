@@ -20,9 +20,9 @@
 #include <set>
 
 #include "chem/SymmetricEigen.h"
+#include "chem/Verdict.h"
+#include "chem/VerdictText.h"
 #include "core/NumberText.h"
-#include "fitting/Verdict.h"
-#include "fitting/VerdictText.h"
 
 namespace tess::verdict {
 
