@@ -20,8 +20,10 @@ class Unit12 : public Unit {
         QFont font(QStringLiteral("Tahoma"));
         font.setPixelSize(L(13));
         grid_->setFont(font);
-        // The described size is the smallest; the table stretches with the window.
-        grid_->setMinimumSize(L(1201), L(605));
+        // The window opens with the table at its described size (smaller only on a screen too
+        // small for it, down to half of it: 1920 x 1080 at 200 % is 960 logical pixels wide);
+        // the table stretches with the window.
+        grid_->setMinimumSize(L(1201) / 2, L(605) / 2);
         grid_->setFitContents(true);
         win_.setCentralWidget(grid_);
         QAction* close = win_.menuBar()->addAction(QStringLiteral("&Close"), &win_, [this] {
@@ -29,6 +31,7 @@ class Unit12 : public Unit {
         });
         close->setObjectName(QStringLiteral("Close"));
         win_.adjustSize();
+        win_.resize(L(1201), L(605) + win_.menuBar()->sizeHint().height());
     }
 
     QWidget* window() override { return &win_; }
