@@ -1,9 +1,11 @@
 #include "app/Workspace.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
+#include "app/Initialize.h"
 #include "data/DataFolder.h"
-#include "data/Loader.h"
 #include "fragments/Library.h"
 #include "isotopes/Plot.h"
 
@@ -11,7 +13,9 @@ namespace tess {
 
 Workspace::Workspace(Platform& p, std::string startDir)
     : platform(p), dirinfo0(std::move(startDir)), ownFiles_([this](const std::string& path) {
-          return IsOwnDataFile(*this, path) ? OwnDataFileMessage(path) : std::string();
+          std::vector<std::string> loaded = {elemsfile};
+          for (int i = 1; i <= std::min(ngroup, kMaxGroups); ++i) loaded.push_back(groupf[i]);
+          return IsOwnDataFile(dirinfo0, loaded, path) ? OwnDataFileMessage(path) : std::string();
       }) {
     // The change actions of the spin edits whose changes do work.
     Form3.SpinEdit1.OnChange = [this] { form3::SpinEdit1Change(*this); };

@@ -5,17 +5,19 @@
 #include <string>
 
 #include "app/Form1.h"
+#include "chem/ElementTable.h"
 #include "composition/Form2.h"
 #include "core/Platform.h"
 #include "core/TextFile.h"
-#include "data/ElementIndex.h"
+#include "data/DataSet.h"
+#include "data/SettledFile.h"
 #include "fitting/Forms.h"
 #include "fragments/Forms.h"
 #include "isotopes/Forms.h"
 
 namespace tess {
 
-inline constexpr int kMaxGroups = 100;
+using data::kMaxGroups;
 
 class Workspace {
   public:
@@ -35,8 +37,12 @@ class Workspace {
     std::array<std::string, kMaxGroups + 1> groupf;  // slots 1..100
     int init_check = 0;
     double fw = 0;
-    // Symbol to element column, built when the element table loads.
-    ElementIndex elementColumns;
+    // The element list as loaded (symbols, and the weights that are numbers), for the typed
+    // code; the described handlers read Form1.StringGrid2 as before.
+    chem::ElementTable elements;
+    // The group files as last read for typed formulas (a cache: reading through it changes
+    // nothing a window shows, so const handlers may use it).
+    mutable data::GroupFileCache groupFiles;
     int xmouse = 0;
     int ymouse = 0;
 

@@ -17,13 +17,13 @@
 #include <sstream>
 
 #include "app/Workspace.h"
+#include "chem/Formula.h"
 #include "chem/Ion.h"
 #include "chem/VerdictText.h"
 #include "cli/CliMatch.h"
 #include "cli/CliPlatform.h"
 #include "cli/Json.h"
 #include "cli/Output.h"
-#include "composition/FormulaParser.h"
 #include "composition/HandOff.h"
 #include "composition/Hill.h"
 #include "composition/TypedFormula.h"

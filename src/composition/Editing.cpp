@@ -1,10 +1,10 @@
 #include "composition/Editing.h"
 
+#include "app/Initialize.h"
 #include "app/Workspace.h"
 #include "composition/Calculate.h"
 #include "composition/CellPlaces.h"
 #include "core/NumberText.h"
-#include "data/Loader.h"
 #include "fragments/Library.h"
 
 namespace tess {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "app/FormulaLibrary.h"
 #include "app/Workspace.h"
 #include "chem/Ion.h"
 #include "composition/Calculate.h"
 #include "composition/Editing.h"
-#include "composition/FormulaParser.h"
 #include "composition/Hill.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
@@ -101,7 +101,7 @@ void BuildFormulaClick(Workspace& ws, const std::string& text) {
     }
     // Without a charge the formula goes on as typed, so that its messages quote it whole.
     FormulaReading reading =
-        ReadFormula(charged.charge != 0 ? charged.formula : text, FormulaLibrary::Of(ws));
+        ReadFormula(charged.charge != 0 ? charged.formula : text, FormulaLibraryOf(ws));
     bar.error.clear();
     bar.errorNote.clear();
     bar.errorPosition = 0;

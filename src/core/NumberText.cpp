@@ -185,7 +185,10 @@ long long RoundEven(long double x) {
 }
 
 long double StrToFloat(std::string_view text) {
-    const char sep = formatSettings().DecimalSeparator;
+    return StrToFloat(text, formatSettings().DecimalSeparator);
+}
+
+long double StrToFloat(std::string_view text, char sep) {
     size_t i = 0, n = text.size();
     while (i < n && isBlank(text[i])) ++i;
     while (n > i && isBlank(text[n - 1])) --n;

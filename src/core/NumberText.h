@@ -51,6 +51,9 @@ long long RoundEven(long double x);
 // and values beyond the range of a double: too large (1e400), or so small that a double holds
 // only 0 (1e-400; a written zero is fine).
 long double StrToFloat(std::string_view text);
+// The same with the decimal separator given: for data read outside the windows, which must not
+// depend on the process's locale setting.
+long double StrToFloat(std::string_view text, char decimalSeparator);
 
 // Plain decimal integer text (optional sign, leading blanks) in the 32-bit range; anything else
 // throws ConversionError.

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/Workspace.h"
 #include "core/Errors.h"
 #include "core/TextFile.h"
 #include "data/IsotopeMasses.h"
-#include "isotopes/Abundance.h"
 
 namespace tess {
 
@@ -44,20 +42,20 @@ std::string OwnDataFileMessage(const std::string& path) {
            "exported over it. Choose another name.";
 }
 
-bool IsOwnDataFile(const Workspace& ws, const std::string& path) {
-    std::vector<std::string> names = configLines(ws.dirinfo0);  // element table, then groups
+bool IsOwnDataFile(const std::string& dataFolder, const std::vector<std::string>& loadedNames,
+                   const std::string& path) {
+    std::vector<std::string> names = configLines(dataFolder);  // element table, then groups
     names.push_back(kConfigFileName);
-    names.push_back(ws.elemsfile);
-    for (int i = 1; i <= std::min(ws.ngroup, kMaxGroups); ++i) names.push_back(ws.groupf[i]);
+    names.insert(names.end(), loadedNames.begin(), loadedNames.end());
     names.erase(std::remove(names.begin(), names.end(), std::string()), names.end());
 
     // The abundance file is opened by its bare name in the current folder.
-    std::vector<std::string> paths = {kAbundanceFileName,
-                                      JoinPath(ws.dirinfo0, kAbundanceFileName)};
+    std::vector<std::string> paths = {data::kAbundanceFileName,
+                                      JoinPath(dataFolder, data::kAbundanceFileName)};
     // So is the isotope-masses file beside it.
     paths.push_back(kMassesFileName);
-    paths.push_back(JoinPath(ws.dirinfo0, kMassesFileName));
-    for (const std::string& n : names) paths.push_back(JoinPath(ws.dirinfo0, n));
+    paths.push_back(JoinPath(dataFolder, kMassesFileName));
+    for (const std::string& n : names) paths.push_back(JoinPath(dataFolder, n));
 
     if (const auto target = IdentityOf(path)) {
         for (const std::string& p : paths)

@@ -2,19 +2,23 @@
 // The data folder as a whole: which files in it are Tessaline's own, which names from Kestra.ini
 // may be written, and the clean-up after an instance that was killed while writing.
 #include <string>
+#include <vector>
+
+#include "data/DataSet.h"
 
 namespace tess {
 
-class Workspace;
-
-inline constexpr const char* kConfigFileName = "Kestra.ini";
+using data::kConfigFileName;
 
 // True when writing to `path` would write over a file Tessaline itself reads: Kestra.ini, the
 // element table, any group file Kestra.ini lists (read afresh from the disk, so that groups added
 // by another window count too), abundances.txt or masses.txt. Files are compared by identity
 // (device and inode, links followed), so another spelling of the path or a link to the file is
 // caught; a path where nothing is yet is compared by folder identity and name.
-bool IsOwnDataFile(const Workspace& ws, const std::string& path);
+// `dataFolder` is the folder the data files are read from, `loadedNames` the element table's and
+// the groups' names as loaded (Kestra.ini is read afresh as well).
+bool IsOwnDataFile(const std::string& dataFolder, const std::vector<std::string>& loadedNames,
+                   const std::string& path);
 
 // Why a file the user named is not written at `path`, when IsOwnDataFile says it is one.
 std::string OwnDataFileMessage(const std::string& path);

@@ -5,7 +5,7 @@
 #include "core/Errors.h"
 #include "core/NumberText.h"
 #include "core/TextFile.h"
-#include "data/Loader.h"
+#include "data/DataSet.h"
 
 namespace tess {
 
@@ -100,10 +100,10 @@ GroupFileRead ReadGroupFile(const std::string& dirinfo0, const std::string& name
         fail(read, InOutError("Group file " + quoted(read.path) + " holds no fragments"));
         return read;
     }
-    if (lines.size() > static_cast<size_t>(kMaxFragments)) {
-        fail(read,
-             TooLarge("Group file " + quoted(read.path) + " holds " + std::to_string(lines.size()) +
-                      " lines; at most " + std::to_string(kMaxFragments) + " fragments are read"));
+    if (lines.size() > static_cast<size_t>(data::kMaxFragments)) {
+        fail(read, TooLarge("Group file " + quoted(read.path) + " holds " +
+                            std::to_string(lines.size()) + " lines; at most " +
+                            std::to_string(data::kMaxFragments) + " fragments are read"));
         return read;
     }
 

@@ -5,13 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "chem/Fragment.h"
+
 namespace tess {
 
-struct GroupFragment {
-    std::string name;         // the rest of the line after the counts, trimmed
-    std::vector<int> counts;  // counts[k - 1] is the count of element k, k = 1 .. nelem
-    bool operator==(const GroupFragment&) const = default;
-};
+using GroupFragment = chem::Fragment;
 
 // What a group file holds, as far as it could be read.
 struct GroupFileRead {

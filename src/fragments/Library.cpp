@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/Initialize.h"
 #include "app/Workspace.h"
 #include "composition/Calculate.h"
 #include "core/CellGrid.h"
@@ -12,7 +13,6 @@
 #include "core/NumberText.h"
 #include "core/TextFile.h"
 #include "data/DataFolder.h"
-#include "data/Loader.h"
 
 namespace tess {
 

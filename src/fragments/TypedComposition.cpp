@@ -10,16 +10,16 @@
 
 namespace tess {
 
-std::vector<int> WholeCounts(const std::vector<FormulaLine>& lines, int nelem,
-                             const std::vector<std::string>& symbols, const std::string& text) {
+std::vector<int> WholeCounts(const std::vector<FormulaLine>& lines, const chem::ElementTable& table,
+                             const std::string& text) {
+    const int nelem = table.size();
     std::vector<int> counts(static_cast<size_t>(std::max(nelem, 0)), 0);
     for (int k = 1; k <= nelem; ++k) {
         long double total = 0;
         for (const FormulaLine& l : lines)
             if (static_cast<size_t>(k - 1) < l.counts.size())
                 total += l.scale * static_cast<long double>(l.counts[k - 1]);
-        const std::string symbol =
-            static_cast<size_t>(k - 1) < symbols.size() ? symbols[k - 1] : "element " + IntToStr(k);
+        const std::string symbol = table.symbol(k);
         if (total != std::floor(total))
             throw ConversionError("\"" + text + "\" holds " + GeneralText(total) + " " + symbol +
                                   ": a fragment holds whole atoms. Type a formula whose counts "
@@ -51,9 +51,9 @@ void CompositionTyped(Workspace& ws) {
     std::vector<int> counts;
     int nelem = 0;
     try {
-        const FormulaLibrary library = FormulaLibrary::Of(ws);
-        nelem = library.nelem;
-        counts = WholeCounts(ParseFormula(text, library), library.nelem, library.symbols, text);
+        const FormulaLibrary library = FormulaLibraryOf(ws);
+        nelem = library.elements.size();
+        counts = WholeCounts(ParseFormula(text, library), library.elements, text);
     } catch (...) {
         // What was typed stays in the message; the box never names counts it does not hold.
         f3.Composition.Text = shown;

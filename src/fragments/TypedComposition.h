@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "composition/FormulaParser.h"
+#include "app/FormulaLibrary.h"
 
 namespace tess {
 
@@ -15,8 +15,8 @@ class Workspace;
 // that is not a whole number (X·0.5H2O gives half an O) or that does not fit a count throws
 // ConversionError naming the element and the total, for the formula `text`.
 // Example: the lines of "Ru(bpy)3" (Ru 1, bpy 3) give Ru 1, C 30, H 24, N 6.
-std::vector<int> WholeCounts(const std::vector<FormulaLine>& lines, int nelem,
-                             const std::vector<std::string>& symbols, const std::string& text);
+std::vector<int> WholeCounts(const std::vector<FormulaLine>& lines, const chem::ElementTable& table,
+                             const std::string& text);
 
 namespace form3 {
 // Enter in the Composition box, or leaving it: reads the box's text with the formula box's parser

@@ -1,16 +1,14 @@
 #include "isotopes/Abundance.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <vector>
 
 #include "app/Workspace.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
 #include "core/TextFile.h"
+#include "data/SettledFile.h"
 
 namespace tess {
 
@@ -36,23 +34,18 @@ std::vector<std::string> SplitFields(const std::string& line) {
     return fields;
 }
 
-constexpr long long kNsPerSecond = 1'000'000'000;
-
 // The stamp of the file as it is now; not valid when it cannot be taken, or when the file changed
 // so recently that a further change could still leave the same stamp.
 AbundanceFileStamp CurrentStamp(long long nelem) {
     AbundanceFileStamp s;
-    struct stat st;
-    if (::stat(kAbundanceFileName, &st) != 0 || !S_ISREG(st.st_mode)) return s;
-    s.device = static_cast<unsigned long long>(st.st_dev);
-    s.inode = static_cast<unsigned long long>(st.st_ino);
-    s.size = static_cast<long long>(st.st_size);
-    s.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * kNsPerSecond + st.st_mtim.tv_nsec;
+    const std::optional<FileIdentity> id = data::SettledIdentity(kAbundanceFileName);
+    if (!id) return s;
+    s.device = id->device;
+    s.inode = id->inode;
+    s.size = id->size;
+    s.mtimeNs = id->modifiedNs;
     s.nelem = nelem;
-    struct timespec now;
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const long long nowNs = static_cast<long long>(now.tv_sec) * kNsPerSecond + now.tv_nsec;
-    s.valid = nowNs - s.mtimeNs > kNsPerSecond;
+    s.valid = true;
     return s;
 }
 
@@ -92,17 +85,6 @@ bool LoadAbundanceTable(Workspace& ws) {
             table.SetCell(j, form12::kHeaderRow, kHeaders[j]);
     ws.Form12.loaded = stamp;
     return true;
-}
-
-void CheckAbundanceSum(int row, const std::string& symbol, const double x[10]) {
-    double sum = 0;
-    for (int k = 0; k <= 9; ++k) sum += x[k];
-    if (std::fabs(sum - 100.0) <= kAbundanceSumTolerance) return;
-    throw InOutError("Line " + IntToStr(row) + " of " + kAbundanceFileName + " (" + symbol +
-                     "): its abundances x0 .. x9 add up to " +
-                     (std::isfinite(sum) ? GeneralText(sum) : "more than any number") +
-                     " %, where 100 % (within " + GeneralText(kAbundanceSumTolerance) +
-                     ") is expected. The line is damaged: correct " + kAbundanceFileName + ".");
 }
 
 namespace form11 {

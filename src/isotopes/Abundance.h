@@ -7,11 +7,13 @@
 // 24.24 % two mass units higher.
 #include <string>
 
+#include "data/DataSet.h"
+
 namespace tess {
 
 class Workspace;
 
-inline constexpr const char* kAbundanceFileName = "abundances.txt";
+using data::kAbundanceFileName;
 inline constexpr const char* kAbundanceCountMessage =
     "The numbers of atoms defined in elems.txt and abundance2.txt are not equal!!  They should be "
     "consistent to each other!!";
@@ -26,14 +28,8 @@ inline constexpr int kMaxAbundanceFields = 100;
 // same nelem) is not read again: the table holds it already.
 bool LoadAbundanceTable(Workspace& ws);
 
-// How far the abundances x0..x9 of a line in use may add up away from 100 %. The reference
-// compositions add up to 100 within 0.011 (their last digits are rounded); a damaged line (a
-// digit lost or doubled, an isotope left out or written twice) is off by far more than this.
-inline constexpr double kAbundanceSumTolerance = 0.5;
-
-// Throws InOutError naming the line of abundances.txt (`row`, for the element `symbol`) and the
-// sum, when the abundances of a line in use do not add up to 100 within the tolerance.
-void CheckAbundanceSum(int row, const std::string& symbol, const double x[10]);
+using data::CheckAbundanceSum;
+using data::kAbundanceSumTolerance;
 
 namespace form11 {
 // Option > ShowIsotopes (F9): shows the abundance window if hidden, hides it if shown.

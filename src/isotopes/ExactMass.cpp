@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/FormulaLibrary.h"
 #include "app/Workspace.h"
 #include "composition/CellPlaces.h"
-#include "composition/FormulaParser.h"
 #include "composition/Hill.h"
 #include "core/CellNumber.h"
 #include "core/NumberText.h"
@@ -73,7 +73,7 @@ IonOfFormula ResolveIon(const Workspace& ws, const std::string& typed) {
     out.weight = m * ws.fw;
     if (out.ion.parts.empty()) return out;
 
-    const FormulaLibrary lib = FormulaLibrary::Of(ws);
+    const FormulaLibrary lib = FormulaLibraryOf(ws);
     std::vector<std::vector<double>> partAtoms;
     for (const chem::IonPart& part : out.ion.parts) {
         std::vector<FormulaLine> lines;

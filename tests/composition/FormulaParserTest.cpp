@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "Recording.h"
+#include "app/FormulaLibrary.h"
 #include "app/Workspace.h"
 #include "composition/Editing.h"
-#include "composition/FormulaParser.h"
 #include "composition/HandOff.h"
 #include "composition/Hill.h"
 #include "composition/TypedFormula.h"
@@ -228,13 +228,13 @@ TEST_F(TypedFormula, LinesAFormulaMakes) {
 // of that name and those counts in that group file.
 TEST_F(TypedFormula, LibraryLinesPointAtTheirFragment) {
     form1::BuildFormulaClick(ws, "[Ru(bpy)3]Cl2·6H2O");
-    const FormulaLibrary lib = FormulaLibrary::Of(ws);
+    const FormulaLibrary lib = FormulaLibraryOf(ws);
     const CellGrid& f = ws.Form1.StringGrid1;
     for (int r = 1; r < f.RowCount(); ++r) {
         SCOPED_TRACE(f.Cell(FormulaCol::Name, r));
         const int g = StrToInt(f.Cell(FormulaCol::Group, r));
         const int n = StrToInt(f.Cell(FormulaCol::Fragment, r));
-        const GroupFragment& fragment = lib.groups.at(g - 1).fragments.at(n - 1);
+        const chem::Fragment& fragment = lib.groups.at(g - 1).fragments.at(n - 1);
         EXPECT_EQ(fragment.name, f.Cell(FormulaCol::Name, r));
         for (int k = 1; k <= ws.nelem; ++k)
             EXPECT_EQ(IntToStr(fragment.counts[k - 1]), ws.Form1.StringGrid3.Cell(k, r)) << k;

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "Recording.h"
+#include "app/FormulaLibrary.h"
 #include "app/Workspace.h"
-#include "composition/FormulaParser.h"
 #include "composition/TypedFormula.h"
 #include "core/NumberText.h"
 #include "core/TextFile.h"

@@ -8,8 +8,8 @@
 
 #include "Recording.h"
 #include "core/Errors.h"
+#include "data/DataSet.h"
 #include "data/GroupReader.h"
-#include "data/Loader.h"
 
 namespace tess {
 
@@ -113,7 +113,7 @@ TEST(ReadGroupFile, FileFaultsKeepTheirKind) {
     EXPECT_THROW(unnamed.ThrowIfFailed(), InOutError);
 
     std::string big;
-    for (int i = 0; i <= kMaxFragments; ++i) big += "1\t1\tx\n";
+    for (int i = 0; i <= data::kMaxFragments; ++i) big += "1\t1\tx\n";
     dir.write("big.txt", big);
     const GroupFileRead tooLarge = ReadGroupFile(dir.path(), "big.txt", 2);
     EXPECT_EQ(tooLarge.lineCount, 0);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "LibraryFixture.h"
-#include "composition/FormulaParser.h"
+#include "app/FormulaLibrary.h"
 #include "core/Errors.h"
 #include "fragments/Library.h"
 #include "fragments/TypedComposition.h"
@@ -91,10 +91,11 @@ TEST(WholeCounts, ScalesTimesCountsSummedPerElement) {
     lines[0].counts = {10, 8, 2};
     lines[1].scale = 0.5L;
     lines[1].counts = {0, 2, 0};
-    EXPECT_EQ(WholeCounts(lines, 3, {"C", "H", "N"}, "x"), (std::vector<int>{30, 25, 6}));
+    EXPECT_EQ(WholeCounts(lines, chem::ElementTable({{"C", {}}, {"H", {}}, {"N", {}}}), "x"),
+              (std::vector<int>{30, 25, 6}));
     lines[1].counts = {0, 1, 0};
     try {
-        WholeCounts(lines, 3, {"C", "H", "N"}, "(bpy)3·0.5H");
+        WholeCounts(lines, chem::ElementTable({{"C", {}}, {"H", {}}, {"N", {}}}), "(bpy)3·0.5H");
         ADD_FAILURE();
     } catch (const ConversionError& e) {
         EXPECT_EQ(std::string(e.what()),

@@ -7,11 +7,11 @@
 #include <fstream>
 
 #include "Recording.h"
+#include "app/FormulaLibrary.h"
+#include "app/Initialize.h"
 #include "app/Workspace.h"
-#include "composition/FormulaParser.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
-#include "data/Loader.h"
 #include "fragments/Library.h"
 #include "isotopes/Pattern.h"
 #include "worksheet/Worksheet.h"
@@ -174,14 +174,12 @@ void RunFormula(const std::string& bytes) {
         FormulaLibrary l;
         const std::vector<std::string> symbols = {"H",  "C",  "N",  "O",  "F",  "P", "S", "Cl",
                                                   "Cs", "Ho", "Pr", "Ac", "Ts", "D", "T"};
-        l.nelem = static_cast<int>(symbols.size());
-        l.symbols = symbols;
-        CellGrid grid(l.nelem + 1, 3);
-        for (int k = 1; k <= l.nelem; ++k) grid.SetCell(k, 1, symbols[k - 1]);
-        l.elements.Build(grid, l.nelem);
+        std::vector<chem::Element> elements;
+        for (const std::string& s : symbols) elements.push_back({s, std::nullopt});
+        l.elements = chem::ElementTable(std::move(elements));
         const auto fragment = [&](const std::string& name, std::vector<int> counts) {
             counts.resize(symbols.size(), 0);
-            return GroupFragment{name, counts};
+            return chem::Fragment{name, counts};
         };
         l.groups.push_back({"metals.txt",
                             {fragment("Cs", {0, 0, 0, 0, 0, 0, 0, 0, 1}),
@@ -203,7 +201,7 @@ void RunFormula(const std::string& bytes) {
         const FormulaReading reading = ReadFormula(bytes, lib);
         for (const FormulaLine& line : reading.lines) {
             // Every line is a positive amount within the limit, of the library's elements.
-            if (line.counts.size() != static_cast<size_t>(lib.nelem)) std::abort();
+            if (line.counts.size() != static_cast<size_t>(lib.elements.size())) std::abort();
             if (!(line.scale > 0) || line.scale > kMaxAtoms) std::abort();
         }
     } catch (const FormulaError& e) {

@@ -1,22 +1,16 @@
-#include "composition/FormulaParser.h"
-
-#include <sys/stat.h>
+#include "chem/Formula.h"
 
 #include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <ctime>
 #include <map>
-#include <mutex>
 #include <optional>
 
-#include "app/Workspace.h"
 #include "chem/Isotopes.h"
 #include "core/NumberText.h"
-#include "core/TextFile.h"
 
-namespace tess {
+namespace tess::chem {
 
 FormulaError::FormulaError(const std::string& message_, int position_, const std::string& formula_,
                            const std::string& note)
@@ -25,70 +19,6 @@ FormulaError::FormulaError(const std::string& message_, int position_, const std
       position(position_),
       formula(formula_),
       note(note) {}
-
-namespace {
-
-// Group files as last read, so that a batch of typed formulas does not read every group file
-// again for each formula, while an edited file is read again at the next build. A file is known
-// by its identity (device, inode, size, modification time); one modified within the last second
-// is read again anyway, since a second write within the file system's timestamp granularity
-// could leave the same identity.
-struct CachedGroup {
-    FileIdentity identity;
-    int nelem = 0;
-    std::vector<GroupFragment> fragments;
-    std::string fault;
-};
-
-std::optional<FileIdentity> SettledIdentity(const std::string& path) {
-    // Only a plain file keeps its content while its identity stays: a FIFO or a device does not.
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    std::optional<FileIdentity> id = IdentityOf(path);
-    if (!id) return std::nullopt;
-    struct timespec now;
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    constexpr long long kNsPerSecond = 1'000'000'000;
-    const long long nowNs = static_cast<long long>(now.tv_sec) * kNsPerSecond + now.tv_nsec;
-    if (nowNs - id->modifiedNs <= kNsPerSecond) return std::nullopt;
-    return id;
-}
-
-FormulaLibrary::Group ReadGroup(const std::string& dirinfo0, const std::string& name, int nelem) {
-    static std::mutex mutex;
-    static std::map<std::string, CachedGroup> cache;
-    const std::string path = JoinPath(dirinfo0, name);
-    // Taken before the read: a change during the read shows at the next build.
-    const std::optional<FileIdentity> id = name.empty() ? std::nullopt : SettledIdentity(path);
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        const auto it = cache.find(path);
-        if (id && it != cache.end() && it->second.identity == *id && it->second.nelem == nelem)
-            return {name, it->second.fragments, it->second.fault};
-    }
-    GroupFileRead read = ReadGroupFile(dirinfo0, name, nelem);
-    std::lock_guard<std::mutex> lock(mutex);
-    if (id)
-        cache[path] = {*id, nelem, read.fragments, read.errorText};
-    else
-        cache.erase(path);
-    return {name, std::move(read.fragments), read.errorText};
-}
-
-}  // namespace
-
-FormulaLibrary FormulaLibrary::Of(const Workspace& ws) {
-    FormulaLibrary lib;
-    lib.nelem = ws.nelem;
-    const CellGrid& elements = ws.Form1.StringGrid2;
-    for (int k = 1; k <= ws.nelem; ++k)
-        lib.symbols.push_back(Trim(elements.Cell(k, form1::ElementRow::Symbol)));
-    lib.elements.Build(elements, ws.nelem);
-    for (int g = 1; g <= ws.ngroup && g <= kMaxGroups; ++g) {
-        lib.groups.push_back(ReadGroup(ws.dirinfo0, ws.groupf[g], ws.nelem));
-    }
-    return lib;
-}
 
 namespace {
 
@@ -170,13 +100,13 @@ struct FragmentRef {
     int fragment = 0;
 };
 
-const GroupFragment& FragmentOf(const FormulaLibrary& lib, FragmentRef ref) {
+const Fragment& FragmentOf(const FormulaLibrary& lib, FragmentRef ref) {
     return lib.groups[ref.group - 1].fragments[ref.fragment - 1];
 }
 
 // Atoms of one element only (Cs, Ho, I3): such a fragment is never matched by a name typed in
 // another case, which would turn the formula CS into caesium.
-bool IsOneElement(const GroupFragment& f) {
+bool IsOneElement(const Fragment& f) {
     int elements = 0;
     for (int n : f.counts) elements += n != 0;
     return elements <= 1;
@@ -202,9 +132,9 @@ std::optional<FragmentRef> FindByName(const FormulaLibrary& lib, std::string_vie
 
 std::string CompositionOf(const FormulaLibrary& lib, const std::vector<int>& counts) {
     std::string text;
-    for (size_t k = 0; k < counts.size() && k < lib.symbols.size(); ++k) {
+    for (size_t k = 0; k < counts.size() && k < static_cast<size_t>(lib.elements.size()); ++k) {
         if (counts[k] == 0) continue;
-        text += lib.symbols[k];
+        text += lib.elements.symbol(static_cast<int>(k) + 1);
         if (counts[k] != 1) text += IntToStr(counts[k]);
     }
     return text;
@@ -214,10 +144,10 @@ std::string CompositionOf(const FormulaLibrary& lib, const std::vector<int>& cou
 std::string HillOf(const FormulaLibrary& lib, const std::vector<int>& counts) {
     std::vector<std::pair<std::string, int>> parts;
     bool carbon = false;
-    for (size_t k = 0; k < counts.size() && k < lib.symbols.size(); ++k)
+    for (size_t k = 0; k < counts.size() && k < static_cast<size_t>(lib.elements.size()); ++k)
         if (counts[k] != 0) {
-            parts.emplace_back(lib.symbols[k], counts[k]);
-            carbon = carbon || lib.symbols[k] == "C";
+            parts.emplace_back(lib.elements.symbol(static_cast<int>(k) + 1), counts[k]);
+            carbon = carbon || lib.elements.symbol(static_cast<int>(k) + 1) == "C";
         }
     const auto rank = [&](const std::string& s) {
         return !carbon ? 2 : s == "C" ? 0 : s == "H" ? 1 : 2;
@@ -415,7 +345,7 @@ bool Parser::SolventFollows(int from, int to) {
     }
     warnings_.resize(warned);
     warnedTo_ = warnedTo;
-    std::vector<int> counts(static_cast<size_t>(lib_.nelem), 0);
+    std::vector<int> counts(static_cast<size_t>(lib_.elements.size()), 0);
     bool named = false;
     int atoms = 0;
     for (const Item& item : items) {
@@ -623,20 +553,20 @@ std::vector<Item> Parser::Sequence(int from, int to) {
                 // A name longer than the symbol: OAc, PPN, BArF, THF, Et (no symbol at all).
                 const int nameEnd = start + name->second;
                 const std::vector<int> columns = ElementsOf(start, nameEnd);
-                const GroupFragment& f = FragmentOf(lib_, name->first);
-                std::vector<int> asElements(static_cast<size_t>(lib_.nelem), 0);
+                const Fragment& f = FragmentOf(lib_, name->first);
+                std::vector<int> asElements(static_cast<size_t>(lib_.elements.size()), 0);
                 bool anyUnweighed = false;
                 std::string unweighed;
                 for (int k : columns) {
                     ++asElements[k - 1];
-                    const std::string& sym = lib_.symbols[k - 1];
+                    const std::string& sym = lib_.elements.symbol(k);
                     if (!chem::HasStandardAtomicWeight(sym)) {
                         anyUnweighed = true;
                         unweighed = sym + " (" + chem::ElementName(sym) + ")";
                     }
                 }
                 std::vector<int> fc = f.counts;
-                fc.resize(static_cast<size_t>(lib_.nelem), 0);
+                fc.resize(static_cast<size_t>(lib_.elements.size()), 0);
                 if (columns.empty() || anyUnweighed) {
                     if (!columns.empty())
                         Warn("'" + f.name + "' at position " + std::to_string(start + 1) +
@@ -650,7 +580,7 @@ std::vector<Item> Parser::Sequence(int from, int to) {
                 if (fc != asElements && start >= warnedTo_) {
                     std::string list;
                     for (size_t k = 0; k < columns.size(); ++k)
-                        list += (k ? ", " : "") + lib_.symbols[columns[k] - 1];
+                        list += (k ? ", " : "") + lib_.elements.symbol(columns[k]);
                     Warn("'" + Bytes(start, nameEnd) + "' at position " +
                          std::to_string(start + 1) + " read as the elements " + list +
                          "; for the fragment " + f.name + " write (" + f.name + ")");
@@ -659,8 +589,8 @@ std::vector<Item> Parser::Sequence(int from, int to) {
             } else if (name && column != 0 &&
                        !chem::HasStandardAtomicWeight(symbol)) {  // Ts, Ac as fragment names
                 std::vector<int> fc = FragmentOf(lib_, name->first).counts;
-                fc.resize(static_cast<size_t>(lib_.nelem), 0);
-                std::vector<int> one(static_cast<size_t>(lib_.nelem), 0);
+                fc.resize(static_cast<size_t>(lib_.elements.size()), 0);
+                std::vector<int> one(static_cast<size_t>(lib_.elements.size()), 0);
                 one[column - 1] = 1;
                 if (fc != one) {
                     Warn("'" + symbol + "' at position " + std::to_string(start + 1) +
@@ -681,7 +611,7 @@ std::vector<Item> Parser::Sequence(int from, int to) {
                 // Pr, read as praseodymium where propyl may be meant: (nPr), (iPr).
                 std::string alike;
                 for (const auto& g : lib_.groups)
-                    for (const GroupFragment& f : g.fragments)
+                    for (const Fragment& f : g.fragments)
                         if (f.name.size() == symbol.size() + 1 && IsLower(f.name[0]) &&
                             f.name.compare(1, std::string::npos, symbol) == 0 &&
                             alike.find("(" + f.name + ")") == std::string::npos)
@@ -780,7 +710,7 @@ std::vector<Item> Parser::Sequence(int from, int to) {
                 if (item.factor > kMaxAtoms)
                     Fail("Count " + Shortest(item.factor) + " of '" +
                              (item.fragment ? FragmentOf(lib_, item.ref).name
-                                            : lib_.symbols[item.column - 1]) +
+                                            : lib_.elements.symbol(item.column)) +
                              "' is too large",
                          close, "At most 1000000 atoms of one element.");
                 items.push_back(item);
@@ -803,7 +733,7 @@ std::vector<Item> Parser::Sequence(int from, int to) {
 
 void Parser::Lines(const std::vector<Item>& items, long double multiplier, bool hydrate,
                    bool unknown, int from, int to, std::vector<FormulaLine>& out) const {
-    const size_t nelem = static_cast<size_t>(lib_.nelem);
+    const size_t nelem = static_cast<size_t>(lib_.elements.size());
     // Lines in the order of their first appearance: fragments by (group, fragment), and the
     // elements outside fragments by column, or all together as one line in a hydrate part.
     struct Pending {
@@ -833,7 +763,7 @@ void Parser::Lines(const std::vector<Item>& items, long double multiplier, bool 
                 add(lines[it->second].line.scale, item.factor * multiplier, item.position);
                 continue;
             }
-            const GroupFragment& f = FragmentOf(lib_, item.ref);
+            const Fragment& f = FragmentOf(lib_, item.ref);
             FormulaLine line;
             line.scale = 0;
             add(line.scale, item.factor * multiplier, item.position);
@@ -866,7 +796,7 @@ void Parser::Lines(const std::vector<Item>& items, long double multiplier, bool 
                 line.group = ref->group;
                 line.fragment = ref->fragment;
             } else {
-                line.name = lib_.symbols[item.column - 1];
+                line.name = lib_.elements.symbol(item.column);
             }
             elementLine[item.column] = lines.size();
             lines.push_back({item.position, std::move(line)});
@@ -1081,4 +1011,4 @@ FormulaReading ReadFormula(std::string_view text, const FormulaLibrary& library)
     return Parser(text, library).Parse();
 }
 
-}  // namespace tess
+}  // namespace tess::chem

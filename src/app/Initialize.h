@@ -1,18 +1,16 @@
 #pragma once
-// Reading the configuration list, the element table and the fragment group files.
+// Loading the configuration list, the element table and the fragment group files into the
+// windows' tables (the typed reading of the same files is data/DataSet.h).
 #include <string>
+
+#include "data/DataSet.h"
 
 namespace tess {
 
 class Workspace;
 
-// The most elements an element table may define (TABs in its first line). The tables grow with
-// the element list, so the limit only keeps a wrong file from building absurd tables; the
-// periodic table with room for labelled isotopes fits many times over.
-inline constexpr int kMaxElements = 1000;
-
-// The most fragments one group file may hold.
-inline constexpr int kMaxFragments = 100000;
+using data::kMaxElements;
+using data::kMaxFragments;
 
 namespace form1 {
 // Loads Kestra.ini, the element table and the first group into the main window's and the

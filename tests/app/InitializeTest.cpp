@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "Recording.h"
+#include "app/Initialize.h"
 #include "app/Workspace.h"
 #include "core/Errors.h"
 #include "core/TextFile.h"
-#include "data/Loader.h"
 
 namespace tess {
 namespace {

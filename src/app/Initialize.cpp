@@ -1,4 +1,4 @@
-#include "data/Loader.h"
+#include "app/Initialize.h"
 
 #include <string_view>
 #include <vector>
@@ -14,8 +14,6 @@
 namespace tess {
 
 namespace {
-
-constexpr const char* kConfigName = "Kestra.ini";
 
 int countTabs(std::string_view line) {
     int n = 0;
@@ -40,6 +38,21 @@ void forEachField(std::string_view line, int last, Fn fn) {
 
 std::string quoted(const std::string& path) { return "\"" + path + "\""; }
 
+// The element list of the main window's element table, for the typed code: symbols trimmed, and
+// the weights that are numbers (when `withWeights`).
+chem::ElementTable ElementTableOf(const CellGrid& list, int nelem, bool withWeights) {
+    std::vector<chem::Element> elements;
+    for (int k = 1; k <= nelem && k < list.ColCount(); ++k) {
+        chem::Element e{Trim(list.Cell(k, form1::ElementRow::Symbol)), std::nullopt};
+        if (withWeights) try {
+                e.weight = StrToFloat(list.Cell(k, form1::ElementRow::Weight));
+            } catch (const ConversionError&) {
+            }
+        elements.push_back(std::move(e));
+    }
+    return chem::ElementTable(std::move(elements));
+}
+
 }  // namespace
 
 namespace form1 {
@@ -47,7 +60,7 @@ namespace form1 {
 void Initialize1Click(Workspace& ws) {
     TForm1& f1 = ws.Form1;
     TForm3& f3 = ws.Form3;
-    const std::string configPath = JoinPath(ws.dirinfo0, kConfigName);
+    const std::string configPath = JoinPath(ws.dirinfo0, kConfigFileName);
 
     // What an instance killed while writing left behind goes first: temporaries, and a group
     // whose creation did not reach Kestra.ini (so that its name is free again).
@@ -100,7 +113,7 @@ void Initialize1Click(Workspace& ws) {
             f1.StringGrid2.SetCell(k, form1::ElementRow::Symbol, std::string(field));
             f3.StringGrid1.SetCell(k, form3::ElementGridRow::Symbol, std::string(field));
         });
-        ws.elementColumns.Build(f1.StringGrid2, n);
+        ws.elements = ElementTableOf(f1.StringGrid2, n, false);
 
         // 7. Atomic weights. A weight that line 2 does not give is left empty rather than kept
         // from an earlier load of another table, so that using it stops with a conversion error
@@ -127,6 +140,7 @@ void Initialize1Click(Workspace& ws) {
                                  "): the atomic weight " + quoted(text) +
                                  " is not a positive number. Correct the element table.");
         }
+        ws.elements = ElementTableOf(f1.StringGrid2, n, true);
 
         // 8. The group files: one per line after the first.
         const int lines = static_cast<int>(f1.Memo1.size());

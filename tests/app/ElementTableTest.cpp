@@ -27,14 +27,14 @@ TEST(ElementIndex, BuiltWhenTheElementTableLoads) {
     dir.write("g.txt", "0\t0\t0\t0\t0\tnothing\r\n");
     RecordingPlatform p;
     Workspace ws(p, dir.path());
-    EXPECT_TRUE(ws.elementColumns.empty());  // nothing is read at start-up
+    EXPECT_TRUE(ws.elements.empty());  // nothing is read at start-up
     LazyLoadGuard(ws);
     const std::vector<LookupCase> cases = {
         {"H", 1}, {"C", 2}, {"Co", 4}, {"CO", 0}, {"co", 0}, {"", 0}, {"C ", 0}, {"N", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.symbol);
-        EXPECT_EQ(ws.elementColumns.Column(c.symbol), c.column);
+        EXPECT_EQ(ws.elements.Column(c.symbol), c.column);
     }
 }
 
@@ -47,18 +47,18 @@ TEST(ElementIndex, FollowsTheElementListThroughFailedLoads) {
     RecordingPlatform p;
     Workspace ws(p, dir.path());
     EXPECT_THROW(LazyLoadGuard(ws), InOutError);  // g.txt missing
-    EXPECT_EQ(ws.elementColumns.Column("H"), 2);
+    EXPECT_EQ(ws.elements.Column("H"), 2);
 
     dir.write("elems.txt", "Symbol without TABs\r\n");
     EXPECT_THROW(LazyLoadGuard(ws), InOutError);
-    EXPECT_EQ(ws.elementColumns.Column("H"), 2);
+    EXPECT_EQ(ws.elements.Column("H"), 2);
 
     dir.write("elems.txt", "Symbol\tH\tN\tO\r\nWeight\t1\t14\t16\r\n");
     dir.write("g.txt", "0\t0\t0\tnothing\r\n");
     LazyLoadGuard(ws);
-    EXPECT_EQ(ws.elementColumns.Column("H"), 1);
-    EXPECT_EQ(ws.elementColumns.Column("C"), 0);
-    EXPECT_EQ(ws.elementColumns.Column("O"), 3);
+    EXPECT_EQ(ws.elements.Column("H"), 1);
+    EXPECT_EQ(ws.elements.Column("C"), 0);
+    EXPECT_EQ(ws.elements.Column("O"), 3);
 }
 
 TEST(ElementIndex, ShippedTable) {
@@ -68,10 +68,9 @@ TEST(ElementIndex, ShippedTable) {
     Workspace ws(p, dir);
     LazyLoadGuard(ws);
     for (int k = 1; k <= ws.nelem; ++k)
-        EXPECT_EQ(ws.elementColumns.Column(ws.Form1.StringGrid2.Cell(k, form1::ElementRow::Symbol)),
-                  k)
+        EXPECT_EQ(ws.elements.Column(ws.Form1.StringGrid2.Cell(k, form1::ElementRow::Symbol)), k)
             << k;
-    EXPECT_EQ(ws.elementColumns.Column("Ru"), 44);
+    EXPECT_EQ(ws.elements.Column("Ru"), 44);
 }
 
 }  // namespace

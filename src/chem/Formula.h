@@ -4,7 +4,7 @@
 //
 // Worked example, with the shipped data set (groups metals, ligands, counterions, solvents):
 //
-//     FormulaLibrary lib = FormulaLibrary::Of(ws);            // after the data files are loaded
+//     FormulaLibrary lib = data::LoadDataSet(folder).library;  // or FormulaLibraryOf(ws)
 //     std::vector<FormulaLine> lines = ParseFormula("[Ru(bpy)3]Cl2·6H2O", lib);
 //
 // gives four lines, in the order the formula names them:
@@ -90,31 +90,24 @@
 #include <string_view>
 #include <vector>
 
+#include "chem/ElementTable.h"
+#include "chem/Fragment.h"
 #include "core/Errors.h"
-#include "data/ElementIndex.h"
-#include "data/GroupReader.h"
 
-namespace tess {
-
-class Workspace;
+namespace tess::chem {
 
 // What a typed formula is read against: the element list and the fragments of every group.
 struct FormulaLibrary {
     struct Group {
-        std::string file;                      // the name listed in the configuration list
-        std::vector<GroupFragment> fragments;  // fragment f is fragments[f - 1]
-        std::string fault;                     // why the file did not read whole, or ""
+        std::string file;                 // the name listed in the configuration list
+        std::vector<Fragment> fragments;  // fragment f is fragments[f - 1]
+        std::string fault;                // why the file did not read whole, or ""
     };
 
-    int nelem = 0;
-    std::vector<std::string> symbols;  // symbols[k - 1]: element k's symbol, trimmed
-    ElementIndex elements;
-    std::vector<Group> groups;  // group g is groups[g - 1]
-
-    // The loaded element list and every listed group file, read from disk (the library window's
-    // table and its unsaved edits are not used). A group file that does not read whole still
-    // lends the fragments before its fault; the fault is named when a lookup fails.
-    static FormulaLibrary Of(const Workspace& ws);
+    ElementTable elements;
+    // Group g is groups[g - 1]. A group file that does not read whole still lends the fragments
+    // before its fault; the fault is named when a lookup fails.
+    std::vector<Group> groups;
 };
 
 // One formula line as the main window holds it.
@@ -160,4 +153,4 @@ std::vector<FormulaLine> ParseFormula(std::string_view text, const FormulaLibrar
 // The same, with the warnings.
 FormulaReading ReadFormula(std::string_view text, const FormulaLibrary& library);
 
-}  // namespace tess
+}  // namespace tess::chem
