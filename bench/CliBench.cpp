@@ -9,7 +9,7 @@
 //   CliComposition/10000         10,000 mixed formulas (complexes, hydrates, salts, organics,
 //                                proteins) through Run({"composition", "-"}): time per formula
 //   WindowsComposition/1000      the windows' road for the same mix (1,000 of them: it is slow)
-//   CliPattern300kDa             Run({"pattern", C13000H20500N3600O4000S100})
+//   CliPattern300kDa             Run({"pattern", "-"}) on 20 lines of C13000H20500N3600O4000S100
 //   WindowsPattern300kDa         BuildFormulaClick + Mass_SpecClick + the window's pattern table
 //   CliPatternBatch, CliCompositionBatch   1,000 protein-sized formulas (about 20 kDa each)
 //
@@ -147,9 +147,12 @@ void BM_WindowsComposition(benchmark::State& state) {
 // A 300 kDa protein: some 41,000 atoms, a pattern of about 1,000 bins.
 const char* const kProtein300kDa = "C13000H20500N3600O4000S100";
 
+// Twenty of them in one run, so that loading the data set weighs little beside the patterns.
 void BM_CliPattern300kDa(benchmark::State& state) {
     DataCopy data;
-    RunCli(state, {"pattern", kProtein300kDa, "--data", data.dir.path()}, "", 1);
+    std::string batch;
+    for (int i = 0; i < 20; ++i) batch += std::string(kProtein300kDa) + "\n";
+    RunCli(state, {"pattern", "-", "--data", data.dir.path()}, batch, 20);
 }
 
 void BM_WindowsPattern300kDa(benchmark::State& state) {
@@ -166,6 +169,7 @@ void BM_WindowsPattern300kDa(benchmark::State& state) {
         benchmark::DoNotOptimize(table.size());
     }
     fs::current_path(saved);
+    state.SetItemsProcessed(state.iterations());
 }
 
 void BM_CliBatch(benchmark::State& state, const char* command) {

@@ -460,13 +460,14 @@ std::optional<std::pair<FragmentRef, int>> Parser::NameAt(int i, int to) const {
             const std::string& name = fragments[f].name;
             const int len = static_cast<int>(name.size());
             if (len == 0 || i + len > word || (best && best->second >= len)) continue;
-            if (IsOneElement(fragments[f])) continue;  // the metal Ac is no abbreviation
-            if (IsLower(At(i + len))) continue;        // not the end of a word
+            if (IsLower(At(i + len))) continue;  // not the end of a word
             bool same = true;
             for (int k = 0; k < len && same; ++k)
                 same = IsLetter(static_cast<unsigned char>(name[k])) &&
                        At(i + k) == static_cast<unsigned char>(name[k]);
-            if (same) best = {{static_cast<int>(g) + 1, static_cast<int>(f) + 1}, len};
+            // The metal Ac is no abbreviation (checked last: it scans the fragment's counts).
+            if (same && !IsOneElement(fragments[f]))
+                best = {{static_cast<int>(g) + 1, static_cast<int>(f) + 1}, len};
         }
     }
     return best;

@@ -16,29 +16,26 @@
 #include <ostream>
 #include <sstream>
 
-#include "app/Workspace.h"
+#include "chem/Composition.h"
+#include "chem/ExactMass.h"
 #include "chem/Formula.h"
+#include "chem/Hill.h"
 #include "chem/Ion.h"
+#include "chem/IonComposition.h"
+#include "chem/NominalPattern.h"
+#include "chem/PeakMatch.h"
+#include "chem/RoundedCounts.h"
+#include "chem/Verdict.h"
 #include "chem/VerdictText.h"
 #include "cli/CliMatch.h"
-#include "cli/CliPlatform.h"
 #include "cli/Json.h"
 #include "cli/Output.h"
-#include "composition/HandOff.h"
-#include "composition/Hill.h"
-#include "composition/TypedFormula.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
 #include "core/TextFile.h"
 #include "core/Version.h"
+#include "data/DataSet.h"
 #include "data/PeakListReader.h"
-#include "fitting/Fitting.h"
-#include "fitting/Verdict.h"
-#include "isotopes/Abundance.h"
-#include "isotopes/ExactMass.h"
-#include "isotopes/Export.h"
-#include "isotopes/Measured.h"
-#include "isotopes/RoundedCounts.h"
 
 #ifndef TESSALINE_SOURCE_DATAFILES
 #define TESSALINE_SOURCE_DATAFILES ""
@@ -326,6 +323,12 @@ std::string Fixed(double v, int decimals) {
     return std::string(buf, r.ptr);
 }
 
+std::string General6(double v) {
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v + 0.0, std::chars_format::general, 6);
+    return std::string(buf, r.ptr);
+}
+
 // One decimal with its sign: "+1.2", "-0.3", "0.0".
 std::string Signed(double v) {
     std::string s = Fixed(v, 1);
@@ -343,33 +346,35 @@ std::string CsvField(const std::string& s) {
     return out + "\"";
 }
 
-// The cells hold numbers in the data folder's notation.
-double CellValue(const std::string& text) { return static_cast<double>(StrToFloat(text)); }
+// The program's number texts with a full stop, whatever separator the process may be set to:
+// the command line never sets one.
+std::string Point(std::string s) {
+    std::replace(s.begin(), s.end(), ',', '.');
+    return s;
+}
 
-// Element columns present in the formula, in Hill order: C, H, then the others alphabetically;
-// without carbon all alphabetically.
+// An atom count or a Scale as the main window writes it (up to 15 significant digits: 6, 0.5).
+std::string AtomsText(long double atoms) { return Point(GeneralText(atoms)); }
+// A weight percentage as the results table writes it (48.13).
+std::string TwoDecimals(long double v) { return Point(TwoDecimalText(v)); }
+
+// The elements present, in Hill order: C, H, then the others alphabetically; without carbon all
+// alphabetically.
 struct ElementShare {
+    int element = 0;  // 1-based column of the element table
     std::string symbol;
-    double atoms = 0;
-    double percent = 0;
+    long double atoms = 0;
+    long double percent = 0;
 };
 
-std::vector<ElementShare> Shares(const Workspace& ws) {
-    const CellGrid& totals = ws.Form1.StringGrid4;
-    const CellGrid& elems = ws.Form1.StringGrid2;
+std::vector<ElementShare> Shares(const std::vector<std::string>& symbols,
+                                 const chem::Composition& c) {
     std::vector<ElementShare> out;
     bool carbon = false;
-    for (int k = 1; k < totals.ColCount(); ++k) {
-        const std::string& t = totals.Cell(k, form1::TotalsRow::Total);
-        if (Trim(t).empty()) continue;
-        const double atoms = CellValue(t);
-        if (!(atoms > 0)) continue;
-        ElementShare s;
-        s.symbol = Trim(elems.Cell(k, form1::ElementRow::Symbol));
-        s.atoms = atoms;
-        s.percent = CellValue(totals.Cell(k, form1::TotalsRow::Percent));
-        carbon = carbon || s.symbol == "C";
-        out.push_back(s);
+    for (size_t k = 0; k < c.atoms.size(); ++k) {
+        if (!(c.atoms[k] > 0)) continue;
+        out.push_back({static_cast<int>(k) + 1, symbols[k], c.atoms[k], c.percent[k]});
+        carbon = carbon || symbols[k] == "C";
     }
     auto rank = [carbon](const std::string& s) {
         if (carbon && s == "C") return 0;
@@ -383,14 +388,10 @@ std::vector<ElementShare> Shares(const Workspace& ws) {
     return out;
 }
 
-std::string AtomsText(double atoms) {
-    ScopedDecimalSeparator dot('.');
-    return GeneralText(atoms);
-}
-
-std::string TwoDecimals(double v) {
-    ScopedDecimalSeparator dot('.');
-    return TwoDecimalText(v);
+// A formula with its charge as the isotope window names it: "C6H6 (charge 1+)".
+std::string IonName(const std::string& formula, int charge) {
+    const long long zAbs = charge < 0 ? -static_cast<long long>(charge) : charge;
+    return formula + " (charge " + std::to_string(zAbs) + (charge < 0 ? "-" : "+") + ")";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -401,81 +402,68 @@ struct FormulaFailure {
     std::string message;
 };
 
-// The process's current folder for the run: the abundance file is read from it, as the program
-// reads it from the folder it was started in.
-class ScopedFolder {
-  public:
-    explicit ScopedFolder(const std::string& dir) : saved_(::open(".", O_RDONLY | O_DIRECTORY)) {
-        if (::chdir(dir.c_str()) != 0) throw InOutError("Cannot open the data folder " + dir);
-    }
-    ~ScopedFolder() {
-        if (saved_ >= 0) {
-            if (::fchdir(saved_) != 0) {
-            }
-            ::close(saved_);
-        }
-    }
-    ScopedFolder(const ScopedFolder&) = delete;
-    ScopedFolder& operator=(const ScopedFolder&) = delete;
+// One formula read into lines and composed.
+struct Typed {
+    std::vector<chem::FormulaLine> lines;
+    std::vector<std::string> warnings;
+    chem::Composition composition;
+};
 
-  private:
-    int saved_;
+// The ion's pattern and exact masses, as the isotope window computes them for one formula.
+struct IonPattern {
+    int charge = 1;
+    std::string ion;  // the ion text in use ("[M+H]+", "[M]2+"), "" for none
+    std::string ionLabel;
+    double weight = 0;  // the weight the pattern is centred on
+    std::vector<chem::PatternElement> elements;
+    chem::NominalPattern pattern;
+    bool exactReady = false;
+    std::string exactProblem;
+    chem::ExactPattern exact;
+    int exactCharge = 0;
+};
+
+// One row of the pattern table, its texts written once from the values.
+struct PatternRow {
+    std::string mz, intensity, bin, nominal, centroid;
 };
 
 class Session {
   public:
-    Session(const Options& o, std::ostream& out, std::ostream& err, const std::string& folder)
-        : o_(o), out_(out), err_(err), platform_(err), ws_(platform_, folder) {}
-
-    // Loads the data files; false (and the reason on standard error) when they do not load.
-    bool Load(const std::string& folder) {
-        try {
-            LazyLoadGuard(ws_);
-        } catch (const std::exception& e) {
-            // The window's "Kestra.ini doest not exit!" in plain words; the failure that follows
-            // it (the group file without a name) is only its consequence.
-            if (std::find(platform_.messages.begin(), platform_.messages.end(),
-                          "Kestra.ini doest not exit!") != platform_.messages.end()) {
-                err_ << "tessaline-cli: No data folder at " << folder
-                     << ": Kestra.ini is missing. Start Tessaline once to restore the per-user "
-                        "folder, or give a data folder with --data DIR.\n";
-                return false;
-            }
-            for (const std::string& m : platform_.messages)
-                err_ << "tessaline-cli: data folder " << folder << ": " << m << "\n";
-            err_ << "tessaline-cli: data folder " << folder << ": " << e.what() << "\n";
-            return false;
+    Session(const Options& o, std::ostream& out, std::ostream& err, const data::DataSet& data)
+        : o_(o), out_(out), err_(err), data_(data) {
+        const chem::ElementTable& table = data.library.elements;
+        for (int k = 1; k <= table.size(); ++k) {
+            const chem::Element& e = table.at(k);
+            symbols_.push_back(e.symbol);
+            weights_.push_back(e.weight.value_or(0.0L));
+            weightsDouble_.push_back(static_cast<double>(e.weight.value_or(0.0L)));
         }
-        return true;
     }
 
     // One formula; false when it failed (reported on standard error).
     bool Formula(const std::string& text, const std::string& where, bool several) {
-        platform_.messages.clear();
+        warnings_.clear();
         try {
             if (Trim(text).empty()) throw FormulaFailure{"the formula is empty"};
             // How the formula was read, where it could be read otherwise: in the JSON object,
             // else on standard error.
             const auto sayWarnings = [&] {
                 if (!o_.json)
-                    for (const std::string& w : ws_.Form1.FormulaBar.warnings)
+                    for (const std::string& w : warnings_)
                         err_ << "tessaline-cli: " << where << ": warning: " << w << "\n";
             };
             if (o_.command == "mass" || o_.command == "pattern" || o_.command == "match") {
-                IonFormula(text, several);
-                sayWarnings();
+                IonFormula(text, several, sayWarnings);
                 ++done_;
                 return true;
             }
-            form1::BuildFormulaClick(ws_, text);
-            CheckMessages();
+            const Typed t = Read(text);
             sayWarnings();
             if (o_.command == "composition")
-                Composition(text);
-            else if (o_.command == "pattern")
-                Pattern(text, several);
+                Composition(text, t);
             else
-                Fit(text);
+                Fit(text, t);
             ++done_;
             return true;
         } catch (const FormulaFailure& f) {
@@ -486,7 +474,7 @@ class Session {
         return false;
     }
 
-    // The measured list of the match command, read before the run enters the data folder.
+    // The measured list of the match command.
     void SetMeasured(chem::PeakList peaks, std::string reading) {
         measured_ = std::move(peaks);
         reading_ = std::move(reading);
@@ -515,8 +503,36 @@ class Session {
     }
 
   private:
-    // mass and pattern: the formula, its charge or --ion, then the pattern with its exact masses.
-    void IonFormula(const std::string& text, bool several) {
+    // The formula's lines and composition. An element without an atomic weight in the table
+    // cannot be weighed.
+    Typed Read(const std::string& text) {
+        Typed t;
+        chem::FormulaReading reading = chem::ReadFormula(text, data_.library);
+        t.lines = std::move(reading.lines);
+        warnings_ = std::move(reading.warnings);
+        if (t.lines.empty()) throw FormulaFailure{"the formula is empty"};
+        t.composition = Compose(t.lines);
+        for (size_t k = 0; k < t.composition.atoms.size(); ++k)
+            if (t.composition.atoms[k] != 0 && !data_.library.elements.at(int(k) + 1).weight)
+                throw FormulaFailure{"the element table gives no atomic weight for " + symbols_[k]};
+        return t;
+    }
+
+    chem::Composition Compose(const std::vector<chem::FormulaLine>& lines) const {
+        std::vector<chem::LineAtoms> parts;
+        parts.reserve(lines.size());
+        for (const chem::FormulaLine& l : lines) parts.push_back({l.scale, l.counts});
+        return chem::Compose(weights_, parts);
+    }
+
+    std::string Hill(const chem::Composition& c) const {
+        return chem::HillFormula(symbols_, c.atoms);
+    }
+
+    // mass, pattern and match: the formula, its charge or --ion, then the pattern with its exact
+    // masses.
+    template <class SayWarnings>
+    void IonFormula(const std::string& text, bool several, const SayWarnings& sayWarnings) {
         chem::Ion typed;
         try {
             typed = chem::SplitCharge(text);
@@ -524,50 +540,142 @@ class Session {
             throw FormulaFailure{e.what()};
         }
         if (!typed.note.empty()) err_ << "tessaline-cli: note: " << typed.note << "\n";
-        std::string ion = o_.ion;
+        IonPattern p;
+        p.ion = o_.ion;
         if (typed.charge != 0) {
             if (o_.sawIon)
                 throw FormulaFailure{"the formula carries the charge " +
                                      chem::ChargeText(typed.charge, typed.radical) +
                                      " and --ion names an ion as well; give one of them"};
-            ion = "[M]" + chem::ChargeText(typed.charge, typed.radical);
+            p.ion = "[M]" + chem::ChargeText(typed.charge, typed.radical);
         }
-        form1::BuildFormulaClick(ws_, typed.formula);
-        CheckMessages();
-        TForm11& f = ws_.Form11;
-        f.Ion.Text = ion;
-        int charge = o_.charge;
-        if (!ion.empty()) {
-            charge = form11::ResolveIon(ws_, ion).ion.charge;
-            if (o_.sawCharge && o_.charge != charge)
+        const Typed t = Read(typed.formula);
+        std::vector<double> atoms(t.composition.atoms.begin(), t.composition.atoms.end());
+        // The formula weight as the windows keep it, a double.
+        double weight = static_cast<double>(t.composition.weight);
+        p.charge = o_.charge;
+        if (!p.ion.empty()) {
+            const chem::IonComposition ion =
+                chem::ResolveIon(p.ion, atoms, weight, weightsDouble_, data_.library);
+            p.charge = ion.ion.charge;
+            if (o_.sawCharge && o_.charge != p.charge)
                 throw FormulaFailure{"--charge " + std::to_string(o_.charge) +
                                      " disagrees with the ion's charge " +
-                                     chem::ChargeText(charge, false)};
+                                     chem::ChargeText(p.charge, false)};
+            atoms = ion.atoms;
+            weight = ion.weight;
+            p.ionLabel = ion.label;
         }
+        p.weight = weight;
         // Without a charge anywhere, mass gives the neutral molecule's masses.
-        const bool neutral = o_.command == "mass" && ion.empty();
-        f.SpinEdit1.SetText(IntToStr(neutral ? 1 : charge));
-        f.SpinEdit2.SetText("0");
-        form1::Mass_SpecClick(ws_);
-        CheckMessages();
-        if (!f.Window.Visible || f.calculationStopped)
-            throw FormulaFailure{"no isotope pattern was calculated"};
-        if (o_.command == "pattern") RefuseRoundedCounts();
-        if (neutral) form11::UpdateExactMasses(ws_, 0, "M", "");
-        // A charged formula is named as typed: [Ru(bpy)3]2+ rather than [M]2+.
-        if (typed.charge != 0) f.exact.ionLabel = chem::IonLabel(typed);
+        const bool neutral = o_.command == "mass" && p.ion.empty();
+        if (neutral) p.charge = 1;
+        bool any = false;
+        for (size_t k = 0; k < atoms.size(); ++k) {
+            if (!(atoms[k] > 0)) continue;
+            any = true;
+            chem::PatternElement e;
+            e.symbol = symbols_[k];
+            e.weight = weightsDouble_[k];
+            e.atoms = atoms[k];
+            e.line = static_cast<int>(k) + 1;
+            p.elements.push_back(std::move(e));
+        }
+        if (!any) throw FormulaFailure{"Define your formula first!!"};
+        FillAbundances(p.elements);
+        if (o_.command == "pattern") RefuseRoundedCounts(p.elements);
+        try {
+            p.pattern = chem::NominalPatternOf(p.elements);
+        } catch (const chem::PatternError& e) {
+            throw FormulaFailure{e.what()};
+        }
+        p.exactCharge = neutral ? 0 : p.charge;
+        if (neutral)
+            p.ionLabel = "M";
+        else if (typed.charge != 0)
+            // A charged formula is named as typed: [Ru(bpy)3]2+ rather than [M]2+.
+            p.ionLabel = chem::IonLabel(typed);
+        else if (p.ion.empty())
+            p.ionLabel = "[M]" + chem::ChargeText(p.charge, false);
+        Exact(p);
+        sayWarnings();
         if (o_.command == "pattern")
-            Pattern(text, several);
+            Pattern(text, several, t, p);
         else if (o_.command == "match")
-            Match(text);
+            Match(text, p);
         else
-            Mass(text);
+            Mass(text, p);
     }
 
-    void Mass(const std::string& text) {
-        const form11::ExactMassState& x = ws_.Form11.exact;
-        if (!x.ready) throw FormulaFailure{x.problem};
-        const int z = x.charge;
+    // Each element's line of the abundance table; the table and the line must be usable.
+    void FillAbundances(std::vector<chem::PatternElement>& elements) const {
+        if (!data_.abundanceFault.empty()) throw FormulaFailure{data_.abundanceFault};
+        for (chem::PatternElement& e : elements) {
+            const size_t row = static_cast<size_t>(e.line - 1);
+            if (row >= data_.abundances.size())
+                throw FormulaFailure{std::string(data::kAbundanceFileName) + " has no line " +
+                                     std::to_string(e.line) + " for " + e.symbol};
+            const chem::AbundanceLine& a = data_.abundances[row];
+            if (!a.fault.empty()) throw FormulaFailure{a.fault};
+            // Line k belongs to element k: a file in another order would give another element's
+            // isotopes.
+            if (Trim(a.symbol) != e.symbol)
+                throw FormulaFailure{"Line " + std::to_string(e.line) + " of " +
+                                     data::kAbundanceFileName + " is for the element \"" +
+                                     Trim(a.symbol) + "\", but element " + std::to_string(e.line) +
+                                     " of the element table is \"" + e.symbol +
+                                     "\": the lines of " + data::kAbundanceFileName +
+                                     " must follow the element table's order."};
+            e.width = a.width;
+            for (int k = 0; k <= 9; ++k) {
+                e.offsets[k] = k == 0 ? 0 : a.offsets[k];
+                e.percent[k] = a.percent[k];
+            }
+        }
+    }
+
+    // The pattern is one of whole atoms: a formula with a count that is not whole would get the
+    // pattern of other atoms, so it is refused with the counts that would be rounded.
+    static void RefuseRoundedCounts(const std::vector<chem::PatternElement>& elements) {
+        std::vector<std::string> symbols;
+        std::vector<double> counts;
+        for (const chem::PatternElement& e : elements) {
+            symbols.push_back(e.symbol);
+            counts.push_back(e.atoms);
+        }
+        const std::string warning = chem::RoundedCountWarning(symbols, counts);
+        if (!warning.empty())
+            throw FormulaFailure{
+                "the formula is not whole atoms, and a pattern is one of whole "
+                "atoms (" +
+                warning + ")"};
+    }
+
+    // The exact masses of the ion, or why there are none.
+    void Exact(IonPattern& p) const {
+        const std::string off = "No exact masses: ";
+        const std::string after = " The isotope pattern does not need them.";
+        if (!data_.masses) {
+            p.exactProblem = off + data_.massesFault + after;
+            return;
+        }
+        std::vector<const chem::SlotMasses*> masses;
+        for (const chem::PatternElement& e : p.elements) {
+            const size_t row = static_cast<size_t>(e.line - 1);
+            masses.push_back(row < data_.masses->size() ? &(*data_.masses)[row] : nullptr);
+        }
+        try {
+            p.exact = chem::ExactPatternOf(p.elements, masses, p.pattern.centre, p.exactCharge);
+            p.exactReady = true;
+        } catch (const std::exception& e) {
+            p.exactProblem = off + e.what() + after;
+        }
+    }
+
+    void Mass(const std::string& text, const IonPattern& p) {
+        if (!p.exactReady) throw FormulaFailure{p.exactProblem};
+        const chem::ExactPattern& x = p.exact;
+        const int z = p.exactCharge;
         const std::string zText = z == 0    ? "0"
                                   : z == 1  ? "1+"
                                   : z == -1 ? "1\u2212"
@@ -577,10 +685,10 @@ class Session {
         std::string line;
         if (hasFound) c = chem::CheckFound(x.masses.monoisotopicMz, o_.found, o_.ppm);
         if (z != 0)
-            line = chem::HrmsLine(o_.method, x.ionLabel, x.hill, x.masses.monoisotopicMz,
+            line = chem::HrmsLine(o_.method, p.ionLabel, x.hill, x.masses.monoisotopicMz,
                                   hasFound ? o_.foundMz : "");
         if (o_.json) {
-            out_ << "{\"formula\":" << JsonString(text) << ",\"ion\":" << JsonString(x.ionLabel)
+            out_ << "{\"formula\":" << JsonString(text) << ",\"ion\":" << JsonString(p.ionLabel)
                  << ",\"ion_formula\":" << JsonString(x.hill) << ",\"charge\":" << z
                  << ",\"monoisotopic_mz\":" << Num(x.masses.monoisotopicMz)
                  << ",\"most_abundant_mz\":" << Num(x.masses.mostAbundantMz)
@@ -596,7 +704,7 @@ class Session {
         const char* what = z == 0 ? "mass" : "m/z";
         if (done_ > 0) out_ << "\n";
         out_ << text << "\n";
-        out_ << "Ion: " << x.ionLabel << "\n";
+        out_ << "Ion: " << p.ionLabel << "\n";
         out_ << "Ion formula: " << x.hill << "\n";
         out_ << "Charge: " << zText << "\n";
         out_ << "Monoisotopic " << what << ": " << chem::MzText(x.masses.monoisotopicMz) << "\n";
@@ -612,41 +720,49 @@ class Session {
     }
 
     // The mass and pattern objects carry the array only when there is something to say.
-    std::string WarningsJsonIfAny() const {
-        return ws_.Form1.FormulaBar.warnings.empty() ? "" : WarningsJson();
-    }
+    std::string WarningsJsonIfAny() const { return warnings_.empty() ? "" : WarningsJson(); }
 
     std::string WarningsJson() const {
         std::string s = ",\"warnings\":[";
-        const std::vector<std::string>& w = ws_.Form1.FormulaBar.warnings;
-        for (size_t i = 0; i < w.size(); ++i) s += (i ? "," : "") + JsonString(w[i]);
+        for (size_t i = 0; i < warnings_.size(); ++i)
+            s += (i ? "," : "") + JsonString(warnings_[i]);
         return s + "]";
     }
 
-    // The pattern is one of whole atoms: a formula with a count that is not whole would get the
-    // pattern of other atoms, so it is refused with the counts that would be rounded.
-    void RefuseRoundedCounts() const {
-        const std::string warning = form11::RoundedCountWarning(ws_.Form11);
-        if (!warning.empty())
-            throw FormulaFailure{
-                "the formula is not whole atoms, and a pattern is one of whole "
-                "atoms (" +
-                warning + ")"};
-    }
-
-    void Match(const std::string& text) {
+    void Match(const std::string& text, const IonPattern& p) {
         Matched m;
         m.formula = text;
-        chem::CalculatedPattern calc = form11::CalculatedOfWindow(ws_, &m.from);
-        // Named as typed (and by its ion), not by the composition the hand-off shows.
-        const form11::ExactMassState& x = ws_.Form11.exact;
+        chem::CalculatedPattern calc;
+        calc.charge = p.charge;
+        const int zAbs = p.charge < 0 ? -p.charge : p.charge;
+        if (p.exactReady && !p.exact.bins.empty()) {
+            // The exact centroid of every bin.
+            for (const chem::CentroidBin& b : p.exact.bins)
+                if (b.intensity > 0)
+                    calc.peaks.push_back({chem::MzOfMass(b.mass, p.charge), b.intensity});
+            m.from = "exact bin centroids (AME2020 isotope masses)";
+        } else {
+            // Without exact masses: the unit-mass bins at the masses the plot gives them, the
+            // formula weight plus the bin's distance from the centroid, which may lie some ppm
+            // off.
+            const chem::NominalPattern& n = p.pattern;
+            for (size_t i = 0; i < n.intensity.size(); ++i) {
+                const long long bin = n.first + static_cast<long long>(i);
+                if (n.intensity[i] > 0)
+                    calc.peaks.push_back({n.MassOfBin(p.weight, bin) / zAbs, n.intensity[i]});
+            }
+            m.from = "nominal bins at average-mass positions (no exact masses: " +
+                     (p.exactProblem.empty() ? std::string("none calculated") : p.exactProblem) +
+                     ")";
+        }
+        // Named as typed (and by its ion).
         const char last = text.empty() ? ' ' : text.back();
-        if (x.ready && !o_.ion.empty())
-            calc.name = text + " " + x.ionLabel;
+        if (p.exactReady && !o_.ion.empty())
+            calc.name = text + " " + p.ionLabel;
         else if (last == '+' || last == '-' || text.ends_with("\u2212") || text.ends_with("\u2022"))
             calc.name = text;
         else
-            calc.name = form11::IonName(text, calc.charge);
+            calc.name = IonName(text, calc.charge);
         chem::MatchSettings settings;
         settings.tolerance = o_.mda ? o_.mdaTolerance : o_.ppm;
         settings.unit = o_.mda ? chem::ToleranceUnit::MilliDalton : chem::ToleranceUnit::Ppm;
@@ -654,46 +770,25 @@ class Session {
         matches_.push_back(std::move(m));
     }
 
-    void CheckMessages() {
-        if (platform_.messages.empty()) return;
-        std::string all;
-        for (const std::string& m : platform_.messages)
-            all += (all.empty() ? "" : " ") + PlainWords(m);
-        throw FormulaFailure{all};
-    }
-
-    // The windows keep their described texts; the command line says what is wrong and where.
-    std::string PlainWords(const std::string& message) const {
-        if (message != kAbundanceCountMessage) return message;
-        std::string lines = "an unreadable number of";
-        try {
-            lines = std::to_string(ReadLines(kAbundanceFileName).size());
-        } catch (const PlatformError&) {
-        }
-        return std::string(kAbundanceFileName) + " in " + ws_.dirinfo0 + " has " + lines +
-               " lines, but the element table " + ws_.elemsfile + " defines " +
-               std::to_string(ws_.nelem) +
-               " elements: it needs one line per element, in the element table's order";
-    }
-
-    void Composition(const std::string& text) {
-        const std::string hill = HillFormula(ws_);
-        const std::vector<ElementShare> shares = Shares(ws_);
+    void Composition(const std::string& text, const Typed& t) {
+        const chem::Composition& c = t.composition;
+        const std::string hill = Hill(c);
+        const std::vector<ElementShare> shares = Shares(symbols_, c);
         if (o_.json) {
             out_ << "{\"formula\":" << JsonString(text) << WarningsJson()
-                 << ",\"hill\":" << JsonString(hill) << ",\"weight\":" << Num(ws_.fw)
-                 << ",\"elements\":[";
+                 << ",\"hill\":" << JsonString(hill)
+                 << ",\"weight\":" << Num(static_cast<double>(c.weight)) << ",\"elements\":[";
             for (size_t i = 0; i < shares.size(); ++i)
                 out_ << (i ? "," : "") << "{\"symbol\":" << JsonString(shares[i].symbol)
-                     << ",\"atoms\":" << Num(shares[i].atoms)
-                     << ",\"percent\":" << Num(shares[i].percent) << "}";
+                     << ",\"atoms\":" << Num(static_cast<double>(shares[i].atoms))
+                     << ",\"percent\":" << Num(static_cast<double>(shares[i].percent)) << "}";
             out_ << "]}\n";
             return;
         }
         if (done_ > 0) out_ << "\n";
         out_ << text << "\n";
         out_ << "Hill formula: " << hill << "\n";
-        out_ << "Formula weight: " << Fixed(ws_.fw, 4) << "\n";
+        out_ << "Formula weight: " << Fixed(static_cast<double>(c.weight), 4) << "\n";
         out_ << "Element  Atoms  Weight %\n";
         for (const ElementShare& s : shares) {
             std::string sym = s.symbol, atoms = AtomsText(s.atoms);
@@ -703,44 +798,70 @@ class Session {
         }
     }
 
-    void Pattern(const std::string& text, bool several) {
-        const auto rows = o_.all ? form11::TableRows::Significant : form11::TableRows::Plotted;
-        const std::string csv = form11::PatternTable(ws_, rows, {',', "\n", o_.threshold});
-        // Header line, then rows "m/z,intensity,bin,nominal_mass,mz".
-        std::vector<std::string> lines;
-        std::istringstream in(csv);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
+    // The rows of the pattern table: the bins the window plots (mz − ll .. mz + ll), or with
+    // --all every bin of the window above 0.001 %; with --threshold only those above it.
+    std::vector<PatternRow> PatternRows(const IonPattern& p) const {
+        const chem::NominalPattern& n = p.pattern;
+        const double zAbs = std::fabs(static_cast<double>(p.charge));
+        std::vector<long long> bins;
+        if (o_.all) {
+            for (size_t i = 0; i < n.intensity.size(); ++i)
+                if (n.intensity[i] > 0.001) bins.push_back(n.first + static_cast<long long>(i));
+        } else {
+            const long long ll = n.PlottedHalfWidth();
+            for (long long bin = n.centre - ll; bin <= n.centre + ll; ++bin) bins.push_back(bin);
+        }
+        std::vector<PatternRow> rows;
+        for (long long bin : bins) {
+            const double v = n.At(bin);
+            if (!(v > o_.threshold)) continue;
+            PatternRow row;
+            row.mz = Fixed(n.MassOfBin(p.weight, bin) / zAbs, 4);
+            row.intensity = General6(v);
+            row.bin = std::to_string(bin);
+            // The exact columns stay empty where exact masses are off.
+            if (p.exactReady) {
+                row.nominal = std::to_string(bin + p.exact.nominalOffset);
+                if (const chem::CentroidBin* b = p.exact.OfBin(bin)) row.centroid = Fixed(b->mz, 6);
+            }
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+
+    void Pattern(const std::string& text, bool several, const Typed& t, const IonPattern& p) {
+        const std::vector<PatternRow> rows = PatternRows(p);
         if (o_.json) {
-            const form11::ExactMassState& x = ws_.Form11.exact;
             out_ << "{\"formula\":" << JsonString(text)
-                 << ",\"hill\":" << JsonString(HillFormula(ws_))
-                 << ",\"charge\":" << ws_.Form11.SpinEdit1.Value();
-            if (!ws_.Form11.Ion.Text.empty())
-                out_ << ",\"ion\":" << JsonString(x.ionLabel)
-                     << ",\"ion_formula\":" << (x.ready ? JsonString(x.hill) : "null");
+                 << ",\"hill\":" << JsonString(Hill(t.composition)) << ",\"charge\":" << p.charge;
+            if (!p.ion.empty())
+                out_ << ",\"ion\":" << JsonString(p.ionLabel)
+                     << ",\"ion_formula\":" << (p.exactReady ? JsonString(p.exact.hill) : "null");
             // "rows" as before; "peaks" with the exact columns (null without exact masses).
             std::string rowsJson, peaksJson;
-            for (size_t i = 1; i < lines.size(); ++i) {
-                const std::vector<std::string> f = SplitList(lines[i]);
-                rowsJson += std::string(i > 1 ? "," : "") + "{\"mz\":" + f[0] +
-                            ",\"intensity_percent\":" + f[1] + ",\"bin\":" + f[2] + "}";
-                peaksJson += std::string(i > 1 ? "," : "") +
-                             "{\"nominal_mass\":" + (f[3].empty() ? "null" : f[3]) +
-                             ",\"mz\":" + (f[4].empty() ? "null" : f[4]) +
-                             ",\"intensity_percent\":" + f[1] + "}";
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const PatternRow& r = rows[i];
+                rowsJson += std::string(i ? "," : "") + "{\"mz\":" + r.mz +
+                            ",\"intensity_percent\":" + r.intensity + ",\"bin\":" + r.bin + "}";
+                peaksJson += std::string(i ? "," : "") +
+                             "{\"nominal_mass\":" + (r.nominal.empty() ? "null" : r.nominal) +
+                             ",\"mz\":" + (r.centroid.empty() ? "null" : r.centroid) +
+                             ",\"intensity_percent\":" + r.intensity + "}";
             }
             out_ << ",\"rows\":[" << rowsJson << "],\"peaks\":[" << peaksJson << "]";
-            if (!x.ready) out_ << ",\"exact_problem\":" << JsonString(x.problem);
+            if (!p.exactReady) out_ << ",\"exact_problem\":" << JsonString(p.exactProblem);
             out_ << WarningsJsonIfAny() << "}\n";
             return;
         }
         // Several formulas share one table with the formula in a first column.
         if (!headerWritten_) {
-            out_ << (several ? "formula," : "") << lines[0] << "\n";
+            out_ << (several ? "formula," : "") << "m/z,intensity_percent,bin,nominal_mass,mz\n";
             headerWritten_ = true;
         }
-        for (size_t i = 1; i < lines.size(); ++i)
-            out_ << (several ? CsvField(text) + "," : "") << lines[i] << "\n";
+        const std::string first = several ? CsvField(text) + "," : "";
+        for (const PatternRow& r : rows)
+            out_ << first << r.mz << ',' << r.intensity << ',' << r.bin << ',' << r.nominal << ','
+                 << r.centroid << '\n';
     }
 
     // A line's name as the formula or the user writes it: "diethyl ether", "(diethyl ether)"
@@ -761,78 +882,113 @@ class Session {
         return key;
     }
 
-    // The fit: the least-squares best fit of the named lines (Optimize's walk belongs to the
-    // window), written into the formula; then the verdict of the best-ranked whole formula near
-    // it.
-    void Fit(const std::string& text) {
-        form1::FoundMatching1Click(ws_);
-        CheckMessages();
-        CellGrid& units = ws_.Form8.StringGrid1;
-        CellGrid& elems = ws_.Form8.StringGrid2;
-        const CellGrid& formula = ws_.Form1.StringGrid1;
-        using form8::ElementCol;
-        using form8::UnitCol;
-        for (size_t i = 0; i < o_.elementsFound.size(); ++i) {
-            const std::string& symbol = o_.elementsFound[i].first;
-            int row = -1;
-            for (int r = form8::kFirstRow; r < elems.RowCount(); ++r)
-                if (Trim(elems.Cell(ElementCol::Elem, r)) == symbol) row = r;
-            if (row < 0)
-                throw FormulaFailure{"--found names " + symbol +
-                                     ", which the formula does not contain"};
-            // As typed, so that 48.10 keeps its two decimals in the verdict and the analysis
-            // line; in the data folder's notation, as the window holds it.
-            std::string typed = o_.foundTexts[i];
-            std::replace(typed.begin(), typed.end(), '.', formatSettings().DecimalSeparator);
-            elems.SetCell(ElementCol::FirstFound, row, typed);
+    // The verdict's view of the formula: its lines, the atomic weights of the elements they
+    // contain, and the found percentages of the elements, in element-table order.
+    verdict::Input FitInput(const Typed& t, std::vector<int>& fitted) const {
+        verdict::Input in;
+        in.symbols = symbols_;
+        in.weights.assign(symbols_.size(), 0);
+        std::string names;
+        for (size_t r = 0; r < t.lines.size(); ++r) {
+            const chem::FormulaLine& l = t.lines[r];
+            verdict::Line line;
+            line.row = static_cast<int>(r) + 1;
+            line.name = Trim(l.name);
+            if (line.name.empty()) line.name = "line " + std::to_string(r + 1);
+            line.scale = l.scale;
+            line.scaleText = AtomsText(l.scale);
+            line.counts = l.counts;
+            line.counts.resize(symbols_.size(), 0);
+            // An unknown amount (·nH2O) is fitted as well.
+            line.selected = l.selected;
+            for (size_t k = 0; k < symbols_.size(); ++k)
+                if (line.counts[k] != 0) in.weights[k] = weights_[k];
+            names += (names.empty() ? "" : ", ") + line.name;
+            in.lines.push_back(std::move(line));
         }
-        std::vector<int> fitted;
         for (const std::string& name : o_.fit) {
-            std::vector<int> rows;
-            std::string names;
-            for (int r = form1::kFirstLine; r < formula.RowCount(); ++r) {
-                const std::string n = Trim(formula.Cell(form1::FormulaCol::Name, r));
-                names += (names.empty() ? "" : ", ") + n;
-                if (LineKey(n) == LineKey(name)) rows.push_back(r);
-            }
+            std::vector<size_t> rows;
+            for (size_t r = 0; r < in.lines.size(); ++r)
+                if (LineKey(Trim(t.lines[r].name)) == LineKey(name)) rows.push_back(r);
             if (rows.empty())
                 throw FormulaFailure{"--fit names '" + name +
                                      "', which is no line of the formula (its lines: " + names +
                                      ")"};
             if (rows.size() > 1)
                 throw FormulaFailure{"--fit names '" + name + "', which " +
-                                     IntToStr(static_cast<long long>(rows.size())) +
+                                     std::to_string(rows.size()) +
                                      " lines of the formula carry (its lines: " + names +
                                      "): it is not clear which one to fit"};
-            units.SetCell(UnitCol::Opt, rows[0], "Selected");
-            if (std::find(fitted.begin(), fitted.end(), rows[0]) == fitted.end())
-                fitted.push_back(rows[0]);
+            in.lines[rows[0]].selected = true;
+            if (std::find(fitted.begin(), fitted.end(), static_cast<int>(rows[0])) == fitted.end())
+                fitted.push_back(static_cast<int>(rows[0]));
         }
+        // The found values, in the order of the elements the formula contains.
+        std::vector<std::pair<int, size_t>> found;  // element column, index into --found
+        for (size_t i = 0; i < o_.elementsFound.size(); ++i) {
+            const std::string& symbol = o_.elementsFound[i].first;
+            int column = 0;
+            for (size_t k = 0; k < symbols_.size() && !column; ++k)
+                if (symbols_[k] == symbol && t.composition.atoms[k] > 0)
+                    column = static_cast<int>(k) + 1;
+            if (!column)
+                throw FormulaFailure{"--found names " + symbol +
+                                     ", which the formula does not contain"};
+            found.emplace_back(column, i);
+        }
+        std::stable_sort(found.begin(), found.end());
+        for (const auto& [column, i] : found) {
+            verdict::ElementFound f;
+            f.symbol = symbols_[static_cast<size_t>(column - 1)];
+            f.element = column - 1;
+            f.determination = 1;
+            // As typed, so that 48.10 keeps its two decimals in the verdict and the analysis
+            // line.
+            f.text = o_.foundTexts[i];
+            const char* end = f.text.data() + f.text.size();
+            f.readable = std::from_chars(f.text.data(), end, f.value).ptr == end;
+            in.elementFound.push_back(std::move(f));
+        }
+        return in;
+    }
 
-        FitReport v = MakeFitReport();
+    // The fit: the least-squares best fit of the named lines (Optimize's walk belongs to the
+    // window), then the verdict of the best-ranked whole formula near it.
+    void Fit(const std::string& text, const Typed& t) {
+        std::vector<int> fitted;  // indices of the lines named by --fit
+        verdict::Input in = FitInput(t, fitted);
+        FitReport v = MakeFitReport(in);
+        // The composition at the Scales the fit leaves.
+        std::vector<long double> scales = verdict::CurrentScales(in);
+        const chem::Composition c = verdict::Compose(in, scales);
+        const std::vector<ElementShare> shares = Shares(symbols_, c);
+        auto isFitted = [&](size_t r) {
+            return std::find(fitted.begin(), fitted.end(), static_cast<int>(r)) != fitted.end();
+        };
+        // Found against the calculated percentage as the results table writes it.
+        struct FoundRow {
+            std::string symbol;
+            double found = 0, calcd = 0;
+        };
+        std::vector<FoundRow> foundRows;
+        for (const verdict::ElementFound& f : in.elementFound)
+            foundRows.push_back(
+                {f.symbol, static_cast<double>(f.value),
+                 std::strtod(TwoDecimals(c.percent[static_cast<size_t>(f.element)]).c_str(),
+                             nullptr)});
         if (o_.json) {
             out_ << "{\"formula\":" << JsonString(text) << WarningsJson()
-                 << ",\"hill\":" << JsonString(HillFormula(ws_)) << ",\"weight\":" << Num(ws_.fw)
-                 << ",\"lines\":[";
-            for (int r = form1::kFirstLine; r < formula.RowCount(); ++r)
-                out_ << (r > form1::kFirstLine ? "," : "")
-                     << "{\"name\":" << JsonString(Trim(formula.Cell(form1::FormulaCol::Name, r)))
-                     << ",\"scale\":" << Num(CellValue(formula.Cell(form1::FormulaCol::Scale, r)))
-                     << ",\"fitted\":"
-                     << (std::find(fitted.begin(), fitted.end(), r) != fitted.end() ? "true"
-                                                                                    : "false")
-                     << "}";
+                 << ",\"hill\":" << JsonString(Hill(c))
+                 << ",\"weight\":" << Num(static_cast<double>(c.weight)) << ",\"lines\":[";
+            for (size_t r = 0; r < in.lines.size(); ++r)
+                out_ << (r ? "," : "") << "{\"name\":" << JsonString(Trim(t.lines[r].name))
+                     << ",\"scale\":" << Num(static_cast<double>(in.lines[r].scale))
+                     << ",\"fitted\":" << (isFitted(r) ? "true" : "false") << "}";
             out_ << "],\"elements\":[";
-            bool first = true;
-            for (int r = form8::kFirstRow; r < elems.RowCount(); ++r) {
-                const std::string found = Trim(elems.Cell(ElementCol::FirstFound, r));
-                if (found.empty()) continue;
-                const double f = CellValue(found), c = CellValue(elems.Cell(ElementCol::Calcd, r));
-                out_ << (first ? "" : ",")
-                     << "{\"symbol\":" << JsonString(Trim(elems.Cell(ElementCol::Elem, r)))
-                     << ",\"found\":" << Num(f) << ",\"calcd\":" << Num(c) << "}";
-                first = false;
-            }
+            for (size_t i = 0; i < foundRows.size(); ++i)
+                out_ << (i ? "," : "") << "{\"symbol\":" << JsonString(foundRows[i].symbol)
+                     << ",\"found\":" << Num(foundRows[i].found)
+                     << ",\"calcd\":" << Num(foundRows[i].calcd) << "}";
             out_ << "],\"squares\":"
                  << (v.best.found ? Num(static_cast<double>(v.best.squares)) : "null")
                  << ",\"fit\":{\"converged\":" << (v.best.found ? "true" : "false")
@@ -845,15 +1001,15 @@ class Session {
         if (done_ > 0) out_ << "\n";
         out_ << text << "\n";
         out_ << "Line      Scale\n";
-        for (int r = form1::kFirstLine; r < formula.RowCount(); ++r) {
-            std::string n = Trim(formula.Cell(form1::FormulaCol::Name, r));
+        for (size_t r = 0; r < in.lines.size(); ++r) {
+            std::string n = Trim(t.lines[r].name);
             n.resize(std::max<size_t>(n.size(), 9), ' ');
-            const double scale = CellValue(formula.Cell(form1::FormulaCol::Scale, r));
-            const bool isFitted = std::find(fitted.begin(), fitted.end(), r) != fitted.end();
+            const long double scale = in.lines[r].scale;
             out_ << n << ' '
-                 << (isFitted && v.best.found ? Fixed(scale, 4) + "  (fitted)"
-                     : isFitted               ? AtomsText(scale) + "  (not fitted: see below)"
-                                              : AtomsText(scale))
+                 << (isFitted(r) && v.best.found
+                         ? Fixed(static_cast<double>(scale), 4) + "  (fitted)"
+                     : isFitted(r) ? AtomsText(scale) + "  (not fitted: see below)"
+                                   : AtomsText(scale))
                  << "\n";
         }
         if (v.best.found)
@@ -861,19 +1017,16 @@ class Session {
                  << (v.best.iterations == 1 ? "" : "s") << ".\n";
         else
             out_ << "No least-squares best fit: " << v.best.problem << "\n";
-        out_ << "Hill formula: " << HillFormula(ws_) << "\n";
-        out_ << "Formula weight: " << Fixed(ws_.fw, 4) << "\n";
+        out_ << "Hill formula: " << Hill(c) << "\n";
+        out_ << "Formula weight: " << Fixed(static_cast<double>(c.weight), 4) << "\n";
         out_ << "Element  Found    Calcd    Calcd-Found\n";
-        for (int r = form8::kFirstRow; r < elems.RowCount(); ++r) {
-            const std::string found = Trim(elems.Cell(ElementCol::FirstFound, r));
-            if (found.empty()) continue;
-            const double f = CellValue(found), c = CellValue(elems.Cell(ElementCol::Calcd, r));
-            std::string sym = Trim(elems.Cell(ElementCol::Elem, r));
+        for (const FoundRow& row : foundRows) {
+            std::string sym = row.symbol;
             sym.resize(std::max<size_t>(sym.size(), 8), ' ');
-            std::string fs = Fixed(f, 2), cs = Fixed(c, 2);
+            std::string fs = Fixed(row.found, 2), cs = Fixed(row.calcd, 2);
             fs.resize(std::max<size_t>(fs.size(), 8), ' ');
             cs.resize(std::max<size_t>(cs.size(), 8), ' ');
-            out_ << sym << ' ' << fs << ' ' << cs << ' ' << Fixed(c - f, 2) << "\n";
+            out_ << sym << ' ' << fs << ' ' << cs << ' ' << Fixed(row.calcd - row.found, 2) << "\n";
         }
         if (v.best.found)
             out_ << "Sum of squared relative deviations: "
@@ -881,10 +1034,9 @@ class Session {
         FitText(v);
     }
 
-    // The verdict of the fitting window's functions at the best fit, with the full stop
-    // whatever the data folder writes: the statistics there, the nearest formulas around it,
-    // and the ±0.4 table and the analysis line of the best-ranked one, the formula a chemist
-    // would publish.
+    // The verdict at the best fit: the statistics there, the nearest formulas around it, and
+    // the ±0.4 table and the analysis line of the best-ranked one, the formula a chemist would
+    // publish.
     struct FitReport {
         verdict::BestFit best;
         verdict::Statistics statistics;
@@ -895,20 +1047,19 @@ class Session {
         verdict::Analysis analysis;
     };
 
-    static std::string Point(std::string s) {
-        std::replace(s.begin(), s.end(), ',', '.');
-        return s;
-    }
-
-    FitReport MakeFitReport() {
+    // `in` gets the fitted Scales: the least-squares values to the 12 significant digits the
+    // search resolves (verdict::FittedScaleText), as the formula then holds them.
+    FitReport MakeFitReport(verdict::Input& in) {
         FitReport v;
-        verdict::Input in = verdict::ReadInput(ws_);
         v.best = verdict::MakeBestFit(in);
         if (v.best.found) {
-            verdict::ApplyBestFit(ws_, v.best);
-            in = verdict::ReadInput(ws_);
+            for (int row : v.best.rows) {
+                verdict::Line& line = in.lines[static_cast<size_t>(row - 1)];
+                line.scaleText = Point(verdict::FittedScaleText(v.best.scales[row - 1]));
+                const char* end = line.scaleText.data() + line.scaleText.size();
+                std::from_chars(line.scaleText.data(), end, line.scale);
+            }
         }
-        ScopedDecimalSeparator dot('.');
         std::vector<long double> around = verdict::CurrentScales(in);
         if (v.best.found) {
             around = v.best.scales;
@@ -924,7 +1075,7 @@ class Session {
         if (!v.nearest.list.empty()) {
             const verdict::Alternative& top = v.nearest.list.front();
             for (size_t i = 0; i < v.nearest.rows.size(); ++i)
-                scales[static_cast<size_t>(v.nearest.rows[i] - form1::kFirstLine)] = top.scales[i];
+                scales[static_cast<size_t>(v.nearest.rows[i] - 1)] = top.scales[i];
             v.judged = top.formula + " (" + top.label + ")";
         }
         verdict::Input at = in;
@@ -1010,8 +1161,7 @@ class Session {
         if (!v.nearest.problem.empty()) {
             out_ << v.nearest.problem << "\n";
         } else {
-            ScopedDecimalSeparator dot('.');
-            out_ << "Nearest formulas (step " << GeneralText(o_.step) << ", around the "
+            out_ << "Nearest formulas (step " << AtomsText(o_.step) << ", around the "
                  << (v.best.found ? "least-squares best fit" : "formula's Scales") << "):\n";
             std::vector<std::vector<std::string>> rows;
             std::vector<std::string> head{"Formula", "Lines"};
@@ -1075,8 +1225,11 @@ class Session {
     const Options& o_;
     std::ostream& out_;
     std::ostream& err_;
-    CliPlatform platform_;
-    Workspace ws_;
+    const data::DataSet& data_;
+    std::vector<std::string> symbols_;   // element k's symbol at k - 1
+    std::vector<long double> weights_;   // its atomic weight, 0 where the table gives none
+    std::vector<double> weightsDouble_;  // the same as the windows keep them
+    std::vector<std::string> warnings_;  // how the current formula was read
     int done_ = 0;
     bool headerWritten_ = false;
     struct Matched {
@@ -1212,8 +1365,7 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     }
 
     std::string folder = o.data.empty() ? DefaultDataFolder(env) : o.data;
-    // The data files are named relative to the folder, and the run works inside it: a relative
-    // --data must not be taken relative to itself.
+    // The folder as messages name it: a relative --data made absolute.
     if (char* real = IsFolder(folder) ? ::realpath(folder.c_str(), nullptr) : nullptr) {
         folder = real;
         std::free(real);
@@ -1223,8 +1375,7 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
             << " does not exist" << (o.data.empty() ? "; give one with --data DIR" : "") << "\n";
         return kExitBadInput;
     }
-    // The measured list is named relative to where the command was given, before the run moves
-    // into the data folder.
+    // The measured list, named relative to where the command was given.
     chem::PeakList measured;
     std::string reading;
     if (o.command == "match") {
@@ -1247,17 +1398,22 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
             return kExitBadInput;
         }
     }
-    ScopedDecimalSeparator sep(DataDecimalSeparator(folder));
-    std::optional<ScopedFolder> cwd;
+    // The data files are read once, by their paths in the folder; numbers in the folder's own
+    // notation.
+    data::DataSet data;
     try {
-        cwd.emplace(folder);
-    } catch (const PlatformError& e) {
-        err << "tessaline-cli: " << e.what() << "\n";
+        data = data::LoadDataSet(folder);
+    } catch (const data::NoConfigList&) {
+        err << "tessaline-cli: No data folder at " << folder
+            << ": Kestra.ini is missing. Start Tessaline once to restore the per-user "
+               "folder, or give a data folder with --data DIR.\n";
+        return kExitBadInput;
+    } catch (const std::exception& e) {
+        err << "tessaline-cli: data folder " << folder << ": " << e.what() << "\n";
         return kExitBadInput;
     }
 
-    Session session(o, out, err, folder);
-    if (!session.Load(folder)) return kExitBadInput;
+    Session session(o, out, err, data);
     session.SetMeasured(std::move(measured), std::move(reading));
 
     bool ok = true;

@@ -1,7 +1,8 @@
 #pragma once
-// tessaline-cli: the composition, the isotope pattern and the fit of a formula from the command
-// line, computed by the same headless core as the windows (the formula typed into the main
-// window's formula box, Calculate, Mass_Spec, Found_Matching and Optimize), without a display.
+// tessaline-cli: the composition, the isotope pattern, the exact masses and the fit of a formula
+// from the command line, computed from typed values (src/chem) over the data set read once
+// (src/data): the formula read as the main window's formula box reads it, the numbers as the
+// windows show them, without a display, a window model or a current folder.
 //
 //   tessaline-cli composition "[Ru(bpy)3]Cl2"
 //   tessaline-cli pattern "[Ru(bpy)3]Cl2" --charge 2
@@ -41,7 +42,7 @@ char DataDecimalSeparator(const std::string& dataFolder);
 
 // Runs one command line (args without the program name). Formulas come from the arguments, or
 // one per line from `in` for "-". Output on `out`, messages on `err`; returns the exit status.
-// The process's current folder is the data folder while it runs and is restored afterwards.
+// The data folder's files are read once, at the start, by their paths.
 int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
         std::ostream& err, const Environment& env);
 
