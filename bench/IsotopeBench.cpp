@@ -17,6 +17,10 @@
 // bins of the normalised pattern that are not 0, multiplyAdds the products' work of the element
 // powers (the arithmetic floor divides it by the machine's rate).
 //
+// IsotopeWindowClick/<formula> is the user's click in the program: Calculate pressed in the
+// isotope window (the hand-off from the main window, the calculation, every window brought up to
+// date) and the window painted, on Qt's offscreen platform.
+//
 // Cases named ...Large or ...FullLoop are too slow for the quick CTest run under sanitizers. The
 // figures come from a Release build:
 //     tessaline_bench --benchmark_filter='Isotope|IsoSpec'
@@ -46,12 +50,21 @@
 #include "app/Workspace.h"
 #include "chem/UnitMassPattern.h"
 #include "composition/Calculate.h"
+#include "composition/HandOff.h"
 #include "core/Canvas.h"
 #include "core/NumberText.h"
 #include "isotopes/Convolution.h"
 #include "isotopes/ConvolutionKernels.h"
 #include "isotopes/Pattern.h"
 
+#ifdef TESSALINE_HAVE_UI
+#include <QApplication>
+#include <QPushButton>
+
+#include "Binding.h"
+// Qt's keyword, and a variable's name below.
+#undef slots
+#endif
 #ifdef TESSALINE_HAVE_ISOSPEC
 #include <IsoSpec++/fixedEnvelopes.h>
 #include <IsoSpec++/isoSpec++.h>
@@ -130,6 +143,52 @@ struct LoadedFormula {
         form11::CalculateClick(ws);
     }
 };
+
+#ifdef TESSALINE_HAVE_UI
+// One QApplication for the whole run, on the offscreen platform unless another is asked for.
+void EnsureQApplication() {
+    static int argc = 1;
+    static char name[] = "tessaline_bench";
+    static char* argv[] = {name, nullptr};
+    if (QApplication::instance()) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QApplication(argc, argv);
+}
+
+void WindowClickBench(benchmark::State& state, const IsotopeFormula& f) {
+    EnsureQApplication();
+    testing::TempDir dir;
+    for (const auto& entry : std::filesystem::directory_iterator(TESSALINE_DATAFILES_DIR)) {
+        const std::string to = dir.file(entry.path().filename().string());
+        std::filesystem::copy_file(entry.path(), to);
+        std::filesystem::last_write_time(to, std::filesystem::last_write_time(entry.path()));
+    }
+    ScopedDir cwd(dir.path());
+    auto app = std::make_unique<ui::App>(dir.path());
+    app->runCommand([&] {
+        TForm1& m = app->ws.Form1;
+        LazyLoadGuard(app->ws);
+        m.StringGrid1.SetCell(0, 1, "1");
+        for (int k = 1; k < m.StringGrid2.ColCount(); ++k) {
+            const auto it = f.counts.find(m.StringGrid2.Cell(k, 1));
+            m.StringGrid3.SetCell(k, 1, it == f.counts.end() ? "0" : IntToStr(it->second));
+        }
+        form1::Calculate1Click(app->ws);
+        form1::Mass_SpecClick(app->ws);
+    });
+    QWidget* window = app->window(11);
+    auto* calculate = window->findChild<QPushButton*>(QStringLiteral("Calculate"));
+    if (!window->isVisible() || !calculate) {
+        state.SkipWithError("the isotope window did not open");
+        return;
+    }
+    for (auto _ : state) {
+        calculate->click();
+        window->repaint();
+    }
+    state.counters["arrayLength"] = static_cast<double>(app->ws.Form11.mc.size());
+}
+#endif
 
 // The passes of one calculation, taken from the abundance table as CalculateClick reads it.
 struct Passes {
@@ -520,6 +579,12 @@ void PeerBench(benchmark::State& state, const IsotopeFormula& f, PeerMode mode) 
             ("IsotopeCalculateClick/" + n).c_str(),
             [&f](benchmark::State& s) { CalculateClickBench(s, f, false); })
             ->Unit(unit);
+#ifdef TESSALINE_HAVE_UI
+        benchmark::RegisterBenchmark(("IsotopeWindowClick/" + n).c_str(), [&f](
+                                                                              benchmark::State& s) {
+            WindowClickBench(s, f);
+        })->Unit(unit);
+#endif
         benchmark::RegisterBenchmark(("IsotopePattern/" + n).c_str(), [&f](benchmark::State& s) {
             PatternBench(s, f);
         })->Unit(unit);

@@ -2,13 +2,14 @@
 """The isotope pattern beside every peer mode, from one run.
 
 Runs tessaline_bench once, with repetitions in a random order (Google Benchmark's random
-interleaving), and the npm peer (bench/peers/, installed by bench/peers/install_isotopic_distribution.sh)
-in one node process, and prints per formula: Tessaline's pattern (parse, compute, normalise) and
-whole click, each IsoSpec mode at its loosest setting that keeps every bin of at least 0.001 % of
-the base within 0.1 % (with that setting and the coverage), the best of them, the npm peer, the
-ratios, today's passes (the convolution atom by atom) and the arithmetic floor of the element
-powers (their multiply-adds at the machine's measured peak rate). Times are the median CPU time of
-the repetitions. Use a Release build:
+interleaving), and the npm peer (bench/peers/, installed by
+bench/peers/install_isotopic_distribution.sh) in one node process, and prints per formula:
+Tessaline's pattern (parse, compute, normalise); the whole click, headless and in the program's
+isotope window (Qt's offscreen platform, the window painted); each IsoSpec mode at its loosest
+setting that keeps every bin of at least 0.001 % of the base within 0.1 % (with that setting and
+the coverage), the best of them, the npm peer, the ratios, today's passes (the convolution atom by
+atom) and the arithmetic floor of the element powers (their multiply-adds at the machine's
+measured peak rate). Times are the median CPU time of the repetitions. Use a Release build:
 
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
     cmake --build build/release --target tessaline_bench
@@ -32,6 +33,14 @@ FORMULAS = [
     ("Large1MDa", "C43000H70000N12000O13000S330", "C43000H70000N12000O13000S330"),
 ]
 MODES = ["Binned", "TotalProb", "Threshold"]
+# Peer cells that tessaline_bench leaves out, and why.
+NOT_RUN = {
+    ("Binned", "Large1MDa"): "minutes for each setting tried",
+    ("TotalProb", "Large300kDa"): "its fine structure needs gigabytes",
+    ("Threshold", "Large300kDa"): "its fine structure needs gigabytes",
+    ("TotalProb", "Large1MDa"): "its fine structure needs gigabytes",
+    ("Threshold", "Large1MDa"): "its fine structure needs gigabytes",
+}
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -48,7 +57,7 @@ def run_bench(binary, repetitions, min_time):
     run = subprocess.run(
         [binary, "--benchmark_format=json", f"--benchmark_min_time={min_time}",
          f"--benchmark_repetitions={repetitions}", "--benchmark_enable_random_interleaving=true",
-         f"--benchmark_filter=^(IsotopeFmaPeak|((IsotopeCalculateClick|IsotopePattern|IsotopeConvolve|"
+         f"--benchmark_filter=^(IsotopeFmaPeak|((IsotopeCalculateClick|IsotopeWindowClick|IsotopePattern|IsotopeConvolve|"
          f"IsoSpec(Binned|TotalProb|Threshold))/({names})))$"],
         check=True, capture_output=True, text=True)
     report = json.loads(run.stdout)
@@ -89,18 +98,22 @@ def main():
           f"{ctx.get('mhz_per_cpu', '?')} MHz; median CPU time of {repetitions} repetitions in a "
           f"random order; load average {load:.1f} before, {os.getloadavg()[0]:.1f} after; peak "
           f"{peak or 0:.1f} multiply-adds per ns at {int(c.get('IsotopeFmaPeak', {}).get('bits', 0))} bits")
-    head = ["formula", "pattern", "click"] + [f"IsoSpec {m}" for m in MODES] + [
+    head = ["formula", "pattern", "click", "click/pattern", "window click",
+            "window click/pattern"] + [f"IsoSpec {m}" for m in MODES] + [
         "best peer mode", "best/pattern", "npm", "npm/pattern", "passes", "passes/pattern",
         "floor", "pattern/floor"]
     rows = [head]
     for key, label, _ in FORMULAS:
         pattern = t.get(f"IsotopePattern/{key}")
-        row = [label, fmt(pattern), fmt(t.get(f"IsotopeCalculateClick/{key}"))]
+        click = t.get(f"IsotopeCalculateClick/{key}")
+        window = t.get(f"IsotopeWindowClick/{key}")
+        row = [label, fmt(pattern), fmt(click), f"{click / pattern:.1f}x" if click and pattern else "-",
+               fmt(window), f"{window / pattern:.1f}x" if window and pattern else "-"]
         best = None
         for m in MODES:
             name = f"IsoSpec{m}/{key}"
             if name not in t:
-                row.append("not run")
+                row.append(f"not run ({NOT_RUN.get((m, key), 'not in this build')})")
                 continue
             cov = c[name].get("coverage", 0)
             setting = c[name].get("setting", 0)

@@ -34,11 +34,11 @@ std::vector<std::string> SplitFields(const std::string& line) {
     return fields;
 }
 
-// The stamp of the file as it is now; not valid when it cannot be taken, or when the file changed
-// so recently that a further change could still leave the same stamp.
-AbundanceFileStamp CurrentStamp(long long nelem) {
+}  // namespace
+
+AbundanceFileStamp FileStampOf(const char* name, long long nelem) {
     AbundanceFileStamp s;
-    const std::optional<FileIdentity> id = data::SettledIdentity(kAbundanceFileName);
+    const std::optional<FileIdentity> id = data::SettledIdentity(name);
     if (!id) return s;
     s.device = id->device;
     s.inode = id->inode;
@@ -49,12 +49,10 @@ AbundanceFileStamp CurrentStamp(long long nelem) {
     return s;
 }
 
-}  // namespace
-
 bool LoadAbundanceTable(Workspace& ws) {
     // The table already holds this very file: the same file, unchanged since it was read whole.
     // Taken before reading, so that a change during the read shows at the next calculation.
-    const AbundanceFileStamp stamp = CurrentStamp(ws.nelem);
+    const AbundanceFileStamp stamp = FileStampOf(kAbundanceFileName, ws.nelem);
     if (stamp.valid && stamp == ws.Form12.loaded) return true;
     ws.Form12.loaded = AbundanceFileStamp{};
 

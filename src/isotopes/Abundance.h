@@ -12,6 +12,7 @@
 namespace tess {
 
 class Workspace;
+struct AbundanceFileStamp;
 
 using data::kAbundanceFileName;
 inline constexpr const char* kAbundanceCountMessage =
@@ -27,6 +28,11 @@ inline constexpr int kMaxAbundanceFields = 100;
 // changed since the last complete read (same device, inode, size and modification time, and the
 // same nelem) is not read again: the table holds it already.
 bool LoadAbundanceTable(Workspace& ws);
+
+// The stamp of the file `name` as it is now, checked against `nelem` elements; not valid when it
+// cannot be taken, or when the file changed so recently that a further change could still leave
+// the same stamp.
+AbundanceFileStamp FileStampOf(const char* name, long long nelem);
 
 using data::CheckAbundanceSum;
 using data::kAbundanceSumTolerance;

@@ -126,13 +126,20 @@ void UpdateExactMasses(Workspace& ws, int charge, const std::string& label,
     x.note = note;
     const std::string off = "No exact masses: ";
     const std::string after = " The isotope pattern does not need them.";
-    std::vector<chem::SlotMasses> masses;
-    try {
-        masses = ReadIsotopeMasses(kMassesFileName);
-    } catch (const PlatformError& e) {
-        x.problem = off + e.what() + after;
-        return;
+    // Read again only when the file changed since the last calculation read it.
+    const AbundanceFileStamp stamp = FileStampOf(kMassesFileName, 0);
+    if (!stamp.valid || !(stamp == f.massesStamp)) {
+        f.massesStamp = AbundanceFileStamp{};
+        f.masses.clear();
+        try {
+            f.masses = ReadIsotopeMasses(kMassesFileName);
+        } catch (const PlatformError& e) {
+            x.problem = off + e.what() + after;
+            return;
+        }
+        f.massesStamp = stamp;
     }
+    const std::vector<chem::SlotMasses>& masses = f.masses;
     const CellGrid& abund = ws.Form12.StringGrid1;
     std::vector<chem::Constituent> ion;
     std::vector<std::string> symbols;

@@ -42,6 +42,20 @@ struct AbundanceCol {
 };
 }  // namespace form12
 
+// Which file a table was read from (the abundance table of TForm12, the exact masses of TForm11):
+// the table is read again only when one of these differs (or the last read failed), so that an
+// unchanged file is not re-read and re-split on every click while an edited one is seen at the
+// next. A file modified within the last second
+// is read again anyway: a second write within the file system's timestamp granularity would leave
+// the same stamp.
+struct AbundanceFileStamp {
+    bool valid = false;  // the table holds this file, read whole and found to have nelem lines
+    unsigned long long device = 0, inode = 0;
+    long long size = 0, mtimeNs = 0;
+    long long nelem = 0;  // the element count it was checked against
+    bool operator==(const AbundanceFileStamp&) const = default;
+};
+
 struct TForm11 {
     WindowState Window;
 
@@ -106,6 +120,10 @@ struct TForm11 {
     std::vector<double> ionTotals;
     double ionfw = 0;
     form11::ExactMassState exact;
+    // The exact-mass file as last read whole, kept while its stamp stays the same: a calculation
+    // reads it again only when it changed.
+    AbundanceFileStamp massesStamp;
+    std::vector<chem::SlotMasses> masses;
 
     // Plot state.
     double dxmin = 0, dxmax = 0, dymin = 0;
@@ -114,19 +132,6 @@ struct TForm11 {
 
     // A measured peak list beside the pattern, its match and the per-peak table.
     form11::MeasuredPeaks measured;
-};
-
-// Which abundance file the table of TForm12 was read from: the table is read again only when one
-// of these differs (or the last read failed), so that an unchanged file is not re-read and re-split
-// on every click while an edited one is seen at the next. A file modified within the last second
-// is read again anyway: a second write within the file system's timestamp granularity would leave
-// the same stamp.
-struct AbundanceFileStamp {
-    bool valid = false;  // the table holds this file, read whole and found to have nelem lines
-    unsigned long long device = 0, inode = 0;
-    long long size = 0, mtimeNs = 0;
-    long long nelem = 0;  // the element count it was checked against
-    bool operator==(const AbundanceFileStamp&) const = default;
 };
 
 // "Numerical Values for the Isotpic Abundances Installed".

@@ -238,14 +238,20 @@ void CalculateClick(Workspace& ws) {
     }
     auto atoms = [&](int c) -> long double {
         if (hasIon) return c < static_cast<int>(ion.totals.size()) ? ion.totals[c] : 0.0;
-        return FloatAt(totals.Cell(c, form1::TotalsRow::Total),
-                       [&] { return mainplace::Total(ws.Form1, c); });
+        const std::string& total = totals.Cell(c, form1::TotalsRow::Total);
+        // Most of the hundred-odd element columns hold a plain 0.
+        if (total == "0") return 0.0L;
+        return FloatAt(total, [&] { return mainplace::Total(ws.Form1, c); });
     };
 
-    // Working elements.
+    // Working elements. Each total is read once, in column order (the first cell that does not
+    // convert stops the calculation, as before).
+    std::vector<long double> counts(static_cast<size_t>(std::max(cols, 0)), 0.0L);
     int count = 0;
-    for (int c = form1::kFirstElement; c < cols; ++c)
-        if (atoms(c) > 0) ++count;
+    for (int c = form1::kFirstElement; c < cols; ++c) {
+        counts[static_cast<size_t>(c)] = atoms(c);
+        if (counts[static_cast<size_t>(c)] > 0) ++count;
+    }
     f.nwelem = count;
     f.workelem.assign(count + 3, std::string());
     f.nworkelem.assign(count + 3, 0.0);
@@ -253,7 +259,7 @@ void CalculateClick(Workspace& ws) {
     f.workelemnum.assign(count + 3, 0);
     f.nwelem = 0;
     for (int c = form1::kFirstElement; c < cols; ++c) {
-        const double n = static_cast<double>(atoms(c));
+        const double n = static_cast<double>(counts[static_cast<size_t>(c)]);
         if (!(n > 0)) continue;
         const int i = ++f.nwelem;
         f.workelem[i] = Trim(elems.Cell(c, form1::ElementRow::Symbol));

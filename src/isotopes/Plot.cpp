@@ -68,8 +68,8 @@ void Spectrum1Click(Workspace& ws, RangeMode mode) {
 
     f.Edit1.Text = GeneralText(f.dxmin);
     f.Edit2.Text = GeneralText(f.dxmax);
-    f.Edit3.Text = FixedText(f.dymin);
-    f.Edit4.Text = FixedText(f.dymax);
+    f.Edit3.Text = AxisPercentText(f.dymin);
+    f.Edit4.Text = AxisPercentText(f.dymax);
 
     Canvas& c = ws.platform.SpectrumCanvas();
     f.gheight = c.Height();

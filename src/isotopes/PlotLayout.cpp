@@ -27,6 +27,23 @@ double peakPosition(const Workspace& ws, int ii, int zAbs) { return MassOfBin(ws
 
 }  // namespace
 
+std::string AxisPercentText(double v) {
+    // Every multiple of 20 from -120 to 120, made once for each decimal separator.
+    struct Texts {
+        char separator = 0;
+        std::array<std::string, 13> text;
+    };
+    thread_local Texts cache;
+    const double k = (v + 120) / 20;
+    if (!(k >= 0 && k <= 12 && k == std::floor(k))) return FixedText(v);
+    const char separator = formatSettings().DecimalSeparator;
+    if (cache.separator != separator) {
+        for (int i = 0; i <= 12; ++i) cache.text[i] = FixedText(20.0 * i - 120);
+        cache.separator = separator;
+    }
+    return cache.text[static_cast<size_t>(k)];
+}
+
 PlotRange PlotRangeOf(const Workspace& ws, const RangeMode& mode) {
     const TForm11& f = ws.Form11;
     PlotRange r;
@@ -90,17 +107,20 @@ PlotLayout LayoutSpectrum(const Workspace& ws, const PlotRange& r, int width, in
                at(r.dxmax, r.dymin), at(r.dxmin, r.dymin)};
 
     // X ticks at the unshifted bin positions.
+    l.xTicks.reserve(static_cast<size_t>(std::max(0, r.hi - r.lo + 1)));
     for (int ii = r.lo; ii <= r.hi; ++ii) {
         const double x = static_cast<double>(ii) / r.zAbs;
         l.xTicks.push_back({at(x, r.dymin), at(x, r.dymin - 1.5)});
     }
 
     // Y ticks every 10 %, labels every 20 %.
+    l.yTicks.reserve(13);
+    l.yLabels.reserve(7);
     for (int i = 0; i <= 12; ++i) {
         l.yTicks.push_back({at(r.dxmin, 10.0 * i), at(r.dxmin - 0.015 * w, 10.0 * i)});
         if (i % 2 == 0)
             l.yLabels.push_back(
-                {at(r.dxmin - 0.05 * w, 10.0 * i + 1.3), FixedText(10.0 * i), kBlack});
+                {at(r.dxmin - 0.05 * w, 10.0 * i + 1.3), AxisPercentText(10.0 * i), kBlack});
     }
 
     // Title: the charge with its sign, as typed.
@@ -132,6 +152,7 @@ PlotLayout LayoutSpectrum(const Workspace& ws, const PlotRange& r, int width, in
     }
 
     // Sticks from the base line up to each bin's intensity.
+    l.sticks.reserve(static_cast<size_t>(std::max(0, r.hi - r.lo + 1)));
     for (int ii = r.lo; ii <= r.hi; ++ii) {
         const double p = peakPosition(ws, ii, r.zAbs);
         l.sticks.push_back({at(p, 0.0), at(p, BinIntensity(f, ii))});

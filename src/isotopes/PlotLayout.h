@@ -89,6 +89,10 @@ inline constexpr const char* kChargeZeroMessage =
 // Throws DivisionByZero with kChargeZeroMessage for charge 0.
 PlotRange PlotRangeOf(const Workspace& ws, const RangeMode& mode);
 
+// FixedText(v), for the percentages of the y axis and its boxes: the multiples of 20 from -120 to
+// 120 are made once, not again at every redraw.
+std::string AxisPercentText(double v);
+
 // The pixel layout of `range` on a picture of width x height pixels. Changes nothing. Throws
 // DivisionByZero for a world window without width, InvalidOperation for a range that puts a
 // position beyond +-1e9 pixels (too narrow or too wide to draw).

@@ -19,6 +19,7 @@
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 
 #include "QtCanvas.h"
@@ -270,24 +271,79 @@ class WindowFilter : public QObject {
 }  // namespace
 
 App::App(std::string startDir) : platform(*this), ws(platform, std::move(startDir)) {
-    using Factory = std::unique_ptr<Unit> (*)(App&);
-    const Factory factories[13] = {nullptr,    makeUnit1,  makeUnit2, makeUnit3, makeUnit4,
-                                   makeUnit5,  makeUnit6,  makeUnit7, makeUnit8, makeUnit9,
-                                   makeUnit10, makeUnit11, makeUnit12};
     for (int n = 1; n <= 12; ++n) {
-        units_[n] = factories[n](*this);
-        QWidget* w = units_[n]->window();
-        w->installEventFilter(new WindowFilter(*this, n, w));
         placed_[n] = ws.Window(n).placed;
         shown_[n] = ws.Window(n).shown;
-        if (n > 1) {
-            // Esc closes a dialog or a secondary window as its close button does.
-            auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), w);
-            QObject::connect(esc, &QShortcut::activated, w, [this, n] { userClosed(n); });
-        }
     }
+    build(1);
     qApp->installEventFilter(new ClickNoter(window(1)));
     refreshAll();
+}
+
+Unit* App::build(int n) {
+    if (units_[n]) return units_[n].get();
+    using Factory = std::unique_ptr<Unit> (*)(App&);
+    static constexpr Factory factories[13] = {
+        nullptr,   makeUnit1, makeUnit2, makeUnit3,  makeUnit4,  makeUnit5, makeUnit6,
+        makeUnit7, makeUnit8, makeUnit9, makeUnit10, makeUnit11, makeUnit12};
+    // The other windows are the main window's children.
+    if (n != 1) build(1);
+    units_[n] = factories[n](*this);
+    QWidget* w = units_[n]->window();
+    w->installEventFilter(new WindowFilter(*this, n, w));
+    if (n > 1) {
+        // Esc closes a dialog or a secondary window as its close button does.
+        auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), w);
+        QObject::connect(esc, &QShortcut::activated, w, [this, n] { userClosed(n); });
+    }
+    return units_[n].get();
+}
+
+void App::buildAll() {
+    for (int n = 1; n <= 12; ++n) build(n);
+}
+
+namespace {
+
+// Runs `first`, then builds the windows not made yet, one per turn of the event loop, once the main
+// window has painted: the user sees the program first, and a command finds them made.
+class AfterFirstPaint : public QObject {
+  public:
+    AfterFirstPaint(QWidget* main, std::function<void()> first, std::function<bool()> buildNext)
+        : QObject(main), first_(std::move(first)), buildNext_(std::move(buildNext)) {
+        main->installEventFilter(this);
+    }
+    bool eventFilter(QObject* obj, QEvent* e) override {
+        if (e->type() == QEvent::Paint && !started_) {
+            started_ = true;
+            QTimer::singleShot(0, this, [this] {
+                if (first_) first_();
+                step();
+            });
+        }
+        return QObject::eventFilter(obj, e);
+    }
+
+  private:
+    void step() {
+        if (buildNext_()) QTimer::singleShot(0, this, [this] { step(); });
+    }
+    std::function<void()> first_;
+    std::function<bool()> buildNext_;
+    bool started_ = false;
+};
+
+}  // namespace
+
+void App::afterFirstPaint(std::function<void()> first) {
+    new AfterFirstPaint(mainWindow(), std::move(first), [this] {
+        for (int n = 2; n <= 12; ++n)
+            if (!units_[n]) {
+                build(n);
+                return true;
+            }
+        return false;
+    });
 }
 
 App::~App() = default;
@@ -302,6 +358,7 @@ void App::runCommand(const std::string& name, const std::function<void()>& handl
     }
     const bool outermost = running_ == 0;
     if (running_++ == 0) {
+        buildAll();
         for (int n = 1; n <= 12; ++n)
             if (units_[n]) units_[n]->beforeCommand();
         // Every command can be taken back: the state before it is kept until it ends.
@@ -355,8 +412,15 @@ void App::refreshAll() {
     for (int n = 1; n <= 12; ++n) refreshWindow(n);
 }
 
+bool App::modelTouched(int n) {
+    const WindowState& st = ws.Window(n);
+    return st.Visible || st.placed != placed_[n] || st.shown != shown_[n];
+}
+
 void App::refreshWindow(int n) {
-    if (!units_[n]) return;
+    // A window not made yet has nothing to follow until the model shows, places or raises it.
+    if (!units_[n] && !modelTouched(n)) return;
+    build(n);
     units_[n]->refresh();
     syncWindow(n);
 }
@@ -477,8 +541,8 @@ void App::saveWindows() {
     if (!settings_) return;
     settings_->setValue(QStringLiteral("windows/1/state"), mainWindow()->saveGeometry());
     for (int n = 2; n <= 12; ++n) {
-        QWidget* w = window(n);
-        if (!w || !everShown_[n]) continue;
+        if (!units_[n] || !everShown_[n]) continue;
+        QWidget* w = units_[n]->window();
         settings_->setValue(QStringLiteral("windows/%1/geometry").arg(n),
                             QRect(w->frameGeometry().topLeft(), w->size()));
     }
@@ -487,11 +551,12 @@ void App::saveWindows() {
 
 void App::userClosed(int n) {
     ws.Window(n).Hide();
-    if (QWidget* w = window(n)) w->hide();
+    if (units_[n]) units_[n]->window()->hide();
 }
 
 void App::userMoved(int n) {
-    if (QWidget* w = window(n)) {
+    if (!units_[n]) return;
+    if (QWidget* w = units_[n]->window()) {
         const QPoint p = w->frameGeometry().topLeft();
         ws.Window(n).Left = p.x();
         ws.Window(n).Top = p.y();

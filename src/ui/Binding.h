@@ -151,8 +151,14 @@ class App {
     void refreshAll();
     void refreshWindow(int n);
 
-    Unit& unit(int n) { return *units_[n]; }
-    QWidget* window(int n) { return units_[n] ? units_[n]->window() : nullptr; }
+    // A window is made when it is first needed: when the model shows or places it, when it is
+    // asked for here, or at the first command (so that every command meets every window). The
+    // main window is made at once; the others after its first painting (afterFirstPaint), one
+    // per turn of the event loop, so that the program paints first.
+    Unit& unit(int n) { return *build(n); }
+    QWidget* window(int n) { return n >= 1 && n <= 12 ? build(n)->window() : nullptr; }
+    // Once the main window has painted: `first`, then the windows not made yet.
+    void afterFirstPaint(std::function<void()> first);
     // The main window; secondary windows are its children so they stay in front of it.
     QWidget* mainWindow() { return window(1); }
 
@@ -161,6 +167,10 @@ class App {
     void userMoved(int n);
 
   private:
+    Unit* build(int n);
+    void buildAll();
+    // What the model says about window n that its widgets have not followed yet.
+    bool modelTouched(int n);
     void syncWindow(int n);
     void placeFirstTime(int n, QWidget* w);
     void fitFirstTime(QWidget* w);

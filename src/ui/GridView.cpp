@@ -28,6 +28,7 @@ void CellGridModel::setColumnLabels(Labels labels) {
 void GridView::setColumnLabels(CellGridModel::Labels labels) {
     model_->setColumnLabels(std::move(labels));
     horizontalHeader()->setVisible(true);
+    widthsStale_ = true;
 }
 
 int CellGridModel::rowCount(const QModelIndex& parent) const {
@@ -68,7 +69,7 @@ Qt::ItemFlags CellGridModel::flags(const QModelIndex& index) const {
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
-void CellGridModel::refresh() {
+bool CellGridModel::refresh() {
     const int rows = std::max(0, grid_.rowCount() - fixedRows_);
     const int cols = std::max(0, grid_.colCount() - fixedCols_);
     if (rows != rows_ || cols != cols_) {
@@ -77,14 +78,15 @@ void CellGridModel::refresh() {
         cols_ = cols;
         revision_ = grid_.revision();
         endResetModel();
-        return;
+        return true;
     }
-    if (grid_.revision() == revision_) return;
+    if (grid_.revision() == revision_) return false;
     revision_ = grid_.revision();
     if (rows_ > 0 && cols_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, cols_ - 1));
     if ((fixedRows_ > 0 || labels_) && cols_ > 0)
         emit headerDataChanged(Qt::Horizontal, 0, cols_ - 1);
     if (fixedCols_ > 0 && rows_ > 0) emit headerDataChanged(Qt::Vertical, 0, rows_ - 1);
+    return true;
 }
 
 GridView::GridView(const GridSource& grid, QWidget* parent, int fixedRows, int fixedCols,
@@ -129,14 +131,31 @@ void GridView::applyWidths() {
 }
 
 void GridView::refresh() {
-    model_->refresh();
+    if (model_->refresh()) widthsStale_ = true;
     applyWidths();
-    fitWidths();
+    // Measuring every text of a table costs more than the rest of a command: only after a change,
+    // and only once the table shows.
+    if (widthsStale_) fitWidths();
     showSelection();
+}
+
+void GridView::showEvent(QShowEvent* e) {
+    QTableView::showEvent(e);
+    if (widthsStale_) fitWidths();
+}
+
+void GridView::changeEvent(QEvent* e) {
+    QTableView::changeEvent(e);
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) {
+        widthsStale_ = true;
+        if (isVisible()) fitWidths();
+    }
 }
 
 void GridView::fitWidths() {
     if (!fitContents_) return;
+    if (!isVisible()) return;
+    widthsStale_ = false;
     const int fixedCols = model_->fixedCols();
     for (int c = 0; c < model_->columnCount(); ++c) {
         const size_t design = static_cast<size_t>(c + fixedCols);

@@ -22,8 +22,8 @@ class CellGridModel : public QAbstractTableModel {
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // Brings the view up to date with the grid: a reset when the size changed, else one
-    // dataChanged when anything was written since the last refresh.
-    void refresh();
+    // dataChanged when anything was written since the last refresh. True when the view changed.
+    bool refresh();
 
     int fixedRows() const { return fixedRows_; }
     int fixedCols() const { return fixedCols_; }
@@ -89,6 +89,9 @@ class GridView : public QTableView {
     void paintEvent(QPaintEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    // A table hidden when its texts changed fits its columns when it shows.
+    void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
   private:
     void applyWidths();
@@ -103,6 +106,8 @@ class GridView : public QTableView {
     bool pressed_ = false;
     int appliedCols_ = -1;
     bool fitContents_ = false;
+    // The texts changed since the columns were last fitted to them.
+    bool widthsStale_ = true;
 };
 
 }  // namespace tess::ui

@@ -3,19 +3,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
-#include <QPalette>
 #include <QSettings>
-#include <QStyle>
-#include <QStyleFactory>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <string_view>
 
 #include "Binding.h"
-#include "Palette.h"
+#include "Look.h"
+#include "StartupProbe.h"
 #include "Worksheet.h"
 #include "core/NumberText.h"
 #include "core/TextFile.h"
@@ -51,23 +48,8 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Tessaline"));
     QApplication::setApplicationVersion(QString::fromLatin1(tess::Version()));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tessaline.Tessaline"));
-    QApplication::setWindowIcon(ProgramIcon());
     QApplication::setQuitOnLastWindowClosed(false);
-    // One look on every desktop, in the desktop's colours. Qt follows a dark desktop palette
-    // by itself where the platform theme gives one; a GTK desktop that only names a dark theme
-    // (GTK_THEME=Adwaita:dark) gets Fusion's colours turned dark.
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    if (const char* gtk = std::getenv("GTK_THEME");
-        gtk && std::string_view(gtk).ends_with(":dark") &&
-        QApplication::palette().color(QPalette::Window).lightness() > 128) {
-        QApplication::setPalette(tess::ui::DarkPalette());
-    }
-    QPalette palette = QApplication::palette();
-    tess::ui::MakeTextsReadable(palette);
-    QApplication::setPalette(palette);
-    QFont font = QApplication::font();
-    font.setPointSize(8);
-    QApplication::setFont(font);
+    tess::ui::ApplyProgramLook();
 
     // Decimals in the tables and data files are written in the user's notation. Take it from the
     // C library's locale (QApplication has set it from the environment), the same source from
@@ -78,6 +60,10 @@ int main(int argc, char** argv) {
 
     // The working directory's bytes exactly as the system has them, whatever their encoding.
     tess::ui::App app(std::filesystem::current_path().string());
+    // Once the main window has painted: the program's icon (looking it up in the icon theme takes
+    // longer than making the main window), then the other windows.
+    app.afterFirstPaint([] { QApplication::setWindowIcon(ProgramIcon()); });
+    tess::ui::FirstPaintProbe::watch(app.mainWindow());
     // Window places and sizes from the last run, in the user's configuration folder.
     QSettings settings;
     app.rememberWindows(&settings);
