@@ -2,10 +2,13 @@
 // columns of the table export against the independent reference (tests/fixtures/chem/
 // exact_masses.txt, from tests/chem/exact_mass_reference.py), the HRMS check and sentence, and
 // what happens without a usable masses.txt.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "PatternTestSupport.h"
@@ -206,6 +209,52 @@ TEST(ExactMassWindow, WithoutUsableMassesOnlyTheExactPartsAreOff) {
         }
         EXPECT_EQ(form11::MakeHrmsView(t.ws).problem, t.f.exact.problem);
     }
+}
+
+// The masses file is read again only when it may have changed, as the abundance file is: the
+// calculation keeps the last complete read while the file's stamp stays the same, and an edit (or
+// a damaged file, and its repair) shows at the next calculation.
+TEST(ExactMassWindow, MassesFileIsReadAgainOnlyWhenItChanged) {
+    ShippedWindow t;
+    const std::string path = t.dir.file("masses.txt");
+    std::string shipped;
+    {
+        std::ifstream in(path, std::ios::binary);
+        shipped.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    auto setModified = [&](long long seconds) {
+        const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    setModified(1'600'000'000);
+    t.calculate("C6H6", "");
+    ASSERT_TRUE(t.f.exact.ready) << t.f.exact.problem;
+    const double m0 = t.f.exact.masses.monoisotopicMass;
+
+    // Hydrogen 0.1 u heavier, the file the same size: six of them make benzene 0.6 u heavier.
+    std::string heavier = shipped;
+    const size_t h = heavier.find("1.007825031898");
+    ASSERT_NE(h, std::string::npos);
+    heavier[h + 2] = '1';
+    t.dir.write("masses.txt", heavier);
+    setModified(1'600'000'000);
+    t.calculate("C6H6", "");
+    EXPECT_EQ(t.f.exact.masses.monoisotopicMass, m0) << "the same stamp: not read again";
+    setModified(1'600'000'100);
+    t.calculate("C6H6", "");
+    EXPECT_NEAR(t.f.exact.masses.monoisotopicMass, m0 + 0.6, 1e-9) << "a new stamp: read again";
+
+    // A damaged file says so at once, and its repair shows at the next calculation.
+    t.dir.write("masses.txt", "1\tone\t0\t0\t0\t0\t0\t0\t0\t0\t0\tH\r\n");
+    setModified(1'600'000'200);
+    t.calculate("C6H6", "");
+    EXPECT_FALSE(t.f.exact.ready);
+    EXPECT_NE(t.f.exact.problem.find("masses.txt"), std::string::npos) << t.f.exact.problem;
+    t.dir.write("masses.txt", shipped);
+    setModified(1'600'000'300);
+    t.calculate("C6H6", "");
+    ASSERT_TRUE(t.f.exact.ready) << t.f.exact.problem;
+    EXPECT_EQ(t.f.exact.masses.monoisotopicMass, m0);
 }
 
 TEST(ExactMassWindow, AChargeTypedInTheFormulaBoxNamesTheIon) {

@@ -56,6 +56,30 @@ class MainWindowTest : public QObject {
                                      "Help"}));
     }
 
+    // A table whose texts changed while its window was hidden fits its columns to them when the
+    // window shows, as one shown at the time does.
+    void aTableFitsItsTextsWhenItsWindowShows() {
+        testing::TempDir dir;
+        ui::App app(dir.path());
+        QWidget* abundances = app.window(12);
+        QVERIFY(!abundances->isVisible());
+        auto* g = abundances->findChild<GridView*>(QStringLiteral("StringGrid1"));
+        QVERIFY(g);
+        const QString longText = QStringLiteral("12345678901234567890.123456789");
+        for (const bool shown : {false, true}) {
+            app.runCommand([&] {
+                app.ws.Form12.StringGrid1.SetCell(3, 2,
+                                                  (shown ? "9" : "") + longText.toStdString());
+                if (!shown) app.ws.Form12.Window.Show();
+            });
+            QVERIFY(abundances->isVisible());
+            // Grid column 3 is the table's column 3 (no fixed column).
+            const QString text = (shown ? QStringLiteral("9") : QString()) + longText;
+            QVERIFY2(g->columnWidth(3) > g->fontMetrics().horizontalAdvance(text),
+                     qPrintable(QString::number(g->columnWidth(3))));
+        }
+    }
+
     void clickWithoutConfigurationListSaysSoEachTime() {
         testing::TempDir dir;  // no Kestra.ini
         ui::App app(dir.path());
