@@ -603,8 +603,9 @@ void PeerBench(benchmark::State& state, const IsotopeFormula& f, PeerMode mode) 
                                          std::pair{"IsoSpecTotalProb/", PeerMode::TotalProb},
                                          std::pair{"IsoSpecThreshold/", PeerMode::Threshold}}) {
             if (mode != PeerMode::Binned && !fineStructure) continue;
-            // Its binned mode takes minutes at 1 MDa, for each setting tried.
-            if (n == "Large1MDa") continue;
+            // Its binned mode takes minutes from 300 kDa on, for each setting tried (a run of the
+            // table spent over 20 minutes in it at 300 kDa).
+            if (n == "Large1MDa" || n == "Large300kDa") continue;
             benchmark::RegisterBenchmark((name + n).c_str(), [&f,
                                                               mode = mode](benchmark::State& s) {
                 PeerBench(s, f, mode);

@@ -35,6 +35,7 @@ FORMULAS = [
 MODES = ["Binned", "TotalProb", "Threshold"]
 # Peer cells that tessaline_bench leaves out, and why.
 NOT_RUN = {
+    ("Binned", "Large300kDa"): "over 20 minutes for the settings tried",
     ("Binned", "Large1MDa"): "minutes for each setting tried",
     ("TotalProb", "Large300kDa"): "its fine structure needs gigabytes",
     ("Threshold", "Large300kDa"): "its fine structure needs gigabytes",
