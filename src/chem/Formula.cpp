@@ -104,6 +104,27 @@ const Fragment& FragmentOf(const FormulaLibrary& lib, FragmentRef ref) {
     return lib.groups[ref.group - 1].fragments[ref.fragment - 1];
 }
 
+size_t HashOfCounts(const std::vector<int>& counts) {
+    size_t h = counts.size();
+    for (size_t k = 0; k < counts.size(); ++k)
+        if (counts[k] != 0) h = h * 1000003u ^ (k * 7919u + static_cast<size_t>(counts[k]));
+    return h;
+}
+
+// Calls fn(group index, fragment index) for every fragment that may have `counts`, in library
+// order: through the index when there is one, else all of them.
+template <class Fn>
+void ForCandidatesByCounts(const FormulaLibrary& lib, const std::vector<int>& counts, Fn fn) {
+    if (const FormulaLibrary::Index* index = lib.CurrentIndex()) {
+        const auto it = index->byCounts.find(HashOfCounts(counts));
+        if (it == index->byCounts.end()) return;
+        for (const auto& [g, f] : it->second) fn(static_cast<size_t>(g), static_cast<size_t>(f));
+        return;
+    }
+    for (size_t g = 0; g < lib.groups.size(); ++g)
+        for (size_t f = 0; f < lib.groups[g].fragments.size(); ++f) fn(g, f);
+}
+
 // Atoms of one element only (Cs, Ho, I3): such a fragment is never matched by a name typed in
 // another case, which would turn the formula CS into caesium.
 bool IsOneElement(const Fragment& f) {
@@ -167,20 +188,22 @@ std::string HillOf(const FormulaLibrary& lib, const std::vector<int>& counts) {
 // toluene), and a group the user creates is listed after the shipped ones.
 std::optional<FragmentRef> FindByComposition(const FormulaLibrary& lib,
                                              const std::vector<int>& counts, bool lastGroupFirst) {
-    std::optional<FragmentRef> first;
+    // The fragments with these counts, in library order.
+    std::vector<FragmentRef> same;
+    ForCandidatesByCounts(lib, counts, [&](size_t g, size_t f) {
+        if (lib.groups[g].fragments[f].counts == counts)
+            same.push_back({static_cast<int>(g) + 1, static_cast<int>(f) + 1});
+    });
+    if (same.empty()) return std::nullopt;
+    if (lastGroupFirst)
+        std::stable_sort(same.begin(), same.end(),
+                         [](FragmentRef a, FragmentRef b) { return a.group > b.group; });
     const std::string composition = CompositionOf(lib, counts);
-    const size_t ngroups = lib.groups.size();
-    for (size_t i = 0; i < ngroups; ++i) {
-        const size_t g = lastGroupFirst ? ngroups - 1 - i : i;
-        const auto& fragments = lib.groups[g].fragments;
-        for (size_t f = 0; f < fragments.size(); ++f) {
-            if (fragments[f].counts != counts) continue;
-            const FragmentRef ref{static_cast<int>(g) + 1, static_cast<int>(f) + 1};
-            if (fragments[f].name != composition && !fragments[f].name.empty()) return ref;
-            if (!first) first = ref;
-        }
+    for (const FragmentRef& ref : same) {
+        const std::string& name = FragmentOf(lib, ref).name;
+        if (name != composition && !name.empty()) return ref;
     }
-    return first;
+    return same.front();
 }
 
 std::string Shortest(long double v) {
@@ -454,13 +477,13 @@ std::optional<std::pair<FragmentRef, int>> Parser::NameAt(int i, int to) const {
     int word = i;
     while (word < to && IsLetter(At(word))) ++word;
     std::optional<std::pair<FragmentRef, int>> best;
-    for (size_t g = 0; g < lib_.groups.size(); ++g) {
+    const auto consider = [&](size_t g, size_t f) {
         const auto& fragments = lib_.groups[g].fragments;
-        for (size_t f = 0; f < fragments.size(); ++f) {
+        {
             const std::string& name = fragments[f].name;
             const int len = static_cast<int>(name.size());
-            if (len == 0 || i + len > word || (best && best->second >= len)) continue;
-            if (IsLower(At(i + len))) continue;  // not the end of a word
+            if (len == 0 || i + len > word || (best && best->second >= len)) return;
+            if (IsLower(At(i + len))) return;  // not the end of a word
             bool same = true;
             for (int k = 0; k < len && same; ++k)
                 same = IsLetter(static_cast<unsigned char>(name[k])) &&
@@ -469,7 +492,16 @@ std::optional<std::pair<FragmentRef, int>> Parser::NameAt(int i, int to) const {
             if (same && !IsOneElement(fragments[f]))
                 best = {{static_cast<int>(g) + 1, static_cast<int>(f) + 1}, len};
         }
+    };
+    if (i < to && At(i) < 256) {
+        if (const FormulaLibrary::Index* index = lib_.CurrentIndex()) {
+            for (const auto& [g, f] : index->byFirstByte[At(i)])
+                consider(static_cast<size_t>(g), static_cast<size_t>(f));
+            return best;
+        }
     }
+    for (size_t g = 0; g < lib_.groups.size(); ++g)
+        for (size_t f = 0; f < lib_.groups[g].fragments.size(); ++f) consider(g, f);
     return best;
 }
 
@@ -1010,6 +1042,27 @@ std::vector<FormulaLine> ParseFormula(std::string_view text, const FormulaLibrar
 
 FormulaReading ReadFormula(std::string_view text, const FormulaLibrary& library) {
     return Parser(text, library).Parse();
+}
+
+void FormulaLibrary::BuildIndex() {
+    auto built = std::make_shared<Index>();
+    for (size_t g = 0; g < groups.size(); ++g)
+        for (size_t f = 0; f < groups[g].fragments.size(); ++f) {
+            const Fragment& fragment = groups[g].fragments[f];
+            const std::pair<int, int> ref{static_cast<int>(g), static_cast<int>(f)};
+            if (!fragment.name.empty())
+                built->byFirstByte[static_cast<unsigned char>(fragment.name[0])].push_back(ref);
+            built->byCounts[HashOfCounts(fragment.counts)].push_back(ref);
+            ++built->fragments;
+        }
+    index = std::move(built);
+}
+
+const FormulaLibrary::Index* FormulaLibrary::CurrentIndex() const {
+    if (!index) return nullptr;
+    size_t n = 0;
+    for (const Group& g : groups) n += g.fragments.size();
+    return n == index->fragments ? index.get() : nullptr;
 }
 
 }  // namespace tess::chem

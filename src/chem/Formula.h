@@ -86,8 +86,10 @@
 //   A line that is a library fragment carries its group and fragment numbers, as if it had been
 //   placed from the library; a line that names no library fragment has empty group and fragment
 //   numbers (FormulaLine::group 0).
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "chem/ElementTable.h"
@@ -108,6 +110,20 @@ struct FormulaLibrary {
     // Group g is groups[g - 1]. A group file that does not read whole still lends the fragments
     // before its fault; the fault is named when a lookup fails.
     std::vector<Group> groups;
+
+    // The fragments by the first byte of their name and by their counts, so that reading a
+    // formula does not scan the whole library at every word. Built by BuildIndex() once the
+    // groups are in, by whoever reads many formulas against one library; without it (or after
+    // the groups change) the reader scans, with the same results.
+    struct Index {
+        size_t fragments = 0;  // how many the groups held when it was built
+        std::vector<std::pair<int, int>> byFirstByte[256];  // (group, fragment), library order
+        std::unordered_map<size_t, std::vector<std::pair<int, int>>> byCounts;  // by hash
+    };
+    std::shared_ptr<const Index> index;
+    void BuildIndex();
+    // The index when it still describes the groups, else nullptr.
+    const Index* CurrentIndex() const;
 };
 
 // One formula line as the main window holds it.

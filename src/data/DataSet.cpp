@@ -132,6 +132,7 @@ DataSet LoadDataSet(const std::string& folder) {
         GroupFileRead read = ReadGroupFile(folder, config[g], nelem);
         d.library.groups.push_back({config[g], std::move(read.fragments), read.errorText});
     }
+    d.library.BuildIndex();
 
     const std::string abundancePath = JoinPath(folder, kAbundanceFileName);
     try {

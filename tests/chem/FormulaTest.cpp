@@ -64,5 +64,85 @@ TEST(ReadFormula, ErrorsCarryTheirPlace) {
     }
 }
 
+// The library's index only saves the scans: every reading, warning and error is the one the
+// scanning reader gives.
+TEST(ReadFormula, TheIndexChangesNoReading) {
+    chem::FormulaLibrary scanned = Shipped();
+    scanned.index.reset();
+    ASSERT_NE(Shipped().CurrentIndex(), nullptr);
+    const std::vector<std::string> formulas = {"[Ru(bpy)3]Cl2·6H2O",
+                                               "C6H6",
+                                               "CuSO4·5H2O",
+                                               "CuSO4.5H2O",
+                                               "Pd(PPh3)4",
+                                               "[Co(NH3)6]Cl3",
+                                               "K2[PtCl4]",
+                                               "La0.7Sr0.3MnO3",
+                                               "YBa2Cu3O6.5",
+                                               "C8H10N4O2",
+                                               "NaOAc·3H2O",
+                                               "RuCl2(PPh3)3",
+                                               "[Fe(Cp*)2]PF6",
+                                               "Cu(MeCN)4BF4",
+                                               "Mg(THF)2Br2",
+                                               "Ca(OH)2",
+                                               "CDCl3",
+                                               "D2O",
+                                               "[Ni(H2O)6](NO3)2·6H2O",
+                                               "C60",
+                                               "Ph3P",
+                                               "Et3N",
+                                               "nBu4NCl",
+                                               "PPNCl",
+                                               "Pr3N",
+                                               "TsCl",
+                                               "AcOH",
+                                               "THF",
+                                               "NaCl 2H2O",
+                                               "B(HO)3",
+                                               "RhCl(CS)(PPh3)2",
+                                               "Fe2(CO)6(PH)2",
+                                               "(THF)",
+                                               "C6H6.0.5H2O",
+                                               "Sr2FeO3.5Cl",
+                                               "13CH4",
+                                               "H0",
+                                               "C6H6Xx",
+                                               "NaCl 2",
+                                               "cuso4",
+                                               "(CO)",
+                                               "[Ru(bpy)3]2",
+                                               "Fe(CO",
+                                               "CH1.5",
+                                               "Na2SO4.10H2O",
+                                               "py",
+                                               "en",
+                                               "Cl",
+                                               "H2O",
+                                               "O2"};
+    for (const std::string& f : formulas) {
+        SCOPED_TRACE(f);
+        std::string a, b;
+        const auto describe = [&](const chem::FormulaLibrary& lib) {
+            std::string out;
+            try {
+                const chem::FormulaReading r = chem::ReadFormula(f, lib);
+                for (const chem::FormulaLine& l : r.lines) {
+                    out += l.name + "/" + std::to_string(l.group) + "." +
+                           std::to_string(l.fragment) + "x" +
+                           std::to_string(static_cast<double>(l.scale)) + ":";
+                    for (int n : l.counts) out += std::to_string(n) + ",";
+                    out += l.selected ? "S;" : ";";
+                }
+                for (const std::string& w : r.warnings) out += "W" + w + ";";
+            } catch (const chem::FormulaError& e) {
+                out = "E" + std::string(e.what()) + "@" + std::to_string(e.position);
+            }
+            return out;
+        };
+        EXPECT_EQ(describe(Shipped()), describe(scanned));
+    }
+}
+
 }  // namespace
 }  // namespace tess
