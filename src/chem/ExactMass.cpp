@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/NumberText.h"
+
 namespace tess::chem {
 
 namespace {
@@ -168,13 +170,6 @@ double ModeMass(const ElementIsotopes& e, long long n) {
     return mass;
 }
 
-std::string Fixed(double v, int decimals) {
-    char buf[400];
-    const auto r =
-        std::to_chars(buf, buf + sizeof buf, v + 0.0, std::chars_format::fixed, decimals);
-    return std::string(buf, r.ptr);
-}
-
 }  // namespace
 
 ElementIsotopes IsotopesOf(const SlotMasses& m, const int offsets[10], const double abundances[10],
@@ -189,7 +184,7 @@ ElementIsotopes IsotopesOf(const SlotMasses& m, const int offsets[10], const dou
             throw MassError("No exact mass for the isotope " + std::to_string(a) + m.symbol +
                             " (slot " + std::to_string(k) + ").");
         if (!(std::fabs(m.masses[k] - static_cast<double>(a)) < 0.5))
-            throw MassError("The exact mass " + Fixed(m.masses[k], 6) + " of slot " +
+            throw MassError("The exact mass " + DecimalsText(m.masses[k], 6) + " of slot " +
                             std::to_string(k) + " of " + m.symbol +
                             " does not belong to its isotope " + std::to_string(a) + m.symbol +
                             ": the masses and the abundances describe different isotopes.");
@@ -255,14 +250,14 @@ FoundCheck CheckFound(double calcdMz, double foundMz, double tolerancePpm) {
     c.ppm = (foundMz - calcdMz) / calcdMz * 1e6;
     c.mda = (foundMz - calcdMz) * 1000.0;
     c.passes = std::fabs(c.ppm) <= tolerancePpm;
-    std::string tol = Fixed(tolerancePpm, 6);
+    std::string tol = DecimalsText(tolerancePpm, 6);
     while (tol.back() == '0') tol.pop_back();
     if (tol.back() == '.') tol.pop_back();
     c.rule = "within \u00b1" + tol + " ppm";
     return c;
 }
 
-std::string MzText(double mz) { return Fixed(mz, 4); }
+std::string MzText(double mz) { return DecimalsText(mz, 4); }
 
 std::string HrmsLine(const std::string& method, const std::string& ionLabel,
                      const std::string& hillFormula, double calcdMz, const std::string& foundText) {

@@ -7,18 +7,14 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "core/NumberText.h"
+
 namespace tess::chem {
 
 namespace {
 
-std::string Fixed(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v + 0.0);
-    return buf;
-}
-
 // Percentages in a sentence: whole numbers, one decimal below 10.
-std::string Percent(double v) { return Fixed(v, v < 9.95 ? 1 : 0) + " %"; }
+std::string Percent(double v) { return DecimalsText(v, v < 9.95 ? 1 : 0) + " %"; }
 
 void Check(const PeakList& peaks, const char* which) {
     for (const Peak& p : peaks)
@@ -59,11 +55,11 @@ std::string OutsideText(const PeakList& outside) {
             [](const Peak& a, const Peak& b) { return a.intensity < b.intensity; });
         s += (g ? "; " : "") + std::string("m/z ");
         if (grp.size() == 1)
-            s += Fixed(grp[0].mz, 4) + " (" + Percent(strongest.intensity) + ")";
+            s += DecimalsText(grp[0].mz, 4) + " (" + Percent(strongest.intensity) + ")";
         else
-            s += Fixed(grp.front().mz, 2) + " to " + Fixed(grp.back().mz, 2) + " (" +
-                 std::to_string(grp.size()) + " peaks, the strongest " + Fixed(strongest.mz, 4) +
-                 " at " + Percent(strongest.intensity) + ")";
+            s += DecimalsText(grp.front().mz, 2) + " to " + DecimalsText(grp.back().mz, 2) + " (" +
+                 std::to_string(grp.size()) + " peaks, the strongest " +
+                 DecimalsText(strongest.mz, 4) + " at " + Percent(strongest.intensity) + ")";
     }
     if (groups.size() > 4) s += "; and " + std::to_string(groups.size() - 4) + " more groups";
     return s;
@@ -73,14 +69,15 @@ std::string PeaksText(const std::vector<std::pair<double, double>>& peaks) {
     std::string s;
     const size_t shown = std::min<size_t>(peaks.size(), 6);
     for (size_t k = 0; k < shown; ++k)
-        s += (k ? ", " : "") + Fixed(peaks[k].first, 4) + " (" + Percent(peaks[k].second) + ")";
+        s += (k ? ", " : "") + DecimalsText(peaks[k].first, 4) + " (" + Percent(peaks[k].second) +
+             ")";
     if (peaks.size() > shown) s += " and " + std::to_string(peaks.size() - shown) + " more";
     return s;
 }
 
 void WriteSentence(MatchReport& r, const MatchSettings& s, bool anyInWindow) {
     std::string t = "Measured pattern " + std::string(r.matches ? "matches " : "does not match ") +
-                    r.name + ": score " + Fixed(r.score, 3) + ", " +
+                    r.name + ": score " + DecimalsText(r.score, 3) + ", " +
                     std::to_string(r.countedMatched) + " of " + std::to_string(r.counted) +
                     (r.counted == 1 ? " peak" : " peaks");
     if (r.matches) {
@@ -88,15 +85,15 @@ void WriteSentence(MatchReport& r, const MatchSettings& s, bool anyInWindow) {
             s.unit == ToleranceUnit::Ppm
                 ? std::to_string(std::max(1, static_cast<int>(std::ceil(r.maxAbsPpm - 1e-9)))) +
                       " ppm"
-                : Fixed(std::max(0.1, std::ceil(r.maxAbsMda * 10 - 1e-9) / 10), 1) + " mDa";
+                : DecimalsText(std::max(0.1, std::ceil(r.maxAbsMda * 10 - 1e-9) / 10), 1) + " mDa";
         t += " within " + within + " (mean offset " + SignedPpmText(r.offsetPpm) + ").";
     } else {
         t += " found within " + ToleranceText(s, s.tolerance);
         if (r.countedMatched > 0) t += " (mean offset " + SignedPpmText(r.offsetPpm) + ")";
         t += ".";
         if (!anyInWindow) {
-            t += " No measured peak lies between m/z " + Fixed(r.windowLow, 4) + " and " +
-                 Fixed(r.windowHigh, 4) + ".";
+            t += " No measured peak lies between m/z " + DecimalsText(r.windowLow, 4) + " and " +
+                 DecimalsText(r.windowHigh, 4) + ".";
         } else {
             std::vector<std::pair<double, double>> missing;
             for (const PeakPair& p : r.pairs)
@@ -121,7 +118,7 @@ void WriteSentence(MatchReport& r, const MatchSettings& s, bool anyInWindow) {
 }  // namespace
 
 std::string SignedPpmText(double ppm) {
-    std::string t = Fixed(ppm, 1);
+    std::string t = DecimalsText(ppm, 1);
     if (t == "-0.0") t = "0.0";
     return (t[0] == '-' ? "" : "+") + t + " ppm";
 }

@@ -18,17 +18,6 @@ chem::FitProblem FitProblemOf(const Input& in) {
     return p;
 }
 
-namespace {
-
-std::string Names(const std::vector<std::string>& names) {
-    std::string text;
-    for (size_t i = 0; i < names.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-    return text;
-}
-
-}  // namespace
-
 BestFit MakeBestFit(const Input& in) {
     BestFit best;
     for (const Line& line : in.lines)
@@ -65,7 +54,7 @@ BestFit MakeBestFit(const Input& in) {
             best.problem = names.size() == 1
                                ? "The found values do not depend on the Scale of " + names[0] +
                                      ": there is no best fit."
-                               : "The found values cannot tell the Scales of " + Names(names) +
+                               : "The found values cannot tell the Scales of " + NameList(names) +
                                      " apart (a flat direction): there is no best fit.";
             return best;
         }

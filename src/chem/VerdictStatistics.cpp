@@ -58,13 +58,6 @@ Matrix Inverse(Matrix a) {
     return inv;
 }
 
-std::string Names(const std::vector<std::string>& names) {
-    std::string text;
-    for (size_t i = 0; i < names.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-    return text;
-}
-
 }  // namespace
 
 Statistics MakeStatistics(const Input& in) { return MakeStatistics(in, CurrentScales(in)); }
@@ -191,11 +184,11 @@ Statistics MakeStatistics(const Input& in, const std::vector<long double>& scale
     for (const LineStatistic& ls : st.lines) names.push_back(ls.name);
     std::vector<std::string> symbols(foundSymbols.begin(), foundSymbols.end());
     std::sort(symbols.begin(), symbols.end(), AnalysisOrder);
-    const std::string from = "from the found values (" + Names(symbols) + ") alone";
+    const std::string from = "from the found values (" + NameList(symbols) + ") alone";
     // Beyond a condition number of about 3e6 the long double rounding of equal columns could pass
     // for information; such lines are as good as identical.
     if (!(lmin > lmax * 1e-13L)) {
-        st.problem = "The Scales of " + Names(names) + " cannot be told apart " + from + ".";
+        st.problem = "The Scales of " + NameList(names) + " cannot be told apart " + from + ".";
         return st;
     }
     st.conditionNumber = std::sqrt(lmax / lmin);
@@ -234,7 +227,7 @@ Statistics MakeStatistics(const Input& in, const std::vector<long double>& scale
                                   "less than none of it, so its standard error means little.");
     if (!pairWarned && st.conditionNumber > kConditionLimit)
         st.warnings.push_back(
-            "The fitted lines " + Names(names) + " are nearly interchangeable together " + from +
+            "The fitted lines " + NameList(names) + " are nearly interchangeable together " + from +
             " (condition number " + SignificantText(st.conditionNumber, 3) + ", above " +
             SignificantText(kConditionLimit, 2) + "): their Scales are poorly determined.");
     return st;

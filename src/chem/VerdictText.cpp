@@ -180,4 +180,11 @@ Analysis MakeAnalysisAt(const Input& in, const std::vector<long double>& scales,
     return MakeAnalysis(at, Compose(at, scales), determination, solvate);
 }
 
+std::string NameList(const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
+}
+
 }  // namespace tess::verdict

@@ -1,6 +1,7 @@
 #pragma once
 // Number texts of the verdict that the program's other texts do not cover.
 #include <string>
+#include <vector>
 
 namespace tess::verdict {
 
@@ -19,5 +20,7 @@ std::string SignificantText(long double x, int digits);
 // 12 significant digits (6.13229965551). The search resolves the optimum to about 1e-13; the
 // digits beyond would differ with the start.
 std::string FittedScaleText(long double x);
+// Names in a sentence: "C", "C and H", "C, H and N".
+std::string NameList(const std::vector<std::string>& names);
 
 }  // namespace tess::verdict

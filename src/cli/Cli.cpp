@@ -316,13 +316,6 @@ Options ParseArgs(const std::vector<std::string>& args) {
 std::string Num(double v) { return json::Number(v); }
 std::string JsonString(const std::string& s) { return json::String(s); }
 
-std::string Fixed(double v, int decimals) {
-    char buf[400];
-    const auto r =
-        std::to_chars(buf, buf + sizeof buf, v + 0.0, std::chars_format::fixed, decimals);
-    return std::string(buf, r.ptr);
-}
-
 std::string General6(double v) {
     char buf[400];
     const auto r = std::to_chars(buf, buf + sizeof buf, v + 0.0, std::chars_format::general, 6);
@@ -331,7 +324,7 @@ std::string General6(double v) {
 
 // One decimal with its sign: "+1.2", "-0.3", "0.0".
 std::string Signed(double v) {
-    std::string s = Fixed(v, 1);
+    std::string s = DecimalsText(v, 1);
     if (s == "-0.0") s = "0.0";
     return s[0] == '-' || s == "0.0" ? s : "+" + s;
 }
@@ -788,7 +781,7 @@ class Session {
         if (done_ > 0) out_ << "\n";
         out_ << text << "\n";
         out_ << "Hill formula: " << hill << "\n";
-        out_ << "Formula weight: " << Fixed(static_cast<double>(c.weight), 4) << "\n";
+        out_ << "Formula weight: " << DecimalsText(static_cast<double>(c.weight), 4) << "\n";
         out_ << "Element  Atoms  Weight %\n";
         for (const ElementShare& s : shares) {
             std::string sym = s.symbol, atoms = AtomsText(s.atoms);
@@ -816,13 +809,14 @@ class Session {
             const double v = n.At(bin);
             if (!(v > o_.threshold)) continue;
             PatternRow row;
-            row.mz = Fixed(n.MassOfBin(p.weight, bin) / zAbs, 4);
+            row.mz = DecimalsText(n.MassOfBin(p.weight, bin) / zAbs, 4);
             row.intensity = General6(v);
             row.bin = std::to_string(bin);
             // The exact columns stay empty where exact masses are off.
             if (p.exactReady) {
                 row.nominal = std::to_string(bin + p.exact.nominalOffset);
-                if (const chem::CentroidBin* b = p.exact.OfBin(bin)) row.centroid = Fixed(b->mz, 6);
+                if (const chem::CentroidBin* b = p.exact.OfBin(bin))
+                    row.centroid = DecimalsText(b->mz, 6);
             }
             rows.push_back(std::move(row));
         }
@@ -1007,7 +1001,7 @@ class Session {
             const long double scale = in.lines[r].scale;
             out_ << n << ' '
                  << (isFitted(r) && v.best.found
-                         ? Fixed(static_cast<double>(scale), 4) + "  (fitted)"
+                         ? DecimalsText(static_cast<double>(scale), 4) + "  (fitted)"
                      : isFitted(r) ? AtomsText(scale) + "  (not fitted: see below)"
                                    : AtomsText(scale))
                  << "\n";
@@ -1018,15 +1012,16 @@ class Session {
         else
             out_ << "No least-squares best fit: " << v.best.problem << "\n";
         out_ << "Hill formula: " << Hill(c) << "\n";
-        out_ << "Formula weight: " << Fixed(static_cast<double>(c.weight), 4) << "\n";
+        out_ << "Formula weight: " << DecimalsText(static_cast<double>(c.weight), 4) << "\n";
         out_ << "Element  Found    Calcd    Calcd-Found\n";
         for (const FoundRow& row : foundRows) {
             std::string sym = row.symbol;
             sym.resize(std::max<size_t>(sym.size(), 8), ' ');
-            std::string fs = Fixed(row.found, 2), cs = Fixed(row.calcd, 2);
+            std::string fs = DecimalsText(row.found, 2), cs = DecimalsText(row.calcd, 2);
             fs.resize(std::max<size_t>(fs.size(), 8), ' ');
             cs.resize(std::max<size_t>(cs.size(), 8), ' ');
-            out_ << sym << ' ' << fs << ' ' << cs << ' ' << Fixed(row.calcd - row.found, 2) << "\n";
+            out_ << sym << ' ' << fs << ' ' << cs << ' ' << DecimalsText(row.calcd - row.found, 2)
+                 << "\n";
         }
         if (v.best.found)
             out_ << "Sum of squared relative deviations: "

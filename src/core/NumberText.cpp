@@ -184,6 +184,13 @@ long long RoundEven(long double x) {
 #endif
 }
 
+std::string DecimalsText(double v, int decimals) {
+    char buf[400];
+    const auto r =
+        std::to_chars(buf, buf + sizeof buf, v + 0.0, std::chars_format::fixed, decimals);
+    return std::string(buf, r.ptr);
+}
+
 long double StrToFloat(std::string_view text) {
     return StrToFloat(text, formatSettings().DecimalSeparator);
 }

@@ -38,6 +38,11 @@ std::string TwoDecimalText(long double x);
 // The plot's labels.
 std::string FixedText(long double x);
 
+// Fixed notation with exactly `decimals` decimals, correctly rounded from the double, a negative
+// zero written as 0: 425.07330 at 4 gives 425.0733.
+// The texts of the exact masses, the m/z columns and the match reports.
+std::string DecimalsText(double v, int decimals);
+
 // 18 decimals carrying at most 18 significant digits (168.75 gives 168.750000000000000000);
 // below 1e-18, zero included, the general text instead. The raw-pattern table.
 std::string ValueText18(long double x);

@@ -20,15 +20,9 @@ namespace tess::form11 {
 
 namespace {
 
-std::string Fixed(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v + 0.0);
-    return buf;
-}
-
 std::string Signed(double v, int decimals) {
-    std::string t = Fixed(v, decimals);
-    if (t.find_first_not_of("-0.") == std::string::npos) t = Fixed(0, decimals);
+    std::string t = DecimalsText(v, decimals);
+    if (t.find_first_not_of("-0.") == std::string::npos) t = DecimalsText(0, decimals);
     return (t[0] == '-' ? "" : "+") + t;
 }
 
@@ -57,13 +51,13 @@ void FillTable(MeasuredPeaks& m) {
     int row = 1;
     t.SetRowCount(1 + static_cast<int>(r.pairs.size() + r.extra.size()));
     for (const chem::PeakPair& p : r.pairs) {
-        t.SetCell(MatchCol::Calcd, row, Fixed(p.mzCalculated, 4));
-        t.SetCell(MatchCol::CalcdPercent, row, Fixed(p.intensityCalculated, 1));
+        t.SetCell(MatchCol::Calcd, row, DecimalsText(p.mzCalculated, 4));
+        t.SetCell(MatchCol::CalcdPercent, row, DecimalsText(p.intensityCalculated, 1));
         if (p.matched) {
-            t.SetCell(MatchCol::Measured, row, Fixed(p.mzMeasured, 4));
+            t.SetCell(MatchCol::Measured, row, DecimalsText(p.mzMeasured, 4));
             t.SetCell(MatchCol::Ppm, row, Signed(p.ppm, 1));
             t.SetCell(MatchCol::PpmCorrected, row, Signed(p.ppmCorrected, 1));
-            t.SetCell(MatchCol::MeasuredPercent, row, Fixed(p.intensityMeasured, 1));
+            t.SetCell(MatchCol::MeasuredPercent, row, DecimalsText(p.intensityMeasured, 1));
         } else {
             t.SetCell(MatchCol::Measured, row, "missing");
         }
@@ -71,8 +65,8 @@ void FillTable(MeasuredPeaks& m) {
     }
     for (const chem::Peak& e : r.extra) {
         t.SetCell(MatchCol::Calcd, row, "extra");
-        t.SetCell(MatchCol::Measured, row, Fixed(e.mz, 4));
-        t.SetCell(MatchCol::MeasuredPercent, row, Fixed(e.intensity, 1));
+        t.SetCell(MatchCol::Measured, row, DecimalsText(e.mz, 4));
+        t.SetCell(MatchCol::MeasuredPercent, row, DecimalsText(e.intensity, 1));
         ++row;
     }
 }
