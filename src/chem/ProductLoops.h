@@ -9,8 +9,8 @@ namespace tess::chem {
 
 // out[t] = sum over i of a[i] * b[t - i], for t = 0 .. la + lb - 2.
 // `b` must be readable from b - kProductPad to b + lb + kProductPad - 1, with zeros outside
-// 0 .. lb - 1; `out` must have room for la + lb - 1 + kProductPad values (the loop writes whole
-// blocks). la and lb are at least 1.
+// 0 .. lb - 1; `out` must have room for la + lb - 1 + kProductPad values, all 0 (the loop adds
+// to them, in whole blocks). la and lb are at least 1.
 inline constexpr long long kProductPad = 64;
 void MultiplyDistributions(double* out, const double* a, long long la, const double* b,
                            long long lb, int vectorBits);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "chem/ProductLoops.h"
@@ -25,15 +24,30 @@ struct Distribution {
     long long first = 0;
     long long len = 0;
     long long exp = 0;
+    long long at = kProductPad;  // where v()[0] lies in the buffer
     std::vector<double> buffer;
 
-    double* v() { return buffer.data() + kProductPad; }
-    const double* v() const { return buffer.data() + kProductPad; }
+    double* v() { return buffer.data() + at; }
+    const double* v() const { return buffer.data() + at; }
     void Allocate(long long n) {
         len = n;
+        at = kProductPad;
         buffer.assign(static_cast<size_t>(n + 2 * kProductPad), 0.0);
     }
 };
+
+// The sum of n values in eight running sums, which the compiler keeps in one vector register: a
+// single running sum would wait for each addition before the next.
+double Sum(const double* v, long long n) {
+    double part[8] = {};
+    long long i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int j = 0; j < 8; ++j) part[j] += v[i + j];
+    double sum = 0;
+    for (; i < n; ++i) sum += v[i];
+    for (double p : part) sum += p;
+    return sum;
+}
 
 // Multiplies every value by 2^-k (exactly, but for what falls below the normal range).
 void ScaleByPowerOfTwo(double* v, long long n, long long k) {
@@ -49,8 +63,7 @@ void ScaleByPowerOfTwo(double* v, long long n, long long k) {
 // values are all 0 becomes empty.
 void Settle(Distribution& d) {
     double* v = d.v();
-    double sum = 0;
-    for (long long i = 0; i < d.len; ++i) sum += v[i];
+    const double sum = Sum(v, d.len);
     if (!(sum > 0)) {
         d.len = 0;
         return;
@@ -62,11 +75,13 @@ void Settle(Distribution& d) {
     long long lo = 0, hi = d.len - 1;
     while (lo < hi && v[lo] < cut) ++lo;
     while (hi > lo && v[hi] < cut) --hi;
-    if (lo > 0) std::memmove(v, v + lo, static_cast<size_t>(hi - lo + 1) * sizeof(double));
-    const long long len = hi - lo + 1;
-    std::fill(v + len, v + d.len + kProductPad, 0.0);
+    // The values cut become the zeros the product loops read around the array; beyond its old
+    // ends the buffer holds zeros already.
+    std::fill(v + std::max(0LL, lo - kProductPad), v + lo, 0.0);
+    std::fill(v + hi + 1, v + std::min(d.len, hi + 1 + kProductPad), 0.0);
+    d.at += lo;
     d.first += lo;
-    d.len = len;
+    d.len = hi - lo + 1;
 }
 
 // The multiply-adds of the product loops for two lengths, the edges of their blocks included.
@@ -250,7 +265,8 @@ UnitMassPattern UnitMassPatternOf(std::span<const ElementAtoms> elements, double
             if (progress) progress(run.atomsBefore);
             double length = 0;
             run.atoms = static_cast<double>(e.atoms);
-            run.planned = std::max(1.0, PowerWork(e, length));
+            // The estimate only spaces the reports of progress.
+            run.planned = progress ? std::max(1.0, PowerWork(e, length)) : 1.0;
             run.done = 0;
             Distribution d = Single(e);
             if (d.len == 0) return {};
