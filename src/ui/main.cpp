@@ -1,4 +1,6 @@
 // Tessaline: starts in the current directory, where its data files are.
+#include <fontconfig/fontconfig.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "Binding.h"
 #include "Look.h"
@@ -43,6 +46,11 @@ int main(int argc, char** argv) {
     }
     // A save beyond the file-size limit fails with a message instead of killing the program.
     tess::IgnoreFileSizeSignal();
+    // The system's font configuration (dozens of XML files, as long to read as everything else
+    // before the first painting) is read on another core while Qt connects to the display; Qt
+    // finds it loaded when it measures the first text. Joined before any widget is made, so that
+    // Qt never reads it a second time beside this thread.
+    std::thread fontConfiguration([] { FcInit(); });
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessaline"));
     QApplication::setOrganizationName(QStringLiteral("Tessaline"));
@@ -50,6 +58,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tessaline.Tessaline"));
     QApplication::setQuitOnLastWindowClosed(false);
     tess::ui::ApplyProgramLook();
+    fontConfiguration.join();
 
     // Decimals in the tables and data files are written in the user's notation. Take it from the
     // C library's locale (QApplication has set it from the environment), the same source from
