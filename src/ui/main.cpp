@@ -46,10 +46,10 @@ int main(int argc, char** argv) {
     }
     // A save beyond the file-size limit fails with a message instead of killing the program.
     tess::IgnoreFileSizeSignal();
-    // The system's font configuration (dozens of XML files, as long to read as everything else
-    // before the first painting) is read on another core while Qt connects to the display; Qt
-    // finds it loaded when it measures the first text. Joined before any widget is made, so that
-    // Qt never reads it a second time beside this thread.
+    // The system's font configuration (dozens of XML files, a quarter of the work before the first
+    // painting) is read on another core while Qt connects to the display; Qt finds it loaded when
+    // it measures the first text. Joined before any widget is made, so that Qt never reads it a
+    // second time beside this thread.
     std::thread fontConfiguration([] { FcInit(); });
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessaline"));
