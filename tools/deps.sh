@@ -1,6 +1,6 @@
 # Sourced by ./run and ./test: installs the Debian packages the build needs, and nothing when all
 # of them are present.
-TESSALINE_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
+TESSALINE_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libfontconfig-dev libgl-dev libgtest-dev libgmock-dev \
 libbenchmark-dev libisospec++-dev fonts-dejavu-core qt6-svg-dev clang-format desktop-file-utils appstream \
 dpkg-dev shared-mime-info libxml2-utils libglib2.0-bin"
 
