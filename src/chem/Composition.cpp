@@ -1,6 +1,8 @@
 #include "chem/Composition.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace tess::chem {
 
@@ -10,26 +12,45 @@ Composition Compose(std::span<const long double> weights, std::span<const LineAt
     c.atoms.assign(elements, 0);
     c.percent.assign(elements, 0);
     c.linePercent.assign(lines.size(), 0);
-    // A formula holds a few of the table's elements: the sums run over those only, in element
-    // order, as a sum over every element would add them.
-    std::vector<bool> present(elements, false);
+    // A formula holds a few of the table's elements. The lines' counts are scanned for them a
+    // block at a time, and the sums run over those only: each element's atoms added line by
+    // line, each unit weight and the formula weight element by element in table order, the
+    // same additions in the same order as a sum over every column, so the same long doubles.
+    constexpr size_t kBlock = 8;
+    std::vector<std::uint64_t> present((elements + 63) / 64, 0);
     std::vector<long double> unit(lines.size(), 0);
     for (size_t r = 0; r < lines.size(); ++r) {
         const LineAtoms& line = lines[r];
+        const int* counts = line.counts.data();
         const size_t n = std::min(elements, line.counts.size());
-        for (size_t k = 0; k < n; ++k) {
-            const int count = line.counts[k];
-            if (count == 0) continue;
-            c.atoms[k] += line.scale * count;
-            present[k] = true;
-            if (count > 0) unit[r] += weights[k] * count;
+        long double lineUnit = 0;
+        for (size_t from = 0; from < n; from += kBlock) {
+            const size_t to = std::min(n, from + kBlock);
+            int any = 0;
+            for (size_t k = from; k < to; ++k) any |= counts[k];
+            if (any == 0) continue;
+            for (size_t k = from; k < to; ++k) {
+                const int count = counts[k];
+                if (count == 0) continue;
+                c.atoms[k] += line.scale * count;
+                present[k / 64] |= std::uint64_t{1} << (k % 64);
+                if (count > 0) lineUnit += weights[k] * count;
+            }
         }
+        unit[r] = lineUnit;
     }
-    for (size_t k = 0; k < elements; ++k)
-        if (present[k] && c.atoms[k] > 0) c.weight += weights[k] * c.atoms[k];
+    const auto forPresent = [&present](auto fn) {
+        for (size_t w = 0; w < present.size(); ++w)
+            for (std::uint64_t bits = present[w]; bits != 0; bits &= bits - 1)
+                fn(w * 64 + static_cast<size_t>(std::countr_zero(bits)));
+    };
+    forPresent([&](size_t k) {
+        if (c.atoms[k] > 0) c.weight += weights[k] * c.atoms[k];
+    });
     if (c.weight == 0) return c;
-    for (size_t k = 0; k < elements; ++k)
-        if (present[k] && c.atoms[k] > 0) c.percent[k] = weights[k] * 100 * c.atoms[k] / c.weight;
+    forPresent([&](size_t k) {
+        if (c.atoms[k] > 0) c.percent[k] = weights[k] * 100 * c.atoms[k] / c.weight;
+    });
     for (size_t r = 0; r < lines.size(); ++r)
         c.linePercent[r] = 100 * lines[r].scale * unit[r] / c.weight;
     return c;

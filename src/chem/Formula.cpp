@@ -114,8 +114,9 @@ size_t HashOfCounts(const std::vector<int>& counts) {
 // Calls fn(group index, fragment index) for every fragment that may have `counts`, in library
 // order: through the index when there is one, else all of them.
 template <class Fn>
-void ForCandidatesByCounts(const FormulaLibrary& lib, const std::vector<int>& counts, Fn fn) {
-    if (const FormulaLibrary::Index* index = lib.CurrentIndex()) {
+void ForCandidatesByCounts(const FormulaLibrary& lib, const FormulaLibrary::Index* index,
+                           const std::vector<int>& counts, Fn fn) {
+    if (index) {
         const auto it = index->byCounts.find(HashOfCounts(counts));
         if (it == index->byCounts.end()) return;
         for (const auto& [g, f] : it->second) fn(static_cast<size_t>(g), static_cast<size_t>(f));
@@ -187,10 +188,11 @@ std::string HillOf(const FormulaLibrary& lib, const std::vector<int>& counts) {
 // come first hold ligands and ions (the aqua ligand "H2O", nbd of the same composition as
 // toluene), and a group the user creates is listed after the shipped ones.
 std::optional<FragmentRef> FindByComposition(const FormulaLibrary& lib,
+                                             const FormulaLibrary::Index* index,
                                              const std::vector<int>& counts, bool lastGroupFirst) {
     // The fragments with these counts, in library order.
     std::vector<FragmentRef> same;
-    ForCandidatesByCounts(lib, counts, [&](size_t g, size_t f) {
+    ForCandidatesByCounts(lib, index, counts, [&](size_t g, size_t f) {
         if (lib.groups[g].fragments[f].counts == counts)
             same.push_back({static_cast<int>(g) + 1, static_cast<int>(f) + 1});
     });
@@ -204,6 +206,33 @@ std::optional<FragmentRef> FindByComposition(const FormulaLibrary& lib,
         if (name != composition && !name.empty()) return ref;
     }
     return same.front();
+}
+
+std::optional<FragmentRef> FindByComposition(const FormulaLibrary& lib,
+                                             const std::vector<int>& counts, bool lastGroupFirst) {
+    return FindByComposition(lib, lib.CurrentIndex(), counts, lastGroupFirst);
+}
+
+// The library's single-atom fragment of element `column`, for a symbol written outside any
+// fragment: the first whose name says more than its symbol, failing that the first at all.
+std::optional<FragmentRef> SingleAtomFragment(const FormulaLibrary& lib,
+                                              const FormulaLibrary::Index* index, int column) {
+    std::vector<int> counts(static_cast<size_t>(lib.elements.size()), 0);
+    counts[static_cast<size_t>(column - 1)] = 1;
+    return FindByComposition(lib, index, counts, false);
+}
+
+// The names of the groups the symbol may be mistaken for, "(nPr) or (iPr)" for Pr: a lower-case
+// letter and the symbol. "" for none.
+std::string AlikeNames(const FormulaLibrary& lib, const std::string& symbol) {
+    std::string alike;
+    for (const auto& g : lib.groups)
+        for (const Fragment& f : g.fragments)
+            if (f.name.size() == symbol.size() + 1 && f.name[0] >= 'a' && f.name[0] <= 'z' &&
+                f.name.compare(1, std::string::npos, symbol) == 0 &&
+                alike.find("(" + f.name + ")") == std::string::npos)
+                alike += (alike.empty() ? "(" : " or (") + f.name + ")";
+    return alike;
 }
 
 std::string Shortest(long double v) {
@@ -642,13 +671,9 @@ std::vector<Item> Parser::Sequence(int from, int to) {
             if (column == 0) Unknown(symbol, start);
             if (start >= warnedTo_) {
                 // Pr, read as praseodymium where propyl may be meant: (nPr), (iPr).
-                std::string alike;
-                for (const auto& g : lib_.groups)
-                    for (const Fragment& f : g.fragments)
-                        if (f.name.size() == symbol.size() + 1 && IsLower(f.name[0]) &&
-                            f.name.compare(1, std::string::npos, symbol) == 0 &&
-                            alike.find("(" + f.name + ")") == std::string::npos)
-                            alike += (alike.empty() ? "(" : " or (") + f.name + ")";
+                const FormulaLibrary::Index* index = lib_.CurrentIndex();
+                const std::string alike = index ? index->alike[static_cast<size_t>(column - 1)]
+                                                : AlikeNames(lib_, symbol);
                 if (!alike.empty())
                     Warn("'" + symbol + "' at position " + std::to_string(start + 1) +
                          " read as the element " + symbol + " (" + chem::ElementName(symbol) +
@@ -824,7 +849,14 @@ void Parser::Lines(const std::vector<Item>& items, long double multiplier, bool 
             add(line.scale, item.factor * multiplier, item.position);
             line.counts.assign(nelem, 0);
             line.counts[item.column - 1] = 1;
-            if (const auto ref = FindByComposition(lib_, line.counts, false)) {
+            std::optional<FragmentRef> ref;
+            if (const FormulaLibrary::Index* index = lib_.CurrentIndex()) {
+                const auto [g, f] = index->singleAtom[static_cast<size_t>(item.column - 1)];
+                if (g != 0) ref = FragmentRef{g, f};
+            } else {
+                ref = SingleAtomFragment(lib_, nullptr, item.column);
+            }
+            if (ref) {
                 line.name = FragmentOf(lib_, *ref).name;
                 line.group = ref->group;
                 line.fragment = ref->fragment;
@@ -1055,6 +1087,14 @@ void FormulaLibrary::BuildIndex() {
             built->byCounts[HashOfCounts(fragment.counts)].push_back(ref);
             ++built->fragments;
         }
+    const int columns = elements.size();
+    built->singleAtom.assign(static_cast<size_t>(columns), {0, 0});
+    built->alike.assign(static_cast<size_t>(columns), "");
+    for (int k = 1; k <= columns; ++k) {
+        if (const auto ref = SingleAtomFragment(*this, built.get(), k))
+            built->singleAtom[static_cast<size_t>(k - 1)] = {ref->group, ref->fragment};
+        built->alike[static_cast<size_t>(k - 1)] = AlikeNames(*this, elements.symbol(k));
+    }
     index = std::move(built);
 }
 
@@ -1062,7 +1102,9 @@ const FormulaLibrary::Index* FormulaLibrary::CurrentIndex() const {
     if (!index) return nullptr;
     size_t n = 0;
     for (const Group& g : groups) n += g.fragments.size();
-    return n == index->fragments ? index.get() : nullptr;
+    return n == index->fragments && index->singleAtom.size() == static_cast<size_t>(elements.size())
+               ? index.get()
+               : nullptr;
 }
 
 }  // namespace tess::chem

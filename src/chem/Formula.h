@@ -119,6 +119,12 @@ struct FormulaLibrary {
         size_t fragments = 0;  // how many the groups held when it was built
         std::vector<std::pair<int, int>> byFirstByte[256];  // (group, fragment), library order
         std::unordered_map<size_t, std::vector<std::pair<int, int>>> byCounts;  // by hash
+        // Per element column k (element k + 1): the line an element written outside any
+        // fragment makes, the library's single-atom fragment of it as (group, fragment) from 1,
+        // or (0, 0); and the propyl-like names it may be mistaken for ("(nPr) or (iPr)" for Pr),
+        // or "". Both depend on the library alone, and the reader asks for them at every symbol.
+        std::vector<std::pair<int, int>> singleAtom;
+        std::vector<std::string> alike;
     };
     std::shared_ptr<const Index> index;
     void BuildIndex();

@@ -3,63 +3,82 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-
-#include "core/NumberText.h"
+#include <string_view>
 
 namespace tess::chem {
 
-std::string HillCountText(long double n) {
-    char buf[400];
+namespace {
+
+// The count's text into buf (at least 400 bytes), as HillCountText writes it; returns its length.
+size_t CountText(long double n, char* buf) {
     // Rounded as the double it has always been written from: a count typed as 0.33335 keeps the
     // digits it had.
     const auto res =
-        std::to_chars(buf, buf + sizeof buf, static_cast<double>(n), std::chars_format::fixed, 4);
-    std::string text(buf, res.ptr);
-    while (!text.empty() && text.back() == '0') text.pop_back();
-    if (!text.empty() && text.back() == '.') text.pop_back();
-    if (text == "1") return "";
-    return text;
+        std::to_chars(buf, buf + 400, static_cast<double>(n), std::chars_format::fixed, 4);
+    size_t len = static_cast<size_t>(res.ptr - buf);
+    while (len > 0 && buf[len - 1] == '0') --len;
+    if (len > 0 && buf[len - 1] == '.') --len;
+    if (len == 1 && buf[0] == '1') return 0;
+    return len;
+}
+
+bool IsZeroText(const char* text, size_t len) { return len == 1 && text[0] == '0'; }
+
+std::string_view TrimView(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    return s.substr(b, e - b);
+}
+
+}  // namespace
+
+std::string HillCountText(long double n) {
+    char buf[400];
+    return std::string(buf, CountText(n, buf));
 }
 
 std::string HillFormula(std::span<const std::string> symbols, std::span<const long double> counts) {
-    // Only the elements present take part: a symbol's counts are added up, then sorted.
+    // Only the elements present take part (a formula holds a few of the table's hundred and
+    // more): a symbol's counts are added up, then sorted. Sorted by insertion, stable, as the
+    // lists are short.
     struct Entry {
-        std::string symbol;
+        std::string_view symbol;
         long double count;
     };
-    std::vector<Entry> entries;
+    std::vector<Entry> merged;
     const size_t n = std::min(symbols.size(), counts.size());
     for (size_t i = 0; i < n; ++i) {
         if (counts[i] == 0 || !std::isfinite(counts[i])) continue;
-        std::string symbol = Trim(symbols[i]);
+        const std::string_view symbol = TrimView(symbols[i]);
         if (symbol.empty()) continue;
-        entries.push_back({std::move(symbol), counts[i]});
-    }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.symbol < b.symbol; });
-    std::vector<Entry> merged;
-    for (Entry& e : entries) {
-        if (!merged.empty() && merged.back().symbol == e.symbol)
-            merged.back().count += e.count;
+        size_t at = merged.size();
+        while (at > 0 && symbol < merged[at - 1].symbol) --at;
+        if (at > 0 && merged[at - 1].symbol == symbol)
+            merged[at - 1].count += counts[i];  // added in the order the symbols are given
         else
-            merged.push_back(std::move(e));
+            merged.insert(merged.begin() + static_cast<std::ptrdiff_t>(at), {symbol, counts[i]});
     }
 
     std::string formula;
-    auto append = [&formula](const std::string& symbol, long double count) {
+    char text[400];
+    auto append = [&formula, &text](std::string_view symbol, long double count) {
         if (!(count > 0)) return;
-        const std::string text = HillCountText(count);
-        if (text == "0") return;
+        const size_t len = CountText(count, text);
+        if (IsZeroText(text, len)) return;
         formula += symbol;
-        formula += text;
+        formula.append(text, len);
     };
-    const auto find = [&merged](const char* s) {
+    const auto find = [&merged](std::string_view s) {
         return std::find_if(merged.begin(), merged.end(),
                             [s](const Entry& e) { return e.symbol == s; });
     };
     const auto carbon = find("C");
-    const bool hasCarbon =
-        carbon != merged.end() && carbon->count > 0 && HillCountText(carbon->count) != "0";
+    bool hasCarbon = false;
+    if (carbon != merged.end() && carbon->count > 0) {
+        const size_t len = CountText(carbon->count, text);
+        hasCarbon = !IsZeroText(text, len);
+    }
     if (hasCarbon) {
         append("C", carbon->count);
         if (const auto h = find("H"); h != merged.end()) append("H", h->count);

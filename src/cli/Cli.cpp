@@ -29,6 +29,7 @@
 #include "chem/VerdictText.h"
 #include "cli/CliMatch.h"
 #include "cli/Json.h"
+#include "cli/NumberWriter.h"
 #include "cli/Output.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
@@ -314,7 +315,7 @@ Options ParseArgs(const std::vector<std::string>& args) {
 
 // Numbers and texts for other programs: one writer for every command.
 std::string Num(double v) { return json::Number(v); }
-std::string JsonString(const std::string& s) { return json::String(s); }
+std::string JsonString(std::string_view s) { return json::String(s); }
 
 std::string General6(double v) {
     char buf[400];
@@ -354,8 +355,8 @@ std::string TwoDecimals(long double v) { return Point(TwoDecimalText(v)); }
 // The elements present, in Hill order: C, H, then the others alphabetically; without carbon all
 // alphabetically.
 struct ElementShare {
-    int element = 0;  // 1-based column of the element table
-    std::string symbol;
+    int element = 0;          // 1-based column of the element table
+    std::string_view symbol;  // the element table's, which outlives the share
     long double atoms = 0;
     long double percent = 0;
 };
@@ -369,16 +370,29 @@ std::vector<ElementShare> Shares(const std::vector<std::string>& symbols,
         out.push_back({static_cast<int>(k) + 1, symbols[k], c.atoms[k], c.percent[k]});
         carbon = carbon || symbols[k] == "C";
     }
-    auto rank = [carbon](const std::string& s) {
+    auto rank = [carbon](std::string_view s) {
         if (carbon && s == "C") return 0;
         if (carbon && s == "H") return 1;
         return 2;
     };
-    std::stable_sort(out.begin(), out.end(), [&](const ElementShare& a, const ElementShare& b) {
+    const auto before = [&](const ElementShare& a, const ElementShare& b) {
         if (rank(a.symbol) != rank(b.symbol)) return rank(a.symbol) < rank(b.symbol);
         return a.symbol < b.symbol;
-    });
+    };
+    // Stable, by insertion: a formula has a handful of elements.
+    for (size_t i = 1; i < out.size(); ++i) {
+        const ElementShare s = out[i];
+        size_t j = i;
+        for (; j > 0 && before(s, out[j - 1]); --j) out[j] = out[j - 1];
+        out[j] = s;
+    }
     return out;
+}
+
+// Blank as Trim sees it: nothing but bytes up to the space.
+bool IsBlankText(std::string_view s) {
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) <= ' '; });
 }
 
 // A formula with its charge as the isotope window names it: "C6H6 (charge 1+)".
@@ -438,7 +452,7 @@ class Session {
     bool Formula(const std::string& text, const std::string& where, bool several) {
         warnings_.clear();
         try {
-            if (Trim(text).empty()) throw FormulaFailure{"the formula is empty"};
+            if (IsBlankText(text)) throw FormulaFailure{"the formula is empty"};
             // How the formula was read, where it could be read otherwise: in the JSON object,
             // else on standard error.
             const auto sayWarnings = [&] {
@@ -778,17 +792,37 @@ class Session {
             out_ << "]}\n";
             return;
         }
-        if (done_ > 0) out_ << "\n";
-        out_ << text << "\n";
-        out_ << "Hill formula: " << hill << "\n";
-        out_ << "Formula weight: " << DecimalsText(static_cast<double>(c.weight), 4) << "\n";
-        out_ << "Element  Atoms  Weight %\n";
-        for (const ElementShare& s : shares) {
-            std::string sym = s.symbol, atoms = AtomsText(s.atoms);
-            sym.resize(std::max<size_t>(sym.size(), 8), ' ');
-            atoms.resize(std::max<size_t>(atoms.size(), 6), ' ');
-            out_ << sym << ' ' << atoms << ' ' << TwoDecimals(s.percent) << "\n";
+        // Written into one buffer and handed to the stream once: a batch writes thousands.
+        std::string& b = text_;
+        b.clear();
+        const auto pad = [&b](size_t from, size_t width) {
+            if (b.size() < from + width) b.append(from + width - b.size(), ' ');
+        };
+        try {
+            if (done_ > 0) b += '\n';
+            b += text;
+            b += "\nHill formula: ";
+            b += hill;
+            b += "\nFormula weight: ";
+            AppendDecimals(b, static_cast<double>(c.weight), 4);
+            b += "\nElement  Atoms  Weight %\n";
+            for (const ElementShare& s : shares) {
+                const size_t symbolAt = b.size();
+                b += s.symbol;
+                pad(symbolAt, 8);
+                b += ' ';
+                const size_t atomsAt = b.size();
+                AppendGeneral(b, s.atoms);
+                pad(atomsAt, 6);
+                b += ' ';
+                AppendTwoDecimals(b, s.percent);
+                b += '\n';
+            }
+        } catch (...) {
+            out_.write(b.data(), static_cast<std::streamsize>(b.size()));  // what came before
+            throw;
         }
+        out_.write(b.data(), static_cast<std::streamsize>(b.size()));
     }
 
     // The rows of the pattern table: the bins the window plots (mz − ll .. mz + ll), or with
@@ -1225,6 +1259,7 @@ class Session {
     std::vector<long double> weights_;   // its atomic weight, 0 where the table gives none
     std::vector<double> weightsDouble_;  // the same as the windows keep them
     std::vector<std::string> warnings_;  // how the current formula was read
+    std::string text_;                   // one formula's output, reused
     int done_ = 0;
     bool headerWritten_ = false;
     struct Matched {
@@ -1420,7 +1455,7 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         for (std::string line; out && std::getline(in, line);) {
             ++lineNo;
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (Trim(line).empty()) continue;  // blank lines separate nothing
+            if (IsBlankText(line)) continue;  // blank lines separate nothing
             ok = session.Formula(line, "standard input line " + std::to_string(lineNo), several) &&
                  ok;
         }
