@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace tess::chem {
 
@@ -17,8 +18,24 @@ Composition Compose(std::span<const long double> weights, std::span<const LineAt
     // line, each unit weight and the formula weight element by element in table order, the
     // same additions in the same order as a sum over every column, so the same long doubles.
     constexpr size_t kBlock = 8;
-    std::vector<std::uint64_t> present((elements + 63) / 64, 0);
-    std::vector<long double> unit(lines.size(), 0);
+    // Bits of the elements present and the lines' unit weights, on the stack for a table and a
+    // formula of ordinary size.
+    constexpr size_t kWords = 4, kLines = 32;
+    std::uint64_t presentHere[kWords] = {};
+    long double unitHere[kLines];
+    std::vector<std::uint64_t> presentMore;
+    std::vector<long double> unitMore;
+    const size_t words = (elements + 63) / 64;
+    std::uint64_t* present = presentHere;
+    if (words > kWords) {
+        presentMore.assign(words, 0);
+        present = presentMore.data();
+    }
+    long double* unit = unitHere;
+    if (lines.size() > kLines) {
+        unitMore.resize(lines.size());
+        unit = unitMore.data();
+    }
     for (size_t r = 0; r < lines.size(); ++r) {
         const LineAtoms& line = lines[r];
         const int* counts = line.counts.data();
@@ -26,9 +43,11 @@ Composition Compose(std::span<const long double> weights, std::span<const LineAt
         long double lineUnit = 0;
         for (size_t from = 0; from < n; from += kBlock) {
             const size_t to = std::min(n, from + kBlock);
-            int any = 0;
-            for (size_t k = from; k < to; ++k) any |= counts[k];
-            if (any == 0) continue;
+            if (to - from == kBlock) {
+                std::uint64_t w[kBlock / 2];
+                std::memcpy(w, counts + from, sizeof w);
+                if ((w[0] | w[1] | w[2] | w[3]) == 0) continue;
+            }
             for (size_t k = from; k < to; ++k) {
                 const int count = counts[k];
                 if (count == 0) continue;
@@ -39,18 +58,17 @@ Composition Compose(std::span<const long double> weights, std::span<const LineAt
         }
         unit[r] = lineUnit;
     }
-    const auto forPresent = [&present](auto fn) {
-        for (size_t w = 0; w < present.size(); ++w)
-            for (std::uint64_t bits = present[w]; bits != 0; bits &= bits - 1)
-                fn(w * 64 + static_cast<size_t>(std::countr_zero(bits)));
-    };
-    forPresent([&](size_t k) {
+    size_t count = 0;
+    for (size_t w = 0; w < words; ++w) count += static_cast<size_t>(std::popcount(present[w]));
+    c.present.reserve(count);
+    for (size_t w = 0; w < words; ++w)
+        for (std::uint64_t bits = present[w]; bits != 0; bits &= bits - 1)
+            c.present.push_back(static_cast<int>(w * 64) + std::countr_zero(bits));
+    for (const int k : c.present)
         if (c.atoms[k] > 0) c.weight += weights[k] * c.atoms[k];
-    });
     if (c.weight == 0) return c;
-    forPresent([&](size_t k) {
+    for (const int k : c.present)
         if (c.atoms[k] > 0) c.percent[k] = weights[k] * 100 * c.atoms[k] / c.weight;
-    });
     for (size_t r = 0; r < lines.size(); ++r)
         c.linePercent[r] = 100 * lines[r].scale * unit[r] / c.weight;
     return c;

@@ -22,6 +22,9 @@ struct Composition {
     long double weight = 0;            // Σ weight × atoms over the elements whose total is > 0
     std::vector<long double> percent;  // per element; 0 where the total is not positive
     std::vector<long double> linePercent;  // per line: Scale × its unit's weight / formula weight
+    // The elements some line counts (index k for element k + 1), in table order: every element
+    // whose atoms are not 0 is among them, so that a caller need not visit the whole table.
+    std::vector<int> present;
 };
 
 // `weights[k]` is the atomic weight of element k + 1; a line's counts beyond it are ignored. Only

@@ -22,17 +22,25 @@ FormulaError::FormulaError(const std::string& message_, int position_, const std
 
 namespace {
 
-// One character of the formula: its code point and its bytes in the text.
+// What a '.' is.
+enum class Point : char { None, Decimal, Hydrate };
+
+// One character of the formula: its code point and its bytes in the text, and what the reader
+// finds out about it before reading the parts (kept together: one buffer per formula).
 struct Char {
     char32_t cp;
     size_t byte;
     size_t len;
+    int match = -1;  // the closing bracket of an opening one, and back
+    int depth = 0;   // bracket depth (brackets count as outside)
+    Point point = Point::None;
 };
 
 // UTF-8 where the bytes are valid UTF-8; any other byte stands for itself (Latin-1), so that a
 // middle dot typed in an 8-bit encoding (B7) is still a middle dot. Subscript digits are digits.
-std::vector<Char> Decode(std::string_view s) {
-    std::vector<Char> out;
+void Decode(std::string_view s, std::vector<Char>& out) {
+    out.clear();
+    out.reserve(s.size());
     size_t i = 0;
     while (i < s.size()) {
         const unsigned char b = static_cast<unsigned char>(s[i]);
@@ -59,7 +67,6 @@ std::vector<Char> Decode(std::string_view s) {
         out.push_back({cp, i, len});
         i += len;
     }
-    return out;
 }
 
 bool IsSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0xA0; }
@@ -134,9 +141,19 @@ bool IsOneElement(const Fragment& f) {
     return elements <= 1;
 }
 
-std::optional<FragmentRef> FindByName(const FormulaLibrary& lib, std::string_view name,
-                                      bool ignoreCase) {
+std::optional<FragmentRef> FindByName(const FormulaLibrary& lib, const FormulaLibrary::Index* index,
+                                      std::string_view name, bool ignoreCase) {
     if (name.empty()) return std::nullopt;
+    // A name in its exact case starts with the byte the stored one starts with (a typed name
+    // never starts with a blank, which would match a stored '_').
+    if (index && !ignoreCase && name[0] != ' ') {
+        for (const auto& [g, f] : index->byFirstByte[static_cast<unsigned char>(name[0])])
+            if (NameMatches(
+                    lib.groups[static_cast<size_t>(g)].fragments[static_cast<size_t>(f)].name, name,
+                    false))
+                return FragmentRef{g + 1, f + 1};
+        return std::nullopt;
+    }
     for (size_t g = 0; g < lib.groups.size(); ++g) {
         const auto& fragments = lib.groups[g].fragments;
         for (size_t f = 0; f < fragments.size(); ++f)
@@ -147,9 +164,10 @@ std::optional<FragmentRef> FindByName(const FormulaLibrary& lib, std::string_vie
     return std::nullopt;
 }
 
-std::optional<FragmentRef> FindByName(const FormulaLibrary& lib, std::string_view name) {
-    if (auto exact = FindByName(lib, name, false)) return exact;
-    return FindByName(lib, name, true);
+std::optional<FragmentRef> FindByName(const FormulaLibrary& lib, const FormulaLibrary::Index* index,
+                                      std::string_view name) {
+    if (auto exact = FindByName(lib, index, name, false)) return exact;
+    return FindByName(lib, index, name, true);
 }
 
 std::string CompositionOf(const FormulaLibrary& lib, const std::vector<int>& counts) {
@@ -208,11 +226,6 @@ std::optional<FragmentRef> FindByComposition(const FormulaLibrary& lib,
     return same.front();
 }
 
-std::optional<FragmentRef> FindByComposition(const FormulaLibrary& lib,
-                                             const std::vector<int>& counts, bool lastGroupFirst) {
-    return FindByComposition(lib, lib.CurrentIndex(), counts, lastGroupFirst);
-}
-
 // The library's single-atom fragment of element `column`, for a symbol written outside any
 // fragment: the first whose name says more than its symbol, failing that the first at all.
 std::optional<FragmentRef> SingleAtomFragment(const FormulaLibrary& lib,
@@ -251,13 +264,10 @@ struct Item {
     int position = 0;  // of its first appearance, in characters from 0
 };
 
-// What a '.' is.
-enum class Point : char { None, Decimal, Hydrate };
-
 class Parser {
   public:
     Parser(std::string_view text, const FormulaLibrary& lib, bool suggest = true)
-        : text_(text), lib_(lib), suggest_(suggest) {}
+        : text_(text), lib_(lib), index_(lib.CurrentIndex()), suggest_(suggest) {}
 
     FormulaReading Parse();
 
@@ -296,8 +306,8 @@ class Parser {
     // A hydrate dot, '*' or a '.' that is no decimal point, outside brackets.
     bool IsBreak(int i) const {
         const char32_t c = At(i);
-        if (depth_[i] != 0) return false;
-        if (c == '.') return point_[i] != Point::Decimal;
+        if (chars_[i].depth != 0) return false;
+        if (c == '.') return chars_[i].point != Point::Decimal;
         return IsDot(c) || c == '*';
     }
 
@@ -323,10 +333,8 @@ class Parser {
     std::string_view text_;
     std::vector<Char> chars_;
     const FormulaLibrary& lib_;
+    const FormulaLibrary::Index* index_;  // or nullptr: then the reader scans the library
     bool suggest_;
-    std::vector<int> match_;  // the closing bracket of each opening one, and back
-    std::vector<int> depth_;  // bracket depth of each character (brackets count as outside)
-    std::vector<Point> point_;
     std::vector<std::string> warnings_;
     int warnedTo_ = -1;  // a warning already covers the characters before this one
 };
@@ -342,7 +350,7 @@ void Parser::Unknown(const std::string& token, int at, bool suggest) const {
                "--data).";
         Fail("Unknown element '" + token + "'", at, note);
     }
-    if (const auto ref = FindByName(lib_, token))
+    if (const auto ref = FindByName(lib_, index_, token))
         note = "Fragment names are written in brackets: (" + token + ")";
     if (suggest_ && suggest)
         if (const auto s = CaseSuggestion()) note += (note.empty() ? "" : "\n") + *s + "?";
@@ -353,13 +361,11 @@ void Parser::Unknown(const std::string& token, int at, bool suggest) const {
 }
 
 void Parser::MatchBrackets() {
-    match_.assign(chars_.size(), -1);
-    depth_.assign(chars_.size(), 0);
     std::vector<int> open;
     for (int i = 0; i < Size(); ++i) {
         const char32_t c = chars_[i].cp;
         if (IsOpen(c)) {
-            depth_[i] = static_cast<int>(open.size());
+            chars_[i].depth = static_cast<int>(open.size());
             open.push_back(i);
             if (static_cast<int>(open.size()) > kMaxBracketDepth)
                 Fail("Brackets nested deeper than " + std::to_string(kMaxBracketDepth) + " levels",
@@ -367,12 +373,12 @@ void Parser::MatchBrackets() {
         } else if (IsClose(c)) {
             if (open.empty() || (c == ')') != (At(open.back()) == '('))
                 Fail(std::string("Unbalanced bracket '") + static_cast<char>(c) + "'", i);
-            match_[open.back()] = i;
-            match_[i] = open.back();
+            chars_[open.back()].match = i;
+            chars_[i].match = open.back();
             open.pop_back();
-            depth_[i] = static_cast<int>(open.size());
+            chars_[i].depth = static_cast<int>(open.size());
         } else {
-            depth_[i] = static_cast<int>(open.size());
+            chars_[i].depth = static_cast<int>(open.size());
         }
     }
     if (!open.empty())
@@ -410,19 +416,18 @@ bool Parser::SolventFollows(int from, int to) {
         atoms += static_cast<int>(item.factor);
     }
     if (named) return true;
-    return atoms >= 2 && FindByComposition(lib_, counts, true).has_value();
+    return atoms >= 2 && FindByComposition(lib_, index_, counts, true).has_value();
 }
 
 void Parser::ClassifyPoints() {
     const int n = Size();
-    point_.assign(chars_.size(), Point::None);
     std::vector<int> open;  // undecided points
     bool surelyDecimal = false;
     for (int i = 0; i < n; ++i) {
         if (At(i) != '.') continue;
         const bool between = IsDigit(At(i - 1)) && IsDigit(At(i + 1));
         if (!between) {
-            point_[i] = Point::Hydrate;
+            chars_[i].point = Point::Hydrate;
             continue;
         }
         int k = i - 1;
@@ -430,8 +435,8 @@ void Parser::ClassifyPoints() {
         const char32_t before = At(k - 1);
         // A decimal multiplier at the start of a part (X·2.5H2O, C6H6.0.5H2O), or any decimal
         // inside brackets.
-        if (depth_[i] > 0 || !(k > 0 && (IsLetter(before) || IsClose(before)))) {
-            point_[i] = Point::Decimal;
+        if (chars_[i].depth > 0 || !(k > 0 && (IsLetter(before) || IsClose(before)))) {
+            chars_[i].point = Point::Decimal;
             continue;
         }
         const int j = SkipDigits(i + 1, n);
@@ -439,32 +444,32 @@ void Parser::ClassifyPoints() {
         if (Ascii(k, i).find_first_not_of('0') == std::string::npos || q == n ||
             (IsDot(At(q)) && !(At(q) == '.' && IsDigit(At(q + 1)))) || At(q) == '*' ||
             (q > j && (IsDigit(At(q)) || FractionOf(At(q))))) {
-            point_[i] = Point::Decimal;
+            chars_[i].point = Point::Decimal;
             surelyDecimal = true;
             continue;
         }
         if (At(j) == '.' && IsDigit(At(j + 1))) {
-            point_[i] = Point::Hydrate;  // C6H6.0.5H2O: the multiplier 0.5
+            chars_[i].point = Point::Hydrate;  // C6H6.0.5H2O: the multiplier 0.5
             continue;
         }
         int end = j;
-        while (end < n && !(depth_[end] == 0 && (IsDot(At(end)) || At(end) == '*'))) ++end;
+        while (end < n && !(chars_[end].depth == 0 && (IsDot(At(end)) || At(end) == '*'))) ++end;
         if (SolventFollows(j, end)) {
-            point_[i] = Point::Hydrate;
+            chars_[i].point = Point::Hydrate;
             continue;
         }
         open.push_back(i);
     }
     for (int i : open) {
         if (surelyDecimal) {
-            point_[i] = Point::Decimal;
+            chars_[i].point = Point::Decimal;
             continue;
         }
         int k = i - 1;
         while (k > 0 && IsDigit(At(k - 1))) --k;
         int start = k - 1;
         if (IsClose(At(start)))
-            start = match_[start];
+            start = chars_[start].match;
         else
             while (start > 0 && IsLower(At(start))) --start;
         const int j = SkipDigits(i + 1, n);
@@ -484,13 +489,13 @@ int Parser::PartEnd(int from, bool& byBlank) const {
     for (; to < n; ++to) {
         const char32_t c = At(to);
         if (IsBreak(to)) return to;
-        if (depth_[to] == 0 && (IsLetter(c) || IsClose(c))) body = true;
+        if (chars_[to].depth == 0 && (IsLetter(c) || IsClose(c))) body = true;
         // "NaCl 2H2O": a blank, a number and a formula outside brackets begin a new part.
-        if (body && depth_[to] == 0 && IsSpace(c)) {
+        if (body && chars_[to].depth == 0 && IsSpace(c)) {
             const int d = SkipSpaces(to, n);
             if (!IsDigit(At(d)) && !FractionOf(At(d))) continue;
             int e = SkipDigits(d, n);
-            if (At(e) == '.' && point_[e] == Point::Decimal) e = SkipDigits(e + 1, n);
+            if (At(e) == '.' && chars_[e].point == Point::Decimal) e = SkipDigits(e + 1, n);
             if (FractionOf(At(e))) ++e;
             const int f = SkipSpaces(e, n);
             if (IsUpper(At(f)) || IsOpen(At(f))) {
@@ -523,9 +528,16 @@ std::optional<std::pair<FragmentRef, int>> Parser::NameAt(int i, int to) const {
         }
     };
     if (i < to && At(i) < 256) {
-        if (const FormulaLibrary::Index* index = lib_.CurrentIndex()) {
-            for (const auto& [g, f] : index->byFirstByte[At(i)])
-                consider(static_cast<size_t>(g), static_cast<size_t>(f));
+        if (index_) {
+            for (const FormulaLibrary::Index::Word& w : index_->words[At(i)]) {
+                const int len = static_cast<int>(w.name.size());
+                if (i + len > word || (best && best->second >= len)) continue;
+                if (IsLower(At(i + len))) continue;  // not the end of a word
+                bool same = true;
+                for (int k = 1; k < len && same; ++k)
+                    same = At(i + k) == static_cast<unsigned char>(w.name[k]);
+                if (same) best = {{w.group + 1, w.fragment + 1}, len};
+            }
             return best;
         }
     }
@@ -570,7 +582,7 @@ long double Parser::Count(int& i, int end, bool afterSymbol) const {
     if (j >= end || !IsDigit(At(j))) return 1;
     const int start = j;
     j = SkipDigits(j, end);
-    if (j + 1 < end && At(j) == '.' && point_[j] == Point::Decimal && IsDigit(At(j + 1)))
+    if (j + 1 < end && At(j) == '.' && chars_[j].point == Point::Decimal && IsDigit(At(j + 1)))
         j = SkipDigits(j + 1, end);
     else if (j + 1 < end && At(j) == ',' && IsDigit(At(j + 1)))
         Fail("Count '" + Bytes(start, SkipDigits(j + 1, end)) +
@@ -583,10 +595,11 @@ long double Parser::Count(int& i, int end, bool afterSymbol) const {
 
 std::vector<Item> Parser::Sequence(int from, int to) {
     std::vector<Item> items;
+    items.reserve(static_cast<size_t>(std::min(to - from, 16)));
     int i = from;
     bool afterSymbol = false;
     const auto fragmentItem = [&](FragmentRef ref, int start, int end) {
-        if (At(end) == '*' && FindByName(lib_, Bytes(start, end) + "*", false))
+        if (At(end) == '*' && FindByName(lib_, index_, Bytes(start, end) + "*", false))
             Fail(
                 "Unknown element or fragment '" + Bytes(start, end + 1) + "'", start,
                 "Fragment names with '*' are written in brackets: (" + Bytes(start, end + 1) + ")");
@@ -671,9 +684,8 @@ std::vector<Item> Parser::Sequence(int from, int to) {
             if (column == 0) Unknown(symbol, start);
             if (start >= warnedTo_) {
                 // Pr, read as praseodymium where propyl may be meant: (nPr), (iPr).
-                const FormulaLibrary::Index* index = lib_.CurrentIndex();
-                const std::string alike = index ? index->alike[static_cast<size_t>(column - 1)]
-                                                : AlikeNames(lib_, symbol);
+                const std::string& alike = index_ ? index_->alike[static_cast<size_t>(column - 1)]
+                                                  : AlikeNames(lib_, symbol);
                 if (!alike.empty())
                     Warn("'" + symbol + "' at position " + std::to_string(start + 1) +
                          " read as the element " + symbol + " (" + chem::ElementName(symbol) +
@@ -699,9 +711,9 @@ std::vector<Item> Parser::Sequence(int from, int to) {
             int word = i;
             while (word < to && IsLetter(At(word))) ++word;
             const std::string whole = Bytes(start, e);
-            Unknown(FindByName(lib_, whole) ? whole : Bytes(start, word), start);
+            Unknown(FindByName(lib_, index_, whole) ? whole : Bytes(start, word), start);
         } else if (IsOpen(c)) {
-            const int close = match_[i];
+            const int close = chars_[i].match;
             const int innerFrom = SkipSpaces(i + 1, close);
             int innerTo = close;
             while (innerTo > innerFrom && IsSpace(At(innerTo - 1))) --innerTo;
@@ -726,7 +738,7 @@ std::vector<Item> Parser::Sequence(int from, int to) {
                 item.column = column;
                 item.position = start;
                 sub.push_back(item);
-            } else if (const auto exact = FindByName(lib_, inner, false)) {
+            } else if (const auto exact = FindByName(lib_, index_, inner, false)) {
                 Item item;
                 item.fragment = true;
                 item.ref = *exact;
@@ -740,7 +752,7 @@ std::vector<Item> Parser::Sequence(int from, int to) {
                 } catch (const FormulaError&) {
                     warnings_.resize(warned);
                     warnedTo_ = warnedTo;
-                    if (const auto ref = FindByName(lib_, inner, true)) {
+                    if (const auto ref = FindByName(lib_, index_, inner, true)) {
                         Item item;
                         item.fragment = true;
                         item.ref = *ref;
@@ -779,7 +791,7 @@ std::vector<Item> Parser::Sequence(int from, int to) {
             Fail("Unexpected count '" + Bytes(start, e) + "'", start,
                  blank && afterSymbol ? "A count is written right after its symbol, with no blank."
                                       : "");
-        } else if (c == '.' && point_[i] != Point::Decimal && depth_[i] > 0) {
+        } else if (c == '.' && chars_[i].point != Point::Decimal && chars_[i].depth > 0) {
             Fail("Unexpected '.' inside brackets", start,
                  "A '.' inside brackets is only a decimal point; hydrate dots go outside.");
         } else {
@@ -797,10 +809,23 @@ void Parser::Lines(const std::vector<Item>& items, long double multiplier, bool 
     struct Pending {
         int position;
         FormulaLine line;
+        int column;  // of an element line, else 0
     };
     std::vector<Pending> lines;
-    std::map<std::pair<int, int>, size_t> fragmentLine;
-    std::map<int, size_t> elementLine;
+    lines.reserve(items.size() + 1);
+    bool anyFragment = false;
+    // A part names a few fragments and elements: the line of one is found by a look along them.
+    const auto fragmentLine = [&lines](FragmentRef ref) -> Pending* {
+        for (Pending& p : lines)
+            if (p.column == 0 && p.line.group == ref.group && p.line.fragment == ref.fragment)
+                return &p;
+        return nullptr;
+    };
+    const auto elementLine = [&lines](int column) -> Pending* {
+        for (Pending& p : lines)
+            if (p.column == column) return &p;
+        return nullptr;
+    };
     std::vector<long double> hydrateCounts;
     int hydratePosition = -1;
     bool whole = true;
@@ -815,23 +840,22 @@ void Parser::Lines(const std::vector<Item>& items, long double multiplier, bool 
     };
     for (const Item& item : items) {
         if (item.fragment) {
-            const auto key = std::make_pair(item.ref.group, item.ref.fragment);
-            const auto it = fragmentLine.find(key);
-            if (it != fragmentLine.end()) {
-                add(lines[it->second].line.scale, item.factor * multiplier, item.position);
+            if (Pending* p = fragmentLine(item.ref)) {
+                add(p->line.scale, item.factor * multiplier, item.position);
                 continue;
             }
             const Fragment& f = FragmentOf(lib_, item.ref);
             FormulaLine line;
             line.scale = 0;
             add(line.scale, item.factor * multiplier, item.position);
+            line.counts.reserve(std::max(nelem, f.counts.size()));
             line.counts = f.counts;
             line.counts.resize(nelem, 0);
             line.name = f.name;
             line.group = item.ref.group;
             line.fragment = item.ref.fragment;
-            fragmentLine[key] = lines.size();
-            lines.push_back({item.position, std::move(line)});
+            anyFragment = true;
+            lines.push_back({item.position, std::move(line), 0});
         } else if (hydrate && whole) {
             if (hydratePosition < 0) {
                 hydratePosition = item.position;
@@ -839,9 +863,8 @@ void Parser::Lines(const std::vector<Item>& items, long double multiplier, bool 
             }
             add(hydrateCounts[item.column - 1], item.factor, item.position);
         } else {
-            const auto it = elementLine.find(item.column);
-            if (it != elementLine.end()) {
-                add(lines[it->second].line.scale, item.factor * multiplier, item.position);
+            if (Pending* p = elementLine(item.column)) {
+                add(p->line.scale, item.factor * multiplier, item.position);
                 continue;
             }
             FormulaLine line;
@@ -850,8 +873,8 @@ void Parser::Lines(const std::vector<Item>& items, long double multiplier, bool 
             line.counts.assign(nelem, 0);
             line.counts[item.column - 1] = 1;
             std::optional<FragmentRef> ref;
-            if (const FormulaLibrary::Index* index = lib_.CurrentIndex()) {
-                const auto [g, f] = index->singleAtom[static_cast<size_t>(item.column - 1)];
+            if (index_) {
+                const auto [g, f] = index_->singleAtom[static_cast<size_t>(item.column - 1)];
                 if (g != 0) ref = FragmentRef{g, f};
             } else {
                 ref = SingleAtomFragment(lib_, nullptr, item.column);
@@ -863,8 +886,7 @@ void Parser::Lines(const std::vector<Item>& items, long double multiplier, bool 
             } else {
                 line.name = lib_.elements.symbol(item.column);
             }
-            elementLine[item.column] = lines.size();
-            lines.push_back({item.position, std::move(line)});
+            lines.push_back({item.position, std::move(line), item.column});
         }
     }
 
@@ -873,22 +895,23 @@ void Parser::Lines(const std::vector<Item>& items, long double multiplier, bool 
         line.scale = multiplier;
         line.counts.assign(nelem, 0);
         for (size_t k = 0; k < nelem; ++k) line.counts[k] = static_cast<int>(hydrateCounts[k]);
-        if (const auto ref = FindByComposition(lib_, line.counts, true)) {
+        if (const auto ref = FindByComposition(lib_, index_, line.counts, true)) {
             line.name = FragmentOf(lib_, *ref).name;
             line.group = ref->group;
             line.fragment = ref->fragment;
-        } else if (fragmentLine.empty()) {
+        } else if (!anyFragment) {
             // The part's own text, without its multiplier and blanks.
             for (int k = from; k < to; ++k)
                 if (!IsSpace(At(k))) line.name += Bytes(k, k + 1);
         } else {
             line.name = CompositionOf(lib_, line.counts);
         }
-        lines.push_back({hydratePosition, std::move(line)});
+        lines.push_back({hydratePosition, std::move(line), -1});
     }
 
     std::stable_sort(lines.begin(), lines.end(),
                      [](const Pending& a, const Pending& b) { return a.position < b.position; });
+    out.reserve(out.size() + lines.size());
     for (auto& p : lines) {
         p.line.selected = unknown;
         out.push_back(std::move(p.line));
@@ -914,7 +937,7 @@ std::optional<std::string> Parser::CaseSuggestion() const {
         for (; e < n && IsLetter(At(e)); ++e)
             if (IsUpper(At(e))) upper = true;
         const std::string word = Bytes(i, e);
-        if (upper || FindByName(lib_, word, false)) {
+        if (upper || FindByName(lib_, index_, word, false)) {
             out += word;
             i = e;
             continue;
@@ -957,7 +980,7 @@ FormulaReading Parser::Parse() {
                                " bytes at position " + std::to_string(kMaxFormulaBytes + 1),
                            static_cast<int>(kMaxFormulaBytes) + 1,
                            std::string(text_.substr(0, 60)) + "...");
-    chars_ = Decode(text_);
+    Decode(text_, chars_);
     const int n = Size();
     if (SkipSpaces(0, n) == n) return reading;
     MatchBrackets();
@@ -1084,6 +1107,13 @@ void FormulaLibrary::BuildIndex() {
             const std::pair<int, int> ref{static_cast<int>(g), static_cast<int>(f)};
             if (!fragment.name.empty())
                 built->byFirstByte[static_cast<unsigned char>(fragment.name[0])].push_back(ref);
+            const bool letters =
+                !fragment.name.empty() &&
+                std::all_of(fragment.name.begin(), fragment.name.end(),
+                            [](char c) { return IsLetter(static_cast<unsigned char>(c)); });
+            if (letters && !IsOneElement(fragment))
+                built->words[static_cast<unsigned char>(fragment.name[0])].push_back(
+                    {ref.first, ref.second, fragment.name});
             built->byCounts[HashOfCounts(fragment.counts)].push_back(ref);
             ++built->fragments;
         }

@@ -125,6 +125,14 @@ struct FormulaLibrary {
         // or "". Both depend on the library alone, and the reader asks for them at every symbol.
         std::vector<std::pair<int, int>> singleAtom;
         std::vector<std::string> alike;
+        // The names that may be written without brackets (letters only, of a fragment of more
+        // than one element) by their first byte, in library order, group and fragment from 0.
+        struct Word {
+            int group;
+            int fragment;
+            std::string name;
+        };
+        std::vector<Word> words[256];
     };
     std::shared_ptr<const Index> index;
     void BuildIndex();

@@ -12,7 +12,13 @@ namespace {
 // The count's text into buf (at least 400 bytes), as HillCountText writes it; returns its length.
 size_t CountText(long double n, char* buf) {
     // Rounded as the double it has always been written from: a count typed as 0.33335 keeps the
-    // digits it had.
+    // digits it had. Most counts are whole: their digits without the four zeros.
+    const double d = static_cast<double>(n);
+    if (d >= 0 && d < 1e15 && d == static_cast<double>(static_cast<long long>(d))) {
+        if (d == 1) return 0;
+        return static_cast<size_t>(std::to_chars(buf, buf + 400, static_cast<long long>(d)).ptr -
+                                   buf);
+    }
     const auto res =
         std::to_chars(buf, buf + 400, static_cast<double>(n), std::chars_format::fixed, 4);
     size_t len = static_cast<size_t>(res.ptr - buf);
@@ -31,14 +37,9 @@ std::string_view TrimView(std::string_view s) {
     return s.substr(b, e - b);
 }
 
-}  // namespace
-
-std::string HillCountText(long double n) {
-    char buf[400];
-    return std::string(buf, CountText(n, buf));
-}
-
-std::string HillFormula(std::span<const std::string> symbols, std::span<const long double> counts) {
+template <class Indices>
+std::string Hill(std::span<const std::string> symbols, std::span<const long double> counts,
+                 const Indices& indices) {
     // Only the elements present take part (a formula holds a few of the table's hundred and
     // more): a symbol's counts are added up, then sorted. Sorted by insertion, stable, as the
     // lists are short.
@@ -47,8 +48,10 @@ std::string HillFormula(std::span<const std::string> symbols, std::span<const lo
         long double count;
     };
     std::vector<Entry> merged;
+    merged.reserve(16);
     const size_t n = std::min(symbols.size(), counts.size());
-    for (size_t i = 0; i < n; ++i) {
+    for (const size_t i : indices) {
+        if (i >= n) break;
         if (counts[i] == 0 || !std::isfinite(counts[i])) continue;
         const std::string_view symbol = TrimView(symbols[i]);
         if (symbol.empty()) continue;
@@ -61,6 +64,7 @@ std::string HillFormula(std::span<const std::string> symbols, std::span<const lo
     }
 
     std::string formula;
+    formula.reserve(8 * merged.size());
     char text[400];
     auto append = [&formula, &text](std::string_view symbol, long double count) {
         if (!(count > 0)) return;
@@ -88,6 +92,54 @@ std::string HillFormula(std::span<const std::string> symbols, std::span<const lo
         append(e.symbol, e.count);
     }
     return formula;
+}
+
+// 0, 1, .., n - 1 for a range-for.
+struct AllIndices {
+    size_t n;
+    struct It {
+        size_t i;
+        size_t operator*() const { return i; }
+        It& operator++() {
+            ++i;
+            return *this;
+        }
+        bool operator!=(const It& o) const { return i != o.i; }
+    };
+    It begin() const { return {0}; }
+    It end() const { return {n}; }
+};
+
+// The indices as size_t, ascending.
+struct PresentIndices {
+    std::span<const int> present;
+    struct It {
+        const int* p;
+        size_t operator*() const { return static_cast<size_t>(*p); }
+        It& operator++() {
+            ++p;
+            return *this;
+        }
+        bool operator!=(const It& o) const { return p != o.p; }
+    };
+    It begin() const { return {present.data()}; }
+    It end() const { return {present.data() + present.size()}; }
+};
+
+}  // namespace
+
+std::string HillFormula(std::span<const std::string> symbols, std::span<const long double> counts) {
+    return Hill(symbols, counts, AllIndices{std::min(symbols.size(), counts.size())});
+}
+
+std::string HillFormula(std::span<const std::string> symbols, std::span<const long double> counts,
+                        std::span<const int> present) {
+    return Hill(symbols, counts, PresentIndices{present});
+}
+
+std::string HillCountText(long double n) {
+    char buf[400];
+    return std::string(buf, CountText(n, buf));
 }
 
 std::string HillFormula(const std::vector<std::string>& symbols,

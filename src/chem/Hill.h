@@ -18,6 +18,10 @@ namespace tess::chem {
 // "H2O"; C 1, H 4, O 0.5 gives "CH4O0.5"; C 1, O 1/3 gives "CO0.3333".
 std::string HillFormula(std::span<const std::string> symbols, std::span<const long double> counts);
 std::string HillFormula(const std::vector<std::string>& symbols, const std::vector<double>& counts);
+// The same, looking only at the indices `present` (ascending) of both: every other count must be
+// 0. A composition's present elements (Composition::present) spare a walk over the whole table.
+std::string HillFormula(std::span<const std::string> symbols, std::span<const long double> counts,
+                        std::span<const int> present);
 
 // A count as the Hill formula writes it: up to four decimals, '.', trailing zeros dropped; "" for
 // a count that rounds to 1 and "0" for one that rounds to 0.

@@ -364,8 +364,10 @@ struct ElementShare {
 std::vector<ElementShare> Shares(const std::vector<std::string>& symbols,
                                  const chem::Composition& c) {
     std::vector<ElementShare> out;
+    out.reserve(c.present.size());
     bool carbon = false;
-    for (size_t k = 0; k < c.atoms.size(); ++k) {
+    for (const int present : c.present) {
+        const auto k = static_cast<size_t>(present);
         if (!(c.atoms[k] > 0)) continue;
         out.push_back({static_cast<int>(k) + 1, symbols[k], c.atoms[k], c.percent[k]});
         carbon = carbon || symbols[k] == "C";
@@ -519,8 +521,9 @@ class Session {
         warnings_ = std::move(reading.warnings);
         if (t.lines.empty()) throw FormulaFailure{"the formula is empty"};
         t.composition = Compose(t.lines);
-        for (size_t k = 0; k < t.composition.atoms.size(); ++k)
-            if (t.composition.atoms[k] != 0 && !data_.library.elements.at(int(k) + 1).weight)
+        for (const int k : t.composition.present)
+            if (t.composition.atoms[static_cast<size_t>(k)] != 0 &&
+                !data_.library.elements.at(k + 1).weight)
                 throw FormulaFailure{"the element table gives no atomic weight for " + symbols_[k]};
         return t;
     }
@@ -533,7 +536,7 @@ class Session {
     }
 
     std::string Hill(const chem::Composition& c) const {
-        return chem::HillFormula(symbols_, c.atoms);
+        return chem::HillFormula(symbols_, c.atoms, c.present);
     }
 
     // mass, pattern and match: the formula, its charge or --ion, then the pattern with its exact

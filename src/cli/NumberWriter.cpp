@@ -153,6 +153,32 @@ void AppendTwoDecimals(std::string& out, long double x) {
 }
 
 void AppendDecimals(std::string& out, double v, int decimals) {
+    // A weight below a billion with a few decimals: the digits of round(v * 10^decimals), ties
+    // to even as the library's conversion rounds them, from the double's exact binary value.
+    if (v > 0 && v < 1e9 && decimals >= 0 && decimals <= 9) {
+        int binaryExp = 0;
+        const double fraction = std::frexp(v, &binaryExp);
+        const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+        const int shift = 53 - binaryExp;  // 24 and more in this range
+        if (shift > 0 && shift < 120) {
+            const unsigned __int128 p = static_cast<unsigned __int128>(m) * kPow10[decimals];
+            auto n = static_cast<std::uint64_t>(p >> shift);
+            const unsigned __int128 rest = p & ((static_cast<unsigned __int128>(1) << shift) - 1);
+            const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+            if (rest > half || (rest == half && (n & 1) != 0)) ++n;
+            char buf[32];
+            auto r = std::to_chars(buf, buf + sizeof buf, n / kPow10[decimals]);
+            out.append(buf, r.ptr);
+            if (decimals > 0) {
+                out += '.';
+                std::uint64_t f = n % kPow10[decimals];
+                char* end = buf + decimals;
+                for (char* p = end; p > buf; f /= 10) *--p = static_cast<char>('0' + f % 10);
+                out.append(buf, end);
+            }
+            return;
+        }
+    }
     char buf[400];
     const auto r =
         std::to_chars(buf, buf + sizeof buf, v + 0.0, std::chars_format::fixed, decimals);
