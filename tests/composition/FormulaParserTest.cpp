@@ -1,7 +1,7 @@
-// Typed formulas, built against the shipped data set: the atom totals of real formulas, with the
-// formula weight checked against the standard atomic weights of the reference table (read here,
-// not through the program's element table); the lines a formula makes; the errors, which leave
-// the formula lines as they were; and the library route giving the same formula.
+// Typed formulas in the main window, built against the shipped data set: the library lines
+// point at their fragments, a refused formula leaves the tables as they were, blank text does
+// nothing, the library route gives the same formula, the history, and the window's commands on
+// typed lines. What the reader makes of a text is tested on chem values in tests/chem.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -42,27 +42,6 @@ using testing::RecordingPlatform;
 using ::testing::StartsWith;
 
 const std::string kData = TESSALINE_DATAFILES_DIR;
-const std::string kWeightsTsv =
-    TESSALINE_DATAFILES_DIR "/../tools/reference-data/standard-atomic-weights.tsv";
-
-// Symbol -> standard atomic weight (the `value` column), from the reference table.
-const std::map<std::string, double>& StandardWeights() {
-    static const std::map<std::string, double> weights = [] {
-        std::map<std::string, double> w;
-        std::ifstream in(kWeightsTsv);
-        std::string line;
-        std::getline(in, line);  // header
-        while (std::getline(in, line)) {
-            std::vector<std::string> f;
-            std::stringstream ss(line);
-            std::string field;
-            while (std::getline(ss, field, '\t')) f.push_back(field);
-            if (f.size() > 5 && !f[5].empty()) w[f[1]] = std::stod(f[5]);
-        }
-        return w;
-    }();
-    return weights;
-}
 
 // Every cell of a table, row by row.
 std::vector<std::vector<std::string>> Cells(const CellGrid& g) {
@@ -76,7 +55,6 @@ class TypedFormula : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!FileExists(JoinPath(kData, "Kestra.ini"))) GTEST_SKIP() << "no shipped data set";
-        ASSERT_FALSE(StandardWeights().empty()) << kWeightsTsv;
     }
 
     // Atom totals of the main window by symbol, elements with a total of 0 left out.
@@ -93,136 +71,6 @@ class TypedFormula : public ::testing::Test {
     RecordingPlatform p;
     Workspace ws{p, kData};
 };
-
-struct TotalsCase {
-    const char* formula;
-    std::map<std::string, double> totals;
-};
-
-TEST_F(TypedFormula, RealFormulasGiveTheirAtomTotalsAndWeight) {
-    const std::map<std::string, double> ruBpy3Cl2 = {
-        {"C", 30}, {"H", 24}, {"N", 6}, {"Cl", 2}, {"Ru", 1}};
-    const std::map<std::string, double> ruBpy3Cl2Hexahydrate = {{"C", 30}, {"H", 36}, {"N", 6},
-                                                                {"O", 6},  {"Cl", 2}, {"Ru", 1}};
-    const std::map<std::string, double> copperSulfatePentahydrate = {
-        {"Cu", 1}, {"S", 1}, {"O", 9}, {"H", 10}};
-    const std::vector<TotalsCase> cases = {
-        {"C6H6", {{"C", 6}, {"H", 6}}},
-        {"RuC30H24N6Cl2", ruBpy3Cl2},
-        {"K2Mo2O7", {{"K", 2}, {"Mo", 2}, {"O", 7}}},
-        {"Ca(OH)2", {{"Ca", 1}, {"O", 2}, {"H", 2}}},
-        {"K2[PtCl4]", {{"K", 2}, {"Pt", 1}, {"Cl", 4}}},
-        {"[Ru(bpy)3]Cl2", ruBpy3Cl2},
-        {"[Co(NH3)6]Cl3", {{"Co", 1}, {"N", 6}, {"H", 18}, {"Cl", 3}}},
-        {"(bpy)", {{"C", 10}, {"H", 8}, {"N", 2}}},
-        {"(PPh3)", {{"C", 18}, {"H", 15}, {"P", 1}}},
-        {"(Cp*)", {{"C", 10}, {"H", 15}}},
-        {"(OTf)", {{"C", 1}, {"F", 3}, {"S", 1}, {"O", 3}}},
-        {"(NBu4)", {{"C", 16}, {"H", 36}, {"N", 1}}},
-        {"CuSO4·5H2O", copperSulfatePentahydrate},
-        {"CuSO4.5H2O", copperSulfatePentahydrate},
-        {"CuSO4*5H2O", copperSulfatePentahydrate},
-        {"CuSO4\xB7"
-         "5H2O",
-         copperSulfatePentahydrate},  // the middle dot as one Latin-1 byte
-        {"CuSO4•5H2O", copperSulfatePentahydrate},
-        {"[Ru(bpy)3]Cl2·6H2O", ruBpy3Cl2Hexahydrate},
-        {"[Ru(bpy)3]Cl2.6H2O", ruBpy3Cl2Hexahydrate},
-        {" [Ru (bpy) 3] Cl2 · 6 H2O ", ruBpy3Cl2Hexahydrate},
-        {"[Ru(bpy)3]Cl2·0.5CH2Cl2", {{"C", 30.5}, {"H", 25}, {"N", 6}, {"Cl", 3}, {"Ru", 1}}},
-        {"[Ru(bpy)3]Cl2·2.5 H2O",
-         {{"C", 30}, {"H", 29}, {"N", 6}, {"O", 2.5}, {"Cl", 2}, {"Ru", 1}}},
-        {"C6H6.0.5H2O", {{"C", 6}, {"H", 7}, {"O", 0.5}}},
-        {"[Ru(bpy)3]2", {{"C", 60}, {"H", 48}, {"N", 12}, {"Ru", 2}}},
-        {"2(H2O)", {{"H", 4}, {"O", 2}}},
-        // CO and NO: elements unbracketed, the fragments CO and NO in brackets; the totals agree.
-        {"CO", {{"C", 1}, {"O", 1}}},
-        {"Fe(CO)5", {{"Fe", 1}, {"C", 5}, {"O", 5}}},
-        {"[Fe(CN)5(NO)]Na2", {{"Fe", 1}, {"C", 5}, {"N", 6}, {"O", 1}, {"Na", 2}}},
-        {"Co(NO3)2·6H2O", {{"Co", 1}, {"N", 2}, {"O", 12}, {"H", 12}}},
-        // Nested brackets without names, counts multiplying through.
-        {"[[CH2]2]3", {{"C", 6}, {"H", 12}}},
-        {"Al2(SO4)3", {{"Al", 2}, {"S", 3}, {"O", 12}}},
-        {"K4[Fe(CN)6]·3H2O", {{"K", 4}, {"Fe", 1}, {"C", 6}, {"N", 6}, {"H", 6}, {"O", 3}}},
-        {"C6H5CH3", {{"C", 7}, {"H", 8}}},
-        // Names with brackets, blanks, case and '_'.
-        {"[Fe(Cp)2](BArF)", {{"Fe", 1}, {"C", 42}, {"H", 22}, {"B", 1}, {"F", 24}}},
-        {"(NBu4)(B(C6F5)4)", {{"C", 40}, {"H", 36}, {"N", 1}, {"B", 1}, {"F", 20}}},
-        {"(K(18-crown-6))Cl", {{"K", 1}, {"C", 12}, {"H", 24}, {"O", 6}, {"Cl", 1}}},
-        {"(ethyl acetate)", {{"C", 4}, {"H", 8}, {"O", 2}}},
-        {"(ETHYL_ACETATE)", {{"C", 4}, {"H", 8}, {"O", 2}}},
-        {"[Pd(PPh3)4]·(toluene)", {{"Pd", 1}, {"C", 79}, {"H", 68}, {"P", 4}}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.formula);
-        form1::BuildFormulaClick(ws, c.formula);
-        EXPECT_EQ(Totals(ws), c.totals);
-        double expectedWeight = 0;
-        for (const auto& [symbol, count] : c.totals) {
-            ASSERT_TRUE(StandardWeights().count(symbol)) << symbol;
-            expectedWeight += count * StandardWeights().at(symbol);
-        }
-        EXPECT_NEAR(ws.fw, expectedWeight, 1e-9);
-        EXPECT_TRUE(p.messages.empty());
-    }
-}
-
-struct Line {
-    std::string scale, name;
-    bool library;  // group and fragment numbers given
-    bool operator==(const Line&) const = default;
-};
-
-void PrintTo(const Line& l, std::ostream* os) {
-    *os << "{" << l.scale << ", " << l.name << ", " << (l.library ? "library" : "typed") << "}";
-}
-
-struct LinesCase {
-    const char* formula;
-    std::vector<Line> lines;
-};
-
-TEST_F(TypedFormula, LinesAFormulaMakes) {
-    const std::vector<LinesCase> cases = {
-        {"[Ru(bpy)3]Cl2·6H2O",
-         {{"1", "Ru", true}, {"3", "bpy", true}, {"2", "Cl", true}, {"6", "water", true}}},
-        {"[Ru(bpy)3]2", {{"2", "Ru", true}, {"6", "bpy", true}}},
-        // No single-atom fragment of S: the line is named by the symbol and is no library line.
-        {"CuSO4·5H2O",
-         {{"1", "Cu", true}, {"1", "S", false}, {"4", "O", true}, {"5", "water", true}}},
-        {"C6H5CH3", {{"7", "C", false}, {"8", "H", true}}},
-        {"CO", {{"1", "C", false}, {"1", "O", true}}},
-        {"(CO)", {{"1", "CO", true}}},
-        {"Fe(CO)5", {{"1", "Fe", true}, {"5", "CO", true}}},
-        {"Ca(OH)2", {{"1", "Ca", true}, {"2", "OH", true}}},
-        {"(bpy)2Ru(bpy)", {{"3", "bpy", true}, {"1", "Ru", true}}},
-        {"[Ru(bpy)3]Cl2·0.5CH2Cl2",
-         {{"1", "Ru", true},
-          {"3", "bpy", true},
-          {"2", "Cl", true},
-          {"0.5", "dichloromethane", true}}},
-        {"[Ru(bpy)3]Cl2·2 C7H8",
-         {{"1", "Ru", true}, {"3", "bpy", true}, {"2", "Cl", true}, {"2", "toluene", true}}},
-        // A solvate part the library does not hold is named by its own text, blanks left out.
-        {"Zn·3 CH3 NH2", {{"1", "Zn", true}, {"3", "CH3NH2", false}}},
-        {"Zn·2(thf)", {{"1", "Zn", true}, {"2", "thf", true}}},
-        {"2[Ru(bpy)3]Cl2", {{"2", "Ru", true}, {"6", "bpy", true}, {"4", "Cl", true}}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.formula);
-        form1::BuildFormulaClick(ws, c.formula);
-        const CellGrid& f = ws.Form1.StringGrid1;
-        std::vector<Line> lines;
-        for (int r = 1; r < f.RowCount(); ++r) {
-            lines.push_back({f.Cell(FormulaCol::Scale, r), f.Cell(FormulaCol::Name, r),
-                             !f.Cell(FormulaCol::Group, r).empty()});
-            EXPECT_EQ(f.Cell(FormulaCol::Group, r).empty(),
-                      f.Cell(FormulaCol::Fragment, r).empty());
-        }
-        EXPECT_EQ(lines, c.lines);
-        EXPECT_EQ(ws.Form1.StringGrid3.RowCount(), f.RowCount());
-    }
-}
 
 // A line that is a library fragment points at it: the group and fragment numbers name a fragment
 // of that name and those counts in that group file.
@@ -244,65 +92,70 @@ TEST_F(TypedFormula, LibraryLinesPointAtTheirFragment) {
     EXPECT_EQ(lib.groups.at(StrToInt(f.Cell(FormulaCol::Group, 4)) - 1).file, "solvents.txt");
 }
 
-struct ErrorCase {
-    const char* formula;
-    const char* message;
-};
-
-TEST_F(TypedFormula, ErrorsPointAtThePlaceAndLeaveTheLines) {
-    const std::vector<ErrorCase> cases = {
-        {"CuSO4·Xy", "Unknown element or fragment 'Xy' at position 7"},
-        {"C6H6Xy", "Unknown element or fragment 'Xy' at position 5"},
-        {"(bpyy)", "Unknown element or fragment 'bpyy' at position 2"},
-        {"[Ru(bpy)3]Cl2·6H2O·(Cp**)", "Unknown element or fragment 'Cp**' at position 21"},
-        {"Cp*", "Unknown element or fragment 'Cp*' at position 1"},
-        {"C6H6#", "Unknown element or fragment '#' at position 5"},
-        {"[PtCl4Xy]", "Unknown element or fragment 'Xy' at position 7"},
-        {"Ca(OH2", "Unbalanced bracket '(' at position 3"},
-        {"CaOH)2", "Unbalanced bracket ')' at position 5"},
-        {"[Ru(bpy]3)", "Unbalanced bracket ']' at position 8"},
-        {"C1,5H4", "Count '1,5' is not a number (decimals take a '.') at position 2"},
-        {"C6H6·0,5H2O", "Multiplier '0,5' is not a number (decimals take a '.') at position 6"},
-        {"C99999999999", "Count '99999999999' is too large at position 2"},
-        {"C6H6 6", "Unexpected count '6' at position 6"},
-        {"(2H2O)", "Unexpected count '2' at position 2"},
-        {"CuSO4··5H2O", "Empty part at position 6"},
-        {"·H2O", "Empty part at position 1"},
-        {"H2O·", "Empty part at position 4"},
-        {"H2O· 5 ", "Empty part at position 4"},
-        {"()", "Empty brackets '()' at position 1"},
-        {"K2[ ]", "Empty brackets '[]' at position 3"},
-    };
+// A formula that cannot be read leaves every table and the weight as they were. (What the
+// reader says about each is tested on chem values in tests/chem/FormulaReadingTest.cpp.)
+TEST_F(TypedFormula, ErrorsLeaveTheLines) {
+    const std::vector<std::string> formulas = {"CuSO4·Xy",
+                                               "C6H6Xy",
+                                               "(bpyy)",
+                                               "[Ru(bpy)3]Cl2·6H2O·(Cp**)",
+                                               "Cp*",
+                                               "C6H6#",
+                                               "[PtCl4Xy]",
+                                               "Ca(OH2",
+                                               "CaOH)2",
+                                               "[Ru(bpy]3)",
+                                               "C1,5H4",
+                                               "C6H6·0,5H2O",
+                                               "C99999999999",
+                                               "C6H6 6",
+                                               "(2H2O)",
+                                               "CuSO4··5H2O",
+                                               "·H2O",
+                                               "H2O·",
+                                               "H2O· 5 ",
+                                               "()",
+                                               "K2[ ]",
+                                               "Ru(bpy)2 p-cymene",
+                                               "Sr2FeO3.5Cl",
+                                               "H0",
+                                               "C0H4",
+                                               "(H)0C",
+                                               "C0.0H4",
+                                               "CuSO4·0H2O",
+                                               "13CH4",
+                                               "12C",
+                                               "2H2O",
+                                               "15NH3",
+                                               "37Cl2",
+                                               "[13C]H4",
+                                               "((C)2147483647)2147483647",
+                                               "((C)1000)1001",
+                                               "C999999C2",
+                                               "C1000001",
+                                               std::string(65, '(') + "C" + std::string(65, ')'),
+                                               std::string(10001, 'C'),
+                                               "cuso4",
+                                               "nacl",
+                                               "NaCl 2",
+                                               "(NaCl 2H2O)",
+                                               "½H2O"};
     form1::BuildFormulaClick(ws, "C6H6·0.5H2O");
     const auto formula = Cells(ws.Form1.StringGrid1);
     const auto counts = Cells(ws.Form1.StringGrid3);
     const auto totals = Cells(ws.Form1.StringGrid4);
     const std::string weight = ws.Form1.Weight.Text;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.formula);
-        try {
-            form1::BuildFormulaClick(ws, c.formula);
-            ADD_FAILURE() << "no error";
-        } catch (const FormulaError& e) {
-            EXPECT_EQ(e.message, c.message);
-            EXPECT_THAT(e.what(),
-                        StartsWith(std::string(c.message) + "\nin \"" + c.formula + "\""));
-        }
+    for (const std::string& f : formulas) {
+        SCOPED_TRACE(f.substr(0, 40));
+        EXPECT_THROW(form1::BuildFormulaClick(ws, f), FormulaError);
         EXPECT_EQ(Cells(ws.Form1.StringGrid1), formula);
         EXPECT_EQ(Cells(ws.Form1.StringGrid3), counts);
         EXPECT_EQ(Cells(ws.Form1.StringGrid4), totals);
         EXPECT_EQ(ws.Form1.Weight.Text, weight);
     }
-}
-
-TEST_F(TypedFormula, AnUnbracketedNameIsToldToTakeBrackets) {
-    try {
-        form1::BuildFormulaClick(ws, "Ru(bpy)2 p-cymene");
-        ADD_FAILURE() << "no error";
-    } catch (const FormulaError& e) {
-        EXPECT_THAT(e.what(), HasSubstr("Fragment names are written in brackets: (p-cymene)"));
-        EXPECT_EQ(e.position, 10);
-    }
+    // 64 levels are still read.
+    form1::BuildFormulaClick(ws, std::string(64, '(') + "C" + std::string(64, ')'));
+    EXPECT_NE(Cells(ws.Form1.StringGrid1), formula);
 }
 
 // Blank text builds nothing and reports nothing.
