@@ -72,7 +72,8 @@ bool SignificantDigits15(long double x, std::uint64_t& digits, int& exponent) {
     int e = ((binaryExp - 1) * 78913) >> 18;
     for (int attempt = 0; attempt < 2; ++attempt, ++e) {
         const int s = 14 - e;
-        if (s < 0 || s > 19) return false;
+        if (s < 0) return false;
+        if (s > 19) continue;  // 10^s would not fit in 64 bits: try the next power
         const unsigned __int128 p = static_cast<unsigned __int128>(m) * kPow10[s];
         auto n = static_cast<std::uint64_t>(p >> shift);
         if (n >= kPow10[15]) continue;

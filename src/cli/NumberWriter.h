@@ -17,7 +17,8 @@ namespace tess::cli {
 
 // The 15 significant digits of x > 0 as printf's "%.14Le" rounds them (to nearest, ties to
 // even), as the integer `digits` (10^14 <= digits < 10^15) and the power of ten of the first
-// digit. False when x is outside [1e-5, 1e15) or not finite: then nothing is set.
+// digit. False when x is not finite or outside [1e-5, 1e15), and for a few numbers at the very
+// ends of that range: then nothing is set.
 bool SignificantDigits15(long double x, std::uint64_t& digits, int& exponent);
 
 // GeneralText(x) with '.': "6", "0.5", "30.5", "1E-7".

@@ -127,5 +127,67 @@ TEST(Compose, ScalesApartFromTheirCounts) {
     EXPECT_EQ(apart.linePercent, paired.linePercent);
 }
 
+// Visiting only the elements a formula has must add the same long doubles in the same order as a
+// sum over every column of the table: the plain sums written out here are the reference, bit
+// for bit. Tables and formulas of every size (more columns than the bits kept on the stack, more
+// lines than the sums kept there, counts in the last columns, subtracted lines).
+TEST(Compose, OnlyThePresentElementsGiveTheSumsOverEveryColumn) {
+    struct Case {
+        const char* name;
+        int elements;
+        int lines;
+        int stride;  // a count every `stride` columns
+    };
+    const std::vector<Case> cases = {{"shipped size", 120, 5, 17},       {"one line", 118, 1, 40},
+                                     {"tail columns only", 120, 3, 119}, {"wide table", 300, 4, 7},
+                                     {"many lines", 120, 40, 13},        {"dense", 20, 3, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<long double> weights;
+        for (int k = 0; k < c.elements; ++k) weights.push_back(1.00794L + 2.013L * k / 3);
+        std::vector<std::vector<int>> counts(static_cast<size_t>(c.lines),
+                                             std::vector<int>(static_cast<size_t>(c.elements), 0));
+        std::vector<LineAtoms> lines;
+        for (int r = 0; r < c.lines; ++r) {
+            for (int k = (r * 5) % c.stride; k < c.elements; k += c.stride)
+                counts[r][k] = (k + r) % 7 == 3 ? -1 : 1 + (k * 3 + r) % 11;
+            lines.push_back({r % 4 == 3 ? -0.5L : 1.0L / (r + 3), counts[r]});
+        }
+        const Composition got = Compose(weights, lines);
+
+        std::vector<long double> atoms(weights.size(), 0), percent(weights.size(), 0);
+        std::vector<long double> unit(lines.size(), 0), linePercent(lines.size(), 0);
+        std::vector<int> present;
+        long double weight = 0;
+        for (size_t r = 0; r < lines.size(); ++r)
+            for (size_t k = 0; k < weights.size(); ++k) {
+                const int n = lines[r].counts[k];
+                if (n == 0) continue;
+                atoms[k] += lines[r].scale * n;
+                if (n > 0) unit[r] += weights[k] * n;
+            }
+        for (size_t k = 0; k < weights.size(); ++k) {
+            bool any = false;
+            for (const LineAtoms& l : lines) any = any || l.counts[k] != 0;
+            if (any) present.push_back(static_cast<int>(k));
+            if (any && atoms[k] > 0) weight += weights[k] * atoms[k];
+        }
+        for (size_t k = 0; k < weights.size(); ++k)
+            if (atoms[k] > 0) percent[k] = weights[k] * 100 * atoms[k] / weight;
+        for (size_t r = 0; r < lines.size(); ++r)
+            linePercent[r] = 100 * lines[r].scale * unit[r] / weight;
+
+        EXPECT_EQ(got.present, present);
+        EXPECT_EQ(got.atoms, atoms);
+        EXPECT_EQ(got.weight, weight);
+        EXPECT_EQ(got.percent, percent);
+        EXPECT_EQ(got.linePercent, linePercent);
+        // The Hill formula over the present elements is the one over the whole table.
+        std::vector<std::string> symbols;
+        for (int k = 0; k < c.elements; ++k) symbols.push_back("E" + std::to_string(k));
+        EXPECT_EQ(HillFormula(symbols, got.atoms, got.present), HillFormula(symbols, got.atoms));
+    }
+}
+
 }  // namespace
 }  // namespace tess::chem

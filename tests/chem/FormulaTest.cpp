@@ -119,7 +119,23 @@ TEST(ReadFormula, TheIndexChangesNoReading) {
                                                "en",
                                                "Cl",
                                                "H2O",
-                                               "O2"};
+                                               "O2",
+                                               "(ethyl acetate)",
+                                               "(ETHYL_ACETATE)",
+                                               "(Thf)",
+                                               "IPrAuCl",
+                                               "NaBArF",
+                                               "Ti(OiPr)4",
+                                               "TMSCl",
+                                               "Zn·2(thf)",
+                                               "Zn·3 CH3 NH2",
+                                               "Ru(bpy)2 p-cymene",
+                                               "(bpyy)",
+                                               "Cp*",
+                                               "CuSO4·nH2O",
+                                               "Li·nBu",
+                                               "C6H5CH3",
+                                               "[Pd(PPh3)4]·(toluene)"};
     for (const std::string& f : formulas) {
         SCOPED_TRACE(f);
         std::string a, b;

@@ -60,6 +60,12 @@ TEST(HillFormula, OrderCountsAndFractions) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(HillFormula(c.symbols, c.counts), c.hill);
+        // Given the indices of the counts that are not 0, the same formula.
+        const std::vector<long double> counts(c.counts.begin(), c.counts.end());
+        std::vector<int> present;
+        for (size_t i = 0; i < counts.size(); ++i)
+            if (counts[i] != 0) present.push_back(static_cast<int>(i));
+        EXPECT_EQ(HillFormula(c.symbols, counts, present), c.hill);
     }
 }
 
