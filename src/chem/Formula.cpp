@@ -218,6 +218,7 @@ std::optional<FragmentRef> FindByComposition(const FormulaLibrary& lib,
     if (lastGroupFirst)
         std::stable_sort(same.begin(), same.end(),
                          [](FragmentRef a, FragmentRef b) { return a.group > b.group; });
+    if (same.size() == 1) return same.front();  // whatever its name says
     const std::string composition = CompositionOf(lib, counts);
     for (const FragmentRef& ref : same) {
         const std::string& name = FragmentOf(lib, ref).name;

@@ -64,7 +64,6 @@ std::string Hill(std::span<const std::string> symbols, std::span<const long doub
     }
 
     std::string formula;
-    formula.reserve(8 * merged.size());
     char text[400];
     auto append = [&formula, &text](std::string_view symbol, long double count) {
         if (!(count > 0)) return;

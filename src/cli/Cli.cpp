@@ -361,10 +361,10 @@ struct ElementShare {
     long double percent = 0;
 };
 
-std::vector<ElementShare> Shares(const std::vector<std::string>& symbols,
-                                 const chem::Composition& c) {
-    std::vector<ElementShare> out;
-    out.reserve(c.present.size());
+// Into `out`, whose room a batch reuses.
+void Shares(const std::vector<std::string>& symbols, const chem::Composition& c,
+            std::vector<ElementShare>& out) {
+    out.clear();
     bool carbon = false;
     for (const int present : c.present) {
         const auto k = static_cast<size_t>(present);
@@ -388,6 +388,12 @@ std::vector<ElementShare> Shares(const std::vector<std::string>& symbols,
         for (; j > 0 && before(s, out[j - 1]); --j) out[j] = out[j - 1];
         out[j] = s;
     }
+}
+
+std::vector<ElementShare> Shares(const std::vector<std::string>& symbols,
+                                 const chem::Composition& c) {
+    std::vector<ElementShare> out;
+    Shares(symbols, c, out);
     return out;
 }
 
@@ -452,6 +458,26 @@ class Session {
 
     // One formula; false when it failed (reported on standard error).
     bool Formula(const std::string& text, const std::string& where, bool several) {
+        return Formula(text, Where{&where, 0}, several);
+    }
+    // A line of standard input, named in a message only when there is one.
+    bool Formula(const std::string& text, int standardInputLine, bool several) {
+        return Formula(text, Where{nullptr, standardInputLine}, several);
+    }
+
+  private:
+    // Where a formula came from, as messages name it: "formula \"C6H6\"" or "standard input
+    // line 3".
+    struct Where {
+        const std::string* text;
+        int line;
+        friend std::ostream& operator<<(std::ostream& os, const Where& w) {
+            if (w.text) return os << *w.text;
+            return os << "standard input line " << w.line;
+        }
+    };
+
+    bool Formula(const std::string& text, const Where& where, bool several) {
         warnings_.clear();
         try {
             if (IsBlankText(text)) throw FormulaFailure{"the formula is empty"};
@@ -483,6 +509,7 @@ class Session {
         return false;
     }
 
+  public:
     // The measured list of the match command.
     void SetMeasured(chem::PeakList peaks, std::string reading) {
         measured_ = std::move(peaks);
@@ -529,8 +556,8 @@ class Session {
     }
 
     chem::Composition Compose(const std::vector<chem::FormulaLine>& lines) const {
-        std::vector<chem::LineAtoms> parts;
-        parts.reserve(lines.size());
+        std::vector<chem::LineAtoms>& parts = parts_;
+        parts.clear();
         for (const chem::FormulaLine& l : lines) parts.push_back({l.scale, l.counts});
         return chem::Compose(weights_, parts);
     }
@@ -783,7 +810,8 @@ class Session {
     void Composition(const std::string& text, const Typed& t) {
         const chem::Composition& c = t.composition;
         const std::string hill = Hill(c);
-        const std::vector<ElementShare> shares = Shares(symbols_, c);
+        std::vector<ElementShare>& shares = shares_;
+        Shares(symbols_, c, shares);
         if (o_.json) {
             out_ << "{\"formula\":" << JsonString(text) << WarningsJson()
                  << ",\"hill\":" << JsonString(hill)
@@ -1258,11 +1286,13 @@ class Session {
     std::ostream& out_;
     std::ostream& err_;
     const data::DataSet& data_;
-    std::vector<std::string> symbols_;   // element k's symbol at k - 1
-    std::vector<long double> weights_;   // its atomic weight, 0 where the table gives none
-    std::vector<double> weightsDouble_;  // the same as the windows keep them
-    std::vector<std::string> warnings_;  // how the current formula was read
-    std::string text_;                   // one formula's output, reused
+    std::vector<std::string> symbols_;            // element k's symbol at k - 1
+    std::vector<long double> weights_;            // its atomic weight, 0 where the table gives none
+    std::vector<double> weightsDouble_;           // the same as the windows keep them
+    std::vector<std::string> warnings_;           // how the current formula was read
+    std::string text_;                            // one formula's output, reused
+    std::vector<ElementShare> shares_;            // its elements, reused
+    mutable std::vector<chem::LineAtoms> parts_;  // its lines' atoms, reused
     int done_ = 0;
     bool headerWritten_ = false;
     struct Matched {
@@ -1459,8 +1489,7 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
             ++lineNo;
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (IsBlankText(line)) continue;  // blank lines separate nothing
-            ok = session.Formula(line, "standard input line " + std::to_string(lineNo), several) &&
-                 ok;
+            ok = session.Formula(line, lineNo, several) && ok;
         }
     }
     if (o.command == "match") session.FinishMatch();

@@ -41,15 +41,19 @@ void AppendPoint(std::string& out, const std::string& text) {
 // Fixed notation of the digits d[0..n) whose first digit stands at 10^exp, with exactly
 // `decimals` decimals, zeros where the digits run out (the window's fixedText).
 void AppendFixed(std::string& out, const char* d, int n, int exp, int decimals) {
+    char buf[64];  // exp < 15 and decimals < 20 here
+    char* p = buf;
     if (exp < 0) {
-        out += '0';
+        *p++ = '0';
     } else {
-        for (int i = 0; i <= exp; ++i) out += i < n ? d[i] : '0';
+        for (int i = 0; i <= exp; ++i) *p++ = i < n ? d[i] : '0';
     }
-    if (decimals == 0) return;
-    out += '.';
-    for (int pos = exp + 1, written = 0; written < decimals; ++pos, ++written)
-        out += pos >= 0 && pos < n ? d[pos] : '0';
+    if (decimals > 0) {
+        *p++ = '.';
+        for (int pos = exp + 1, written = 0; written < decimals; ++pos, ++written)
+            *p++ = pos >= 0 && pos < n ? d[pos] : '0';
+    }
+    out.append(buf, p);
 }
 
 void ToChars15(std::uint64_t digits, char* d) {
