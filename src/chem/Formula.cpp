@@ -325,7 +325,7 @@ class Parser {
 
     // A count after a symbol (`afterSymbol`: right after it) or a bracket; 1 without one.
     long double Count(int& i, int end, bool afterSymbol) const;
-    long double Number(int from, int to, const std::string& what) const;
+    long double Number(int from, int to, const char* what) const;
     std::vector<Item> Sequence(int from, int to);
     void Lines(const std::vector<Item>& items, long double multiplier, bool hydrate, bool unknown,
                int from, int to, std::vector<FormulaLine>& out) const;
@@ -562,7 +562,21 @@ std::vector<int> Parser::ElementsOf(int from, int to) const {
     return columns;
 }
 
-long double Parser::Number(int from, int to, const std::string& what) const {
+long double Parser::Number(int from, int to, const char* whatText) const {
+    // Most counts are a few digits: their value without a text or a conversion. The same value
+    // as the conversion below gives for a whole number of up to 15 digits.
+    if (to - from <= 6) {
+        long value = 0;
+        bool digitsOnly = true;
+        for (int k = from; k < to && digitsOnly; ++k) {
+            const char32_t c = At(k);
+            digitsOnly = c >= '0' && c <= '9';
+            value = value * 10 + static_cast<long>(c - '0');
+        }
+        if (digitsOnly && value != 0 && value <= static_cast<long>(kMaxAtoms))
+            return static_cast<long double>(value);
+    }
+    const std::string what = whatText;
     const std::string digits = Ascii(from, to);
     if (digits.size() > 15) Fail(what + " '" + Bytes(from, to) + "' is too large", from);
     double value = 0;
@@ -910,8 +924,11 @@ void Parser::Lines(const std::vector<Item>& items, long double multiplier, bool 
         lines.push_back({hydratePosition, std::move(line), -1});
     }
 
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const Pending& a, const Pending& b) { return a.position < b.position; });
+    // In the order of their first appearance, stable: by insertion, as a part makes few lines,
+    // nearly in order already.
+    for (size_t i = 1; i < lines.size(); ++i)
+        for (size_t j = i; j > 0 && lines[j].position < lines[j - 1].position; --j)
+            std::swap(lines[j], lines[j - 1]);
     out.reserve(out.size() + lines.size());
     for (auto& p : lines) {
         p.line.selected = unknown;

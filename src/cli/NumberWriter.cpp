@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "core/NumberText.h"
 
@@ -67,10 +69,19 @@ void ToChars15(std::uint64_t digits, char* d) {
 
 bool SignificantDigits15(long double x, std::uint64_t& digits, int& exponent) {
     if (!(x >= 1e-5L && x < 1e15L)) return false;
-    int binaryExp = 0;
-    const long double fraction = std::frexp(x, &binaryExp);  // x = fraction * 2^binaryExp
     // x = m * 2^-shift exactly: the 64 bits of the long double's significand.
-    const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
+    int binaryExp = 0;
+    std::uint64_t m = 0;
+    if constexpr (std::numeric_limits<long double>::digits == 64 && sizeof(long double) >= 10) {
+        // The x87 extended format: the significand with its leading 1, then the biased exponent.
+        std::uint16_t biased = 0;
+        std::memcpy(&m, &x, sizeof m);
+        std::memcpy(&biased, reinterpret_cast<const char*>(&x) + 8, sizeof biased);
+        binaryExp = (biased & 0x7FFF) - 16382;  // x = (m / 2^64) * 2^binaryExp
+    } else {
+        const long double fraction = std::frexp(x, &binaryExp);  // x = fraction * 2^binaryExp
+        m = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
+    }
     const int shift = 64 - binaryExp;  // 14 .. 80 in this range
     // floor(log10 x) is this or one more: x lies in [2^(binaryExp-1), 2^binaryExp).
     int e = ((binaryExp - 1) * 78913) >> 18;
