@@ -55,7 +55,7 @@ void AppendFixed(std::string& out, const char* d, int n, int exp, int decimals) 
         for (int pos = exp + 1, written = 0; written < decimals; ++pos, ++written)
             *p++ = pos >= 0 && pos < n ? d[pos] : '0';
     }
-    out.append(buf, p);
+    out.append(buf, static_cast<size_t>(p - buf));
 }
 
 void ToChars15(std::uint64_t digits, char* d) {
@@ -111,7 +111,7 @@ void AppendGeneral(std::string& out, long double x) {
     if (std::isfinite(x) && std::fabs(x) < 1e15L && x == std::trunc(x)) {
         char buf[24];
         const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(x));
-        out.append(buf, r.ptr);
+        out.append(buf, static_cast<size_t>(r.ptr - buf));
         return;
     }
     std::uint64_t digits = 0;
@@ -184,13 +184,13 @@ void AppendDecimals(std::string& out, double v, int decimals) {
             if (rest > half || (rest == half && (n & 1) != 0)) ++n;
             char buf[32];
             auto r = std::to_chars(buf, buf + sizeof buf, n / kPow10[decimals]);
-            out.append(buf, r.ptr);
+            out.append(buf, static_cast<size_t>(r.ptr - buf));
             if (decimals > 0) {
                 out += '.';
                 std::uint64_t f = n % kPow10[decimals];
                 char* end = buf + decimals;
                 for (char* p = end; p > buf; f /= 10) *--p = static_cast<char>('0' + f % 10);
-                out.append(buf, end);
+                out.append(buf, static_cast<size_t>(end - buf));
             }
             return;
         }
@@ -198,7 +198,7 @@ void AppendDecimals(std::string& out, double v, int decimals) {
     char buf[400];
     const auto r =
         std::to_chars(buf, buf + sizeof buf, v + 0.0, std::chars_format::fixed, decimals);
-    out.append(buf, r.ptr);
+    out.append(buf, static_cast<size_t>(r.ptr - buf));
 }
 
 }  // namespace tess::cli
