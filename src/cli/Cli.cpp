@@ -471,10 +471,10 @@ class Session {
     struct Where {
         const std::string* text;
         int line;
-        friend std::ostream& operator<<(std::ostream& os, const Where& w) {
-            if (w.text) return os << *w.text;
-            return os << "standard input line " << w.line;
+        std::string Text() const {
+            return text ? *text : "standard input line " + std::to_string(line);
         }
+        friend std::ostream& operator<<(std::ostream& os, const Where& w) { return os << w.Text(); }
     };
 
     bool Formula(const std::string& text, const Where& where, bool several) {
@@ -484,9 +484,10 @@ class Session {
             // How the formula was read, where it could be read otherwise: in the JSON object,
             // else on standard error.
             const auto sayWarnings = [&] {
+                // Each line in one piece: standard error writes every piece at once.
                 if (!o_.json)
                     for (const std::string& w : warnings_)
-                        err_ << "tessaline-cli: " << where << ": warning: " << w << "\n";
+                        err_ << "tessaline-cli: " + where.Text() + ": warning: " + w + "\n";
             };
             if (o_.command == "mass" || o_.command == "pattern" || o_.command == "match") {
                 IonFormula(text, several, sayWarnings);
