@@ -4,6 +4,8 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 
@@ -172,7 +174,17 @@ std::optional<FragmentRef> FindByName(const FormulaLibrary& lib, const FormulaLi
 
 std::string CompositionOf(const FormulaLibrary& lib, const std::vector<int>& counts) {
     std::string text;
-    for (size_t k = 0; k < counts.size() && k < static_cast<size_t>(lib.elements.size()); ++k) {
+    const size_t n = std::min(counts.size(), static_cast<size_t>(lib.elements.size()));
+    for (size_t k = 0; k < n; ++k) {
+        // Most of the table's columns are 0: skipped eight at a time.
+        if (k % 8 == 0 && k + 8 <= n) {
+            std::uint64_t w[4];
+            std::memcpy(w, counts.data() + k, sizeof w);
+            if ((w[0] | w[1] | w[2] | w[3]) == 0) {
+                k += 7;
+                continue;
+            }
+        }
         if (counts[k] == 0) continue;
         text += lib.elements.symbol(static_cast<int>(k) + 1);
         if (counts[k] != 1) text += IntToStr(counts[k]);

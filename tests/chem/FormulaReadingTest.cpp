@@ -395,8 +395,9 @@ TEST(FormulaReading, RefusedWithThePlace) {
         } catch (const chem::FormulaError& e) {
             EXPECT_EQ(e.message, c.message);
             EXPECT_THAT(e.note, HasSubstr(c.note));
-            if (c.formula.size() <= chem::kMaxFormulaBytes)
+            if (c.formula.size() <= chem::kMaxFormulaBytes) {
                 EXPECT_THAT(e.what(), StartsWith(c.message + "\nin \"" + c.formula + "\""));
+            }
         }
     }
 }
