@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "app/FormulaLibrary.h"
 #include "app/Workspace.h"
+#include "chem/IonComposition.h"
 #include "composition/CellPlaces.h"
-#include "composition/Hill.h"
 #include "core/CellNumber.h"
 #include "core/NumberText.h"
 #include "data/IsotopeMasses.h"
@@ -27,14 +28,16 @@ double Weight(const Workspace& ws, int c) {
                                        [&] { return mainplace::AtomicWeight(ws.Form1, c); }));
 }
 
-bool IsChargeOnly(const std::string& t) {
-    return !t.empty() && (std::isdigit(static_cast<unsigned char>(t[0])) || t[0] == '+' ||
-                          t[0] == '-' || t.rfind("\u2212", 0) == 0);
-}
-
-std::string CountText(double n) {
-    ScopedDecimalSeparator dot('.');
-    return GeneralText(n);
+bool SameElements(const std::vector<chem::PatternElement>& a,
+                  std::span<const chem::PatternElement> b) {
+    return std::equal(
+        a.begin(), a.end(), b.begin(), b.end(),
+        [](const chem::PatternElement& p, const chem::PatternElement& q) {
+            return p.symbol == q.symbol && p.weight == q.weight && p.atoms == q.atoms &&
+                   p.line == q.line &&
+                   std::equal(std::begin(p.offsets), std::end(p.offsets), std::begin(q.offsets)) &&
+                   std::equal(std::begin(p.percent), std::end(p.percent), std::begin(q.percent));
+        });
 }
 
 // One decimal with its sign, '.' whatever the locale: "+1.4", "-0.3", "0.0".
@@ -48,78 +51,52 @@ std::string Signed(double v) {
 
 }  // namespace
 
-IonOfFormula ResolveIon(const Workspace& ws, const std::string& typed) {
-    const std::string text = Trim(typed);
-    IonOfFormula out;
-    try {
-        if (chem::IsAdductNotation(text))
-            out.ion = chem::ParseAdduct(text);
-        else if (IsChargeOnly(text))
-            out.ion = chem::ParseAdduct("[M]" + text);
-        else
-            throw IonTextError("The ion \"" + text +
-                               "\" is not in ESI notation around the formula M, such as [M+H]+, "
-                               "[M-2Cl]2+ or [2M+Na]+. A charged formula such as [Ru(bpy)3]2+ "
-                               "goes into the main window's formula box.");
-    } catch (const chem::IonError& e) {
-        throw IonTextError("The ion \"" + text + "\": " + e.message + " (character " +
-                           std::to_string(e.position) + ").");
-    }
-    out.label = chem::IonLabel(out.ion);
+IonOfFormula ResolveIon(const Workspace& ws, const std::string& text) {
+    // The atoms of M are the totals as the main window shows them (its 15-digit texts), the
+    // weights of the parts the element list's atomic weights as it shows them.
     const int cols = ws.Form1.StringGrid4.ColCount();
-    out.totals.assign(static_cast<size_t>(std::max(cols, 1)), 0.0);
-    const double m = static_cast<double>(out.ion.multiplier);
-    for (int c = form1::kFirstElement; c < cols; ++c) out.totals[c] = m * Total(ws, c);
-    out.weight = m * ws.fw;
-    if (out.ion.parts.empty()) return out;
-
-    const FormulaLibrary lib = FormulaLibraryOf(ws);
-    std::vector<std::vector<double>> partAtoms;
-    for (const chem::IonPart& part : out.ion.parts) {
-        std::vector<FormulaLine> lines;
-        try {
-            lines = ParseFormula(part.formula, lib);
-        } catch (const FormulaError& e) {
-            throw IonTextError("The ion \"" + text + "\": the part \"" + part.formula +
-                               "\" cannot be read: " + e.message + ".");
-        }
-        std::vector<double> atoms(out.totals.size(), 0.0);
-        for (const FormulaLine& l : lines)
-            for (size_t k = 0; k < l.counts.size(); ++k)
-                if (static_cast<int>(k) + 1 < cols)
-                    atoms[k + 1] += static_cast<double>(l.scale) * l.counts[k];
-        const double n = static_cast<double>(part.count) * part.sign;
-        for (int c = form1::kFirstElement; c < cols; ++c)
-            if (atoms[c] != 0) {
-                out.totals[c] += n * atoms[c];
-                out.weight += n * atoms[c] * Weight(ws, c);
-            }
-        partAtoms.push_back(std::move(atoms));
-    }
+    const size_t elements = static_cast<size_t>(std::max(cols - form1::kFirstElement, 0));
+    std::vector<double> atoms(elements, 0.0), weights(elements, 0.0);
+    int unreadWeight = 0;  // the first element whose atomic weight is no number
     for (int c = form1::kFirstElement; c < cols; ++c) {
-        if (out.totals[c] >= -1e-9) {
-            if (out.totals[c] < 0) out.totals[c] = 0;
-            continue;
-        }
-        // The first loss that takes this element away names the fault.
-        for (size_t i = 0; i < out.ion.parts.size(); ++i) {
-            const chem::IonPart& p = out.ion.parts[i];
-            if (p.sign > 0 || partAtoms[i][c] == 0) continue;
-            const std::string symbol =
-                Trim(ws.Form1.StringGrid2.Cell(c, form1::ElementRow::Symbol));
-            throw IonTextError(out.label + ": the formula contains no " +
-                               (p.count > 1 ? std::to_string(p.count) : std::string()) + p.formula +
-                               " to lose (it has " + CountText(m * Total(ws, c)) + " " + symbol +
-                               ").");
+        const size_t k = static_cast<size_t>(c - form1::kFirstElement);
+        atoms[k] = Total(ws, c);
+        try {
+            weights[k] = Weight(ws, c);
+        } catch (const ConversionError&) {
+            weights[k] = std::numeric_limits<double>::quiet_NaN();
+            if (!unreadWeight) unreadWeight = c;
         }
     }
+    chem::IonComposition ion;
+    try {
+        ion = chem::ResolveIon(text, atoms, ws.fw, weights, FormulaLibraryOf(ws));
+    } catch (const chem::IonTextError& e) {
+        throw IonTextError(e.what());
+    }
+    // A part holding an element whose atomic weight is no number stops on that cell, as any
+    // handler reading it does.
+    if (unreadWeight && !std::isfinite(ion.weight)) Weight(ws, unreadWeight);
+    IonOfFormula out;
+    out.ion = std::move(ion.ion);
+    out.label = std::move(ion.label);
+    out.weight = ion.weight;
+    out.totals.assign(static_cast<size_t>(std::max(cols, 1)), 0.0);
+    for (size_t k = 0; k < ion.atoms.size(); ++k)
+        out.totals[k + form1::kFirstElement] = ion.atoms[k];
     return out;
 }
 
-void UpdateExactMasses(Workspace& ws, int charge, const std::string& label,
-                       const std::string& note) {
+void UpdateExactMasses(Workspace& ws, int charge, const std::string& label, const std::string& note,
+                       std::span<const chem::PatternElement> elements) {
     TForm11& f = ws.Form11;
     ExactMassState& x = f.exact;
+    // The last exact masses serve again when nothing they were computed from has changed.
+    bool keep = f.exactKept && x.ready && x.charge == charge && f.exactCentre == f.mz &&
+                SameElements(f.exactElements, elements);
+    chem::ExactPattern kept;
+    if (keep) kept = std::move(static_cast<chem::ExactPattern&>(x));
+    f.exactKept = false;
     x = ExactMassState{};
     x.charge = charge;
     x.ionLabel = label;
@@ -129,6 +106,7 @@ void UpdateExactMasses(Workspace& ws, int charge, const std::string& label,
     // Read again only when the file changed since the last calculation read it.
     const AbundanceFileStamp stamp = FileStampOf(kMassesFileName, 0);
     if (!stamp.valid || !(stamp == f.massesStamp)) {
+        keep = false;
         f.massesStamp = AbundanceFileStamp{};
         f.masses.clear();
         try {
@@ -139,59 +117,30 @@ void UpdateExactMasses(Workspace& ws, int charge, const std::string& label,
         }
         f.massesStamp = stamp;
     }
-    const std::vector<chem::SlotMasses>& masses = f.masses;
-    const CellGrid& abund = ws.Form12.StringGrid1;
-    std::vector<chem::Constituent> ion;
-    std::vector<std::string> symbols;
-    std::vector<double> counts;
-    long long nominal = 0;
-    try {
-        for (int i = 1; i <= f.nwelem; ++i) {
-            const int row = f.workelemnum[i];
-            const std::string& symbol = f.workelem[i];
-            if (row > static_cast<int>(masses.size()))
-                throw InOutError(std::string(kMassesFileName) + " has no line " +
-                                 std::to_string(row) + " for " + symbol + ".");
-            const chem::SlotMasses& m = masses[static_cast<size_t>(row - 1)];
-            if (m.symbol != symbol)
-                throw InOutError(std::string(kMassesFileName) + " line " + std::to_string(row) +
-                                 " is for \"" + m.symbol + "\", but element " +
-                                 std::to_string(row) + " of the element table is \"" + symbol +
-                                 "\".");
-            const double n = f.nworkelem[i];
-            if (!(std::fabs(n - std::round(n)) < 1e-9))
-                throw InOutError("exact masses need whole numbers of atoms, and the ion has " +
-                                 CountText(n) + " " + symbol + ".");
-            int offsets[10] = {};
-            double abundances[10] = {};
-            for (int k = 1; k <= 9; ++k)
-                offsets[k] = IntAt(abund.Cell(form12::AbundanceCol::FirstOffset + k - 1, row),
-                                   [&] { return CellPlace(kAbundanceFileName, row, "p"); });
-            for (int k = 0; k <= 9; ++k)
-                abundances[k] = static_cast<double>(
-                    FloatAt(abund.Cell(form12::AbundanceCol::Abundance0 + k, row),
-                            [&] { return CellPlace(kAbundanceFileName, row, "x"); }));
-            chem::Constituent c;
-            c.element = chem::IsotopesOf(m, offsets, abundances, f.workelemw[i]);
-            c.count = static_cast<long long>(std::llround(n));
-            nominal += c.count * m.referenceMassNumber;
-            ion.push_back(std::move(c));
-            symbols.push_back(symbol);
-            counts.push_back(n);
+    if (!keep) {
+        try {
+            // Line n of the masses file goes with line n of the abundance table and element n.
+            std::vector<const chem::SlotMasses*> lines;
+            for (const chem::PatternElement& e : elements) {
+                if (e.line > static_cast<int>(f.masses.size())) {
+                    // The elements before it are judged first, in their order.
+                    (void)chem::ExactPatternOf(elements.first(lines.size()), lines, f.mz, charge);
+                    throw InOutError(std::string(kMassesFileName) + " has no line " +
+                                     std::to_string(e.line) + " for " + e.symbol + ".");
+                }
+                lines.push_back(&f.masses[static_cast<size_t>(e.line - 1)]);
+            }
+            kept = chem::ExactPatternOf(elements, lines, f.mz, charge);
+        } catch (const std::exception& e) {
+            x.problem = off + e.what() + after;
+            return;
         }
-        x.masses = chem::ComputeMasses(ion, charge);
-        x.bins = chem::CentroidPattern(ion, charge);
-    } catch (const std::exception& e) {
-        x = ExactMassState{};
-        x.charge = charge;
-        x.ionLabel = label;
-        x.note = note;
-        x.problem = off + e.what() + after;
-        return;
     }
-    x.hill = HillFormula(symbols, counts);
-    x.nominalOffset = nominal - f.mz;
+    static_cast<chem::ExactPattern&>(x) = std::move(kept);
     x.ready = true;
+    f.exactKept = true;
+    f.exactElements.assign(elements.begin(), elements.end());
+    f.exactCentre = f.mz;
 }
 
 bool ExactMassesShown(const Workspace& ws) {
@@ -200,17 +149,7 @@ bool ExactMassesShown(const Workspace& ws) {
 }
 
 const chem::CentroidBin* CentroidOfBin(const Workspace& ws, int ii) {
-    const ExactMassState& x = ws.Form11.exact;
-    if (!ExactMassesShown(ws) || x.bins.empty()) return nullptr;
-    const long long nominal = ii + x.nominalOffset;
-    const long long first = x.bins.front().nominalMass;
-    // The bins are consecutive but for those too weak to keep.
-    auto it =
-        std::lower_bound(x.bins.begin(), x.bins.end(), nominal,
-                         [](const chem::CentroidBin& b, long long n) { return b.nominalMass < n; });
-    (void)first;
-    if (it == x.bins.end() || it->nominalMass != nominal) return nullptr;
-    return &*it;
+    return ExactMassesShown(ws) ? ws.Form11.exact.OfBin(ii) : nullptr;
 }
 
 bool ReadTypedNumber(const std::string& typed, double& value) {

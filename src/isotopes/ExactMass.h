@@ -3,11 +3,13 @@
 // monoisotopic, most abundant and average m/z and the exact centroid of every bin of the pattern
 // drawn, and the HRMS check of a found m/z with its sentence for the paper. The arithmetic is in
 // chem/ExactMass.h; the exact isotope masses come from "masses.txt" beside "abundances.txt".
+#include <span>
 #include <string>
 #include <vector>
 
 #include "chem/ExactMass.h"
 #include "chem/Ion.h"
+#include "chem/NominalPattern.h"
 #include "core/Errors.h"
 
 namespace tess {
@@ -44,12 +46,12 @@ struct IonOfFormula {
 // PF6 to lose (it has 0 P)").
 IonOfFormula ResolveIon(const Workspace& ws, const std::string& text);
 
-// Fills Form11.exact for the pattern just calculated (its working elements and centre bin) at
-// `charge`, the ion named `label`. Never throws: without exact masses (masses.txt missing or
-// damaged, an element it lacks, a fractional atom count) `exact.problem` says why, and nothing
-// else of the window changes.
-void UpdateExactMasses(Workspace& ws, int charge, const std::string& label,
-                       const std::string& note);
+// Fills Form11.exact for the pattern just calculated (its centre bin) at `charge`, the ion named
+// `label`: `elements` are its working elements with their abundance lines as the pattern read
+// them. Never throws: without exact masses (masses.txt missing or damaged, an element it lacks, a
+// fractional atom count) `exact.problem` says why, and nothing else of the window changes.
+void UpdateExactMasses(Workspace& ws, int charge, const std::string& label, const std::string& note,
+                       std::span<const chem::PatternElement> elements);
 
 // True when Form11.exact belongs to the pattern drawn at the charge the charge box shows.
 bool ExactMassesShown(const Workspace& ws);

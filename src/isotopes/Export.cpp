@@ -7,6 +7,7 @@
 
 #include "app/Workspace.h"
 #include "core/Errors.h"
+#include "core/NumberText.h"
 #include "core/TextFile.h"
 #include "isotopes/ExactMass.h"
 #include "isotopes/MassOfBin.h"
@@ -17,29 +18,32 @@ namespace tess::form11 {
 
 namespace {
 
-// Numbers for other programs: the full stop whatever the locale, no thousands separator, no
-// negative zero.
-void appendNumber(std::string& out, double v, std::chars_format fmt, int precision) {
+// An intensity for other programs: six significant digits, the full stop whatever the locale,
+// no negative zero.
+void appendIntensity(std::string& out, double v) {
     char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v + 0.0, fmt, precision);
+    const auto r = std::to_chars(buf, buf + sizeof buf, v + 0.0, std::chars_format::general, 6);
     if (r.ec != std::errc()) throw InvalidOperation();
     out.append(buf, r.ptr);
 }
 
+// The m/z columns are the fixed-decimals texts of every exact mass and m/z column
+// (core DecimalsText), the centroid's the chem value of the bin.
 void appendRow(std::string& out, const Workspace& ws, int ii, int zAbs, const TableFormat& fmt) {
     const double v = BinIntensity(ws.Form11, ii);
     if (!(v > fmt.threshold)) return;
-    appendNumber(out, MassOfBin(ws, ii) / zAbs, std::chars_format::fixed, 4);
+    out += DecimalsText(MassOfBin(ws, ii) / zAbs, 4);
     out += fmt.separator;
-    appendNumber(out, v, std::chars_format::general, 6);
+    appendIntensity(out, v);
     out += fmt.separator;
     out += std::to_string(ii);
     // The exact columns stay empty where exact masses are off (see the HRMS box).
+    const bool exact = ExactMassesShown(ws);
     out += fmt.separator;
-    if (ExactMassesShown(ws)) out += std::to_string(ii + ws.Form11.exact.nominalOffset);
+    if (exact) out += std::to_string(ii + ws.Form11.exact.nominalOffset);
     out += fmt.separator;
-    if (const chem::CentroidBin* b = CentroidOfBin(ws, ii))
-        appendNumber(out, b->mz, std::chars_format::fixed, 6);
+    if (const chem::CentroidBin* b = exact ? ws.Form11.exact.OfBin(ii) : nullptr)
+        out += DecimalsText(b->mz, 6);
     out += fmt.lineEnd;
 }
 

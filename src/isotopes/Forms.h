@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "chem/ExactMass.h"
+#include "chem/NominalPattern.h"
 #include "core/CellGrid.h"
 #include "core/Controls.h"
 #include "isotopes/Measured.h"
@@ -19,16 +20,12 @@ struct WorkingCol {
 
 // The exact masses of the last calculation, for the HRMS box of the window and the centroid
 // columns of the table exports. Masses are neutral; m/z are at `charge`.
-struct ExactMassState {
-    bool ready = false;    // the numbers below belong to the pattern drawn
+struct ExactMassState : chem::ExactPattern {
+    bool ready = false;    // the numbers of the pattern belong to the pattern drawn
     std::string problem;   // why there are no exact masses ("" when ready)
     std::string ionLabel;  // "[M − 2Cl]2+"
-    std::string hill;      // the ion's Hill formula, "C30H24N6Ru"
     std::string note;      // how an ambiguous ion text was read
     int charge = 0;
-    chem::ExactMasses masses;
-    std::vector<chem::CentroidBin> bins;  // ascending nominal mass
-    long long nominalOffset = 0;          // nominal mass of bin ii = ii + nominalOffset
 };
 }  // namespace form11
 
@@ -124,6 +121,12 @@ struct TForm11 {
     // reads it again only when it changed.
     AbundanceFileStamp massesStamp;
     std::vector<chem::SlotMasses> masses;
+    // What the exact masses in `exact` were computed from, when they were: a calculation that
+    // finds the same elements and abundances, masses, centre bin and charge takes them as they
+    // are instead of convolving them again.
+    bool exactKept = false;
+    std::vector<chem::PatternElement> exactElements;
+    long long exactCentre = 0;
 
     // Plot state.
     double dxmin = 0, dxmax = 0, dymin = 0;

@@ -1,5 +1,6 @@
 #include "isotopes/Pattern.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -81,6 +82,29 @@ void ReadSlots(const CellGrid& abund, int row, int p[10], double x[10]) {
             }));
 }
 
+// The offsets and abundances of every working element (slot i for element i), converted once per
+// calculation; `read` is false for a line whose fields do not convert, which the passes then
+// convert again where they reach it, so that its error comes at the same point as ever.
+struct WorkingSlots {
+    bool read = false;
+    int p[10] = {};
+    double x[10] = {};
+};
+
+std::vector<WorkingSlots> ReadWorkingSlots(const Workspace& ws) {
+    const TForm11& f = ws.Form11;
+    std::vector<WorkingSlots> slots(static_cast<size_t>(f.nwelem) + 1);
+    for (int i = 1; i <= f.nwelem; ++i) {
+        WorkingSlots& s = slots[static_cast<size_t>(i)];
+        try {
+            ReadSlots(ws.Form12.StringGrid1, f.workelemnum[i], s.p, s.x);
+            s.read = true;
+        } catch (const ConversionError&) {
+        }
+    }
+    return slots;
+}
+
 // How the pattern will be computed, decided from the data alone before any arithmetic: atom by
 // atom in passes (small formulas, and data the powers cannot take), or each element's
 // distribution raised to its count by repeated squaring and the elements multiplied together.
@@ -94,19 +118,17 @@ struct PatternPlan {
 // edges, and when every value stays in the range of a double: abundances that convert, none
 // negative or infinite, every element with atoms having some abundance, offsets that never reach
 // outside the window (they do within Width, as real data has it) and a total far from overflow.
-bool PowersFit(const Workspace& ws, long long bins, std::vector<chem::ElementAtoms>& elements) {
+bool PowersFit(const Workspace& ws, const std::vector<WorkingSlots>& slots, long long bins,
+               std::vector<chem::ElementAtoms>& elements) {
     const TForm11& f = ws.Form11;
     const long long wlo = WindowLow(f);
     const long long whi = std::min(bins - 1, static_cast<long long>(f.mz) + f.lz);
     long long lo = f.mz, hi = f.mz;
     for (int i = 1; i <= f.nwelem; ++i) {
-        int p[10];
-        double x[10];
-        try {
-            ReadSlots(ws.Form12.StringGrid1, f.workelemnum[i], p, x);
-        } catch (const PlatformError&) {
-            return false;
-        }
+        const WorkingSlots& s = slots[static_cast<size_t>(i)];
+        if (!s.read) return false;
+        const int* p = s.p;
+        const double* x = s.x;
         chem::ElementAtoms e;
         e.atoms = RoundEven(f.nworkelem[i]);
         long long pmin = 0, pmax = 0;
@@ -138,33 +160,41 @@ bool PowersFit(const Workspace& ws, long long bins, std::vector<chem::ElementAto
 
 // The multiply-adds the passes will take, from the data alone, before any arithmetic. The count
 // goes as far as the fields convert: an element whose fields do not stops the calculation there.
-long long PlannedPassWork(const Workspace& ws, long long bins) {
+// It is exact up to `cap`; beyond it, it is some number above `cap`.
+long long PlannedPassWork(const Workspace& ws, const std::vector<WorkingSlots>& slots,
+                          long long bins, long long cap) {
     const TForm11& f = ws.Form11;
     PatternSupport sup{f.mz, f.mz};
     long long work = 0;
     for (int i = 1; i <= f.nwelem; ++i) {
-        int p[10];
-        double x[10];
-        try {
-            ReadSlots(ws.Form12.StringGrid1, f.workelemnum[i], p, x);
-        } catch (const PlatformError&) {
-            break;
-        }
+        const WorkingSlots& s = slots[static_cast<size_t>(i)];
+        if (!s.read) break;
         const int n1 = static_cast<int>(RoundEven(f.nworkelem[i]));
-        work += PassWork(sup, bins, f.mz, f.lz, n1, IsotopeSlots{p, x}, kMaxPatternWork - work);
-        if (work > kMaxPatternWork) break;
+        work += PassWork(sup, bins, f.mz, f.lz, n1, IsotopeSlots{s.p, s.x}, cap - work);
+        if (work > cap) break;
     }
     return work;
 }
 
-PatternPlan PlanPattern(const Workspace& ws, long long bins) {
+// The passes' work is counted only as far as the choice needs it: up to kSmallPatternWork, then
+// up to the powers' work (a 300 kDa protein's passes would count some 40 million multiply-adds
+// one pass at a time, its powers 4 million).
+PatternPlan PlanPattern(const Workspace& ws, const std::vector<WorkingSlots>& slots,
+                        long long bins) {
     PatternPlan plan;
-    plan.work = PlannedPassWork(ws, bins);
+    plan.work = PlannedPassWork(ws, slots, bins, kSmallPatternWork);
     if (plan.work <= kSmallPatternWork) return plan;
     std::vector<chem::ElementAtoms> elements;
-    if (!PowersFit(ws, bins, elements)) return plan;
+    if (!PowersFit(ws, slots, bins, elements)) {
+        plan.work = PlannedPassWork(ws, slots, bins, kMaxPatternWork);
+        return plan;
+    }
     const long long work = chem::UnitMassPatternWork(elements);
-    if (work >= plan.work) return plan;
+    const long long passWork = PlannedPassWork(ws, slots, bins, std::min(work, kMaxPatternWork));
+    if (work >= passWork) {
+        plan.work = passWork;
+        return plan;
+    }
     plan.powers = true;
     plan.work = work;
     plan.elements = std::move(elements);
@@ -173,12 +203,14 @@ PatternPlan PlanPattern(const Workspace& ws, long long bins) {
 
 // The pattern of every element at once by the powers; what the passes of each element would leave
 // behind (the raw-pattern table, Edit5 and Edit6, the last element's slots) is left the same.
-void CalculateByPowers(Workspace& ws, const PatternPlan& plan) {
+void CalculateByPowers(Workspace& ws, const std::vector<WorkingSlots>& slots,
+                       const PatternPlan& plan) {
     TForm11& f = ws.Form11;
     bool anyPass = false;
     for (int i = 1; i <= f.nwelem; ++i) {
         f.n1 = static_cast<int>(RoundEven(f.nworkelem[i]));
-        ReadSlots(ws.Form12.StringGrid1, f.workelemnum[i], f.p, f.x);
+        std::copy(std::begin(slots[i].p), std::end(slots[i].p), f.p);
+        std::copy(std::begin(slots[i].x), std::end(slots[i].x), f.x);
         anyPass = anyPass || f.n1 > 0;
     }
     if (anyPass) {
@@ -212,6 +244,8 @@ void CalculateByPowers(Workspace& ws, const PatternPlan& plan) {
 
 void CalculateClick(Workspace& ws) {
     TForm11& f = ws.Form11;
+    // A calculation that finished left nothing but 0 outside its support mcLo .. mcHi.
+    const bool onlySupportWritten = !f.calculationStopped && f.mcLo <= f.mcHi;
     // Whatever stops this calculation leaves no pattern to draw, copy or save; only its end
     // clears this.
     f.calculationStopped = true;
@@ -325,15 +359,11 @@ void CalculateClick(Workspace& ws) {
     // The lines in use are checked before any arithmetic, whichever way the pattern is computed:
     // a negative abundance, or abundances that do not add up to 100 %, are a damaged line. A
     // field that does not convert keeps its conversion error where the passes convert it.
+    const std::vector<WorkingSlots> slots = ReadWorkingSlots(ws);
     for (int i = 1; i <= f.nwelem; ++i) {
         const int row = f.workelemnum[i];
-        int p[10];
-        double x[10];
-        try {
-            ReadSlots(abund, row, p, x);
-        } catch (const ConversionError&) {
-            continue;
-        }
+        if (!slots[i].read) continue;
+        const double* x = slots[i].x;
         for (int k = 0; k <= 9; ++k)
             if (x[k] < 0)
                 throw InOutError("Line " + IntToStr(row) + " of " + kAbundanceFileName + " (" +
@@ -345,7 +375,7 @@ void CalculateClick(Workspace& ws) {
 
     // The work is known before any arithmetic: a formula too large to finish within a few seconds
     // is refused at once, for its size, instead of after the seconds it would take to find out.
-    const PatternPlan plan = PlanPattern(ws, bins);
+    const PatternPlan plan = PlanPattern(ws, slots, bins);
     if (plan.work > kMaxPatternWork)
         throw TooLarge("The isotope pattern of this formula is too large to calculate: its " +
                        IntToStr(passes) + " atoms over a window of " + IntToStr(2 * lz + 1) +
@@ -353,17 +383,29 @@ void CalculateClick(Workspace& ws) {
                        " multiply-adds, more than a few seconds.");
 
     f.workLeft = kMaxPatternWork;
-    // The array keeps its memory from one calculation to the next.
-    f.mc.assign(static_cast<size_t>(bins), 0.0);
+    // The array keeps its memory from one calculation to the next; of an array of the same size
+    // only the last pattern's support is cleared (a 300 kDa protein's array has some 440 000
+    // bins, its pattern about 1 000).
+    if (onlySupportWritten && f.mc.size() == static_cast<size_t>(bins)) {
+        const long long from = std::max(0LL, f.mcLo), to = std::min(bins - 1, f.mcHi);
+        if (from <= to) std::fill(f.mc.begin() + from, f.mc.begin() + to + 1, 0.0);
+    } else {
+        f.mc.assign(static_cast<size_t>(bins), 0.0);
+    }
     f.mc[static_cast<size_t>(mz)] = 300.0;
     f.mcLo = f.mcHi = mz;
 
     long long passesDone = 0;
-    if (plan.powers) CalculateByPowers(ws, plan);
+    if (plan.powers) CalculateByPowers(ws, slots, plan);
     for (int i = 1; i <= f.nwelem && !plan.powers; ++i) {
         const int row = f.workelemnum[i];
         f.n1 = static_cast<int>(RoundEven(f.nworkelem[i]));
-        ReadSlots(abund, row, f.p, f.x);
+        if (slots[i].read) {
+            std::copy(std::begin(slots[i].p), std::end(slots[i].p), f.p);
+            std::copy(std::begin(slots[i].x), std::end(slots[i].x), f.x);
+        } else {
+            ReadSlots(abund, row, f.p, f.x);  // throws the line's conversion error
+        }
         KeepGoingOrStop(
             ws, passes > 0 ? static_cast<double>(passesDone) / static_cast<double>(passes) : 0.0);
         Isotope1Click(ws, [&](int done) {
@@ -415,8 +457,19 @@ void CalculateClick(Workspace& ws) {
     }
     f.wcal = wcal / popsum;
 
+    // Every line converted, or the passes would have stopped on it.
+    std::vector<chem::PatternElement> elements(static_cast<size_t>(f.nwelem));
+    for (int i = 1; i <= f.nwelem; ++i) {
+        chem::PatternElement& e = elements[static_cast<size_t>(i - 1)];
+        e.symbol = f.workelem[i];
+        e.weight = f.workelemw[i];
+        e.atoms = f.nworkelem[i];
+        e.line = f.workelemnum[i];
+        std::copy(std::begin(slots[i].p), std::end(slots[i].p), e.offsets);
+        std::copy(std::begin(slots[i].x), std::end(slots[i].x), e.percent);
+    }
     UpdateExactMasses(ws, z, hasIon ? ion.label : "[M]" + chem::ChargeText(z, false),
-                      hasIon ? ion.ion.note : "");
+                      hasIon ? ion.ion.note : "", elements);
     f.calculationStopped = false;
     Spectrum1Click(ws);
 }

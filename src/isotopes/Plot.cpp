@@ -35,10 +35,15 @@ double BinIntensity(const TForm11& f, int ii) {
 }
 
 int SignificantBins(const TForm11& f) {
-    int ll = 0;
-    for (int ii = f.mz - f.lz; ii <= f.mz + f.lz; ++ii)
-        if (BinIntensity(f, ii) > 0.001) ++ll;
-    return ll;
+    // Bins outside mc count as 0; the rest is one plain loop over the array (a 300 kDa protein's
+    // window holds some 290 000 bins).
+    const long long lo = std::max(0LL, static_cast<long long>(f.mz) - f.lz);
+    const long long hi =
+        std::min(static_cast<long long>(f.mc.size()) - 1, static_cast<long long>(f.mz) + f.lz);
+    const double* mc = f.mc.data();
+    long long ll = 0;  // as wide as the values, so that the compiler counts them in vectors
+    for (long long ii = lo; ii <= hi; ++ii) ll += mc[ii] > 0.001 ? 1 : 0;
+    return static_cast<int>(ll);
 }
 
 int fx(const TForm11& f, double x) { return worldOf(f).fx(x); }

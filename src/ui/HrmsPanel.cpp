@@ -168,12 +168,15 @@ void HrmsPanel::refresh() {
     // Green and red carry the verdict in words as well, for whoever cannot tell them apart.
     // Dark green and red on a light window; lighter on a dark one, where they would not read.
     const QColor window = palette().color(QPalette::Window);
-    verdict_->setStyleSheet(!v.hasVerdict ? QString()
-                                          : QStringLiteral("QLabel { color: %1; }")
-                                                .arg(ReadableOn(v.passes ? QColor(0x00, 0x64, 0x00)
-                                                                         : QColor(0xb0, 0x00, 0x00),
-                                                                window)
-                                                         .name()));
+    const QString sheet =
+        !v.hasVerdict
+            ? QString()
+            : QStringLiteral("QLabel { color: %1; }")
+                  .arg(ReadableOn(v.passes ? QColor(0x00, 0x64, 0x00) : QColor(0xb0, 0x00, 0x00),
+                                  window)
+                           .name());
+    // A style sheet set again restyles the label even when it is the same.
+    if (verdict_->styleSheet() != sheet) verdict_->setStyleSheet(sheet);
     line_->setText(drawn ? Utf8(v.line) : QString());
     copy_->setEnabled(drawn && !v.line.empty());
 }

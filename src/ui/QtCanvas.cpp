@@ -60,6 +60,13 @@ QPainter& QtCanvas::painter() {
     return *painter_;
 }
 
+void QtCanvas::flushLines() const {
+    if (lines_.empty()) return;
+    painter_->setPen(linesPen_);
+    painter_->drawLines(lines_.data(), static_cast<int>(lines_.size()));
+    lines_.clear();
+}
+
 void QtCanvas::useFontSize(int size) {
     if (size == fontSize_ && metrics_) return;
     fontSize_ = size;
@@ -70,7 +77,7 @@ void QtCanvas::useFontSize(int size) {
     // there, so the labels are set condensed (the typeface itself is left to the platform).
     qfont_.setStretch(QFont::Condensed);
     metrics_.emplace(qfont_, &image_);
-    widths_.clear();
+    texts_.clear();
     if (painter_) painter_->setFont(qfont_);
 }
 
@@ -130,6 +137,7 @@ void QtCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     r = std::min(r, static_cast<long long>(width_) + m);
     b = std::min(b, static_cast<long long>(height_) + m);
     if (r <= l || b <= t) return;
+    flushLines();
     QPainter& p = painter();
     const QRect rect(static_cast<int>(l), static_cast<int>(t), static_cast<int>(r - l),
                      static_cast<int>(b - t));
@@ -181,32 +189,46 @@ void QtCanvas::LineTo(int x, int y) {
     }
     if (!ClipSegment(x0, y0, x1, y1, width_, height_)) return;
     QPainter& p = painter();
-    p.setPen(dense ? toDenseQPen(pen) : toQPen(pen));
-    p.drawLine(QPointF(x0, y0), QPointF(x1, y1));
+    const QPen qpen = dense ? toDenseQPen(pen) : toQPen(pen);
+    if (!lines_.empty() && qpen != linesPen_) flushLines();
+    if (pen.Style != PenStyle::Solid) {
+        // A dotted line's dots start at its own first point.
+        p.setPen(qpen);
+        p.drawLine(QPointF(x0, y0), QPointF(x1, y1));
+        return;
+    }
+    linesPen_ = qpen;
+    lines_.emplace_back(QPointF(x0, y0), QPointF(x1, y1));
 }
 
 void QtCanvas::TextOut(int x, int y, const std::string& text) {
     record(Drawn::Text, x, y, 0, 0, text);
     useFontSize(font.Size);
-    const QString s = toQt(text);
-    auto known = widths_.find(text);
-    if (known == widths_.end()) {
-        if (widths_.size() > 4096) widths_.clear();
-        known = widths_.emplace(text, metrics_->horizontalAdvance(s)).first;
+    auto known = texts_.find(text);
+    if (known == texts_.end()) {
+        if (texts_.size() > 4096) texts_.clear();
+        const QString s = toQt(text);
+        SetText set;
+        set.width = metrics_->horizontalAdvance(s);
+        set.glyphs.setText(s);
+        set.glyphs.setTextFormat(Qt::PlainText);
+        set.glyphs.setPerformanceHint(QStaticText::AggressiveCaching);
+        set.glyphs.prepare(QTransform(), qfont_);
+        known = texts_.emplace(text, std::move(set)).first;
     }
-    const long long w = known->second, h = metrics_->height();
+    const long long w = known->second.width, h = metrics_->height();
     // Wholly outside the picture: nothing to paint.
     if (x >= width_ || y >= height_ || x + w <= 0 || y + h <= 0) return;
     // A label that would run past the right or bottom edge ends just inside it instead: the upper x
     // limit's label in a small window, the position label of a peak near the frame's end.
     const QPoint at = textInside(x, y, static_cast<int>(w), static_cast<int>(h), width_, height_);
-    x = at.x();
-    y = at.y();
+    flushLines();
     QPainter& p = painter();
-    const QRect box(x, y, static_cast<int>(w), static_cast<int>(h));
+    const QRect box(at.x(), at.y(), static_cast<int>(w), static_cast<int>(h));
     p.fillRect(box, ToQColor(brush.Colour));
     p.setPen(ToQColor(font.Colour));
-    p.drawText(x, y + metrics_->ascent(), s);
+    // A static text stands with the top of its line at the point, its baseline an ascent below.
+    p.drawStaticText(at, known->second.glyphs);
 }
 
 }  // namespace tess::ui

@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QStaticText>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,9 +52,15 @@ class QtCanvas : public Canvas {
     // One painter serves a whole redraw, from its first operation until the picture is read or
     // resized: a painter per line and per label cost more than the drawing itself.
     QPainter& painter();
-    void finish() const { painter_.reset(); }
-    // The labels' font at the canvas's font size, and the widths of the texts set in it: a redraw
-    // lays out the same few hundred labels as the one before it.
+    void finish() const {
+        flushLines();
+        painter_.reset();
+    }
+    // Solid lines in one pen are drawn together, in one call, when anything else is painted or
+    // the pen changes: a 300 kDa protein's plot has some 4 000 ticks and sticks.
+    void flushLines() const;
+    // The labels' font at the canvas's font size, and the texts set in it: a redraw lays out the
+    // same few hundred labels as the one before it.
     void useFontSize(int size);
     void freshImage();
 
@@ -74,10 +81,18 @@ class QtCanvas : public Canvas {
     double dpr_;
     QImage image_;
     mutable std::unique_ptr<QPainter> painter_;
+    mutable std::vector<QLineF> lines_;
+    QPen linesPen_;
     int fontSize_ = -1;
     QFont qfont_;
     std::optional<QFontMetrics> metrics_;
-    std::unordered_map<std::string, int> widths_;
+    // Each label text laid out once in that font: its width and its shaped glyphs, which a
+    // redraw paints again without measuring or shaping it anew.
+    struct SetText {
+        int width = 0;
+        QStaticText glyphs;
+    };
+    std::unordered_map<std::string, SetText> texts_;
     int penX_ = 0, penY_ = 0;
     unsigned long long revision_ = 0;
     std::vector<Drawn> drawn_;

@@ -257,6 +257,71 @@ TEST(ExactMassWindow, MassesFileIsReadAgainOnlyWhenItChanged) {
     EXPECT_EQ(t.f.exact.masses.monoisotopicMass, m0);
 }
 
+// A calculation takes the exact masses of the one before when nothing they come from changed;
+// whatever did change (the formula, the charge, an abundance) gives the exact masses a window
+// that calculates only this gives.
+TEST(ExactMassWindow, ExactMassesServeAgainOnlyWhileNothingTheyComeFromChanged) {
+    struct Step {
+        const char* formula;
+        const char* ion;
+        bool carbon13;  // abundances.txt with 2 % carbon-13 instead of 1.1078 %
+    };
+    const std::vector<Step> steps = {
+        {"C6H6", "", false},      {"C6H6", "", false}, {"C6H6", "2+", false}, {"C6H6", "2+", false},
+        {"C6H5Cl", "", false},    {"C6H6", "", false}, {"C6H6", "", true},    {"C6H6", "", true},
+        {"C6H6", "[M+H]+", true}, {"C6H6", "", false},
+    };
+    std::string shipped;
+    {
+        std::ifstream in(std::string(TESSALINE_DATAFILES_DIR) + "/abundances.txt",
+                         std::ios::binary);
+        shipped.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string richer = shipped;
+    const size_t c = richer.find("98.8922\t1.1078");
+    ASSERT_NE(c, std::string::npos);
+    richer.replace(c, 14, "98.0000\t2.0000");
+    auto useAbundances = [&](ShippedWindow& w, bool carbon13, long long seconds) {
+        const std::string path = w.dir.file("abundances.txt");
+        w.dir.write("abundances.txt", carbon13 ? richer : shipped);
+        const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    ShippedWindow kept;
+    long long stamp = 1'600'000'000;
+    std::vector<double> m1;  // the M+1 bin of each step, percent of the strongest
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.formula) + " " + s.ion + (s.carbon13 ? " 2 % 13C" : ""));
+        useAbundances(kept, s.carbon13, stamp += 100);
+        kept.calculate(s.formula, s.ion);
+        ShippedWindow fresh;
+        useAbundances(fresh, s.carbon13, stamp);
+        fresh.calculate(s.formula, s.ion);
+        const form11::ExactMassState& a = kept.f.exact;
+        const form11::ExactMassState& b = fresh.f.exact;
+        ASSERT_TRUE(a.ready && b.ready) << a.problem << b.problem;
+        EXPECT_EQ(a.charge, b.charge);
+        EXPECT_EQ(a.hill, b.hill);
+        EXPECT_EQ(a.nominalOffset, b.nominalOffset);
+        EXPECT_EQ(a.masses.monoisotopicMz, b.masses.monoisotopicMz);
+        EXPECT_EQ(a.masses.mostAbundantMz, b.masses.mostAbundantMz);
+        EXPECT_EQ(a.masses.averageMz, b.masses.averageMz);
+        ASSERT_EQ(a.bins.size(), b.bins.size());
+        for (size_t i = 0; i < a.bins.size(); ++i) {
+            EXPECT_EQ(a.bins[i].nominalMass, b.bins[i].nominalMass);
+            EXPECT_EQ(a.bins[i].intensity, b.bins[i].intensity);
+            EXPECT_EQ(a.bins[i].mz, b.bins[i].mz);
+        }
+        EXPECT_EQ(form11::PatternTable(kept.ws, form11::TableRows::Significant),
+                  form11::PatternTable(fresh.ws, form11::TableRows::Significant));
+        m1.push_back(a.bins.size() > 1 ? a.bins[1].intensity : 0.0);
+    }
+    // 2 % carbon-13 instead of 1.1078 % lifts benzene's M+1 bin by 6 x (2 / 98 - 1.1078 /
+    // 98.8922) = 5.5 points: the exact masses did follow the file.
+    ASSERT_EQ(m1.size(), steps.size());
+    EXPECT_NEAR(m1[6] - m1[5], 6 * (2.0 / 98 - 1.1078 / 98.8922) * 100, 0.1);
+}
+
 TEST(ExactMassWindow, AChargeTypedInTheFormulaBoxNamesTheIon) {
     ShippedWindow t;
     form1::BuildFormulaClick(t.ws, "SO4^2-");

@@ -167,6 +167,71 @@ class IsotopeWindowTest : public QObject {
         QVERIFY2(rows >= 12 && rows <= 22, qPrintable(QString::number(rows)));
     }
 
+    // A label's glyphs are laid out once and painted again at every redraw: the picture is the
+    // one that setting the text afresh in the same font gives, at a standard and a dense screen,
+    // for the first painting of a text and for its repeats, in any colour and at the edge.
+    void aLabelPaintedAgainMatchesTheTextSetAfresh_data() {
+        QTest::addColumn<double>("dpr");
+        QTest::newRow("standard screen") << 1.0;
+        QTest::newRow("200 %") << 2.0;
+    }
+    void aLabelPaintedAgainMatchesTheTextSetAfresh() {
+        QFETCH(double, dpr);
+        struct Label {
+            int x, y;
+            const char* text;
+            Color colour;
+        };
+        const Label labels[] = {{10, 10, "285.0547", kBlue},   {10, 40, "100.00", kBlack},
+                                {90, 40, "285.0547", kRed},    {10, 70, "C6H6 (Charge:1)", kBlack},
+                                {150, 70, "78.11", kBlue},     {10, 100, "\u2212120.00", kBlack},
+                                {200, 110, "1234.5678", kBlue}};
+        QtCanvas canvas(240, 130, dpr);
+        QImage expected(static_cast<int>(240 * dpr), static_cast<int>(130 * dpr),
+                        QImage::Format_RGB32);
+        expected.setDotsPerMeterX(3780);
+        expected.setDotsPerMeterY(3780);
+        expected.setDevicePixelRatio(dpr);
+        expected.fill(Qt::white);
+        QFont font;
+        font.setPointSize(10);
+        font.setStretch(QFont::Condensed);
+        {
+            QPainter p(&expected);
+            p.setFont(font);
+            const QFontMetrics m(font, &expected);
+            for (const Label& l : labels) {
+                const QString s = QString::fromUtf8(l.text);
+                const int w = m.horizontalAdvance(s), h = m.height();
+                // The last label runs past the right edge and ends inside it.
+                const int x = std::min(l.x, 240 - w);
+                p.fillRect(QRect(x, l.y, w, h), Qt::white);
+                p.setPen(QColor(l.colour.r, l.colour.g, l.colour.b));
+                p.drawText(x, l.y + m.ascent(), s);
+            }
+        }
+        for (int round = 0; round < 2; ++round) {
+            canvas.brush.Colour = kWhite;
+            canvas.pen.Colour = kWhite;
+            canvas.Rectangle(-5, -5, 250, 140);
+            canvas.font.Size = 10;
+            for (const Label& l : labels) {
+                canvas.font.Colour = l.colour;
+                canvas.TextOut(l.x, l.y, l.text);
+            }
+            const QImage& got = canvas.image();
+            QCOMPARE(got.size(), expected.size());
+            int differ = 0;
+            for (int y = 0; y < got.height(); ++y)
+                for (int x = 0; x < got.width(); ++x)
+                    differ += got.pixel(x, y) != expected.pixel(x, y);
+            QVERIFY2(
+                differ == 0,
+                qPrintable(QStringLiteral("round %1: %2 pixels differ").arg(round).arg(differ)));
+            QVERIFY(countInk(got, got.rect(), kBluePixel) > 20);
+        }
+    }
+
     // On a 200 % screen the canvas keeps the standard screen's geometry and paints every one of
     // its pixels as a 2 x 2 block of the colour a standard screen gives it: lines in each
     // direction with their end point left out, dots, outlines and far-off points in their place.
