@@ -266,10 +266,13 @@ TEST(ExactMassWindow, ExactMassesServeAgainOnlyWhileNothingTheyComeFromChanged) 
         const char* ion;
         bool carbon13;  // abundances.txt with 2 % carbon-13 instead of 1.1078 %
     };
+    // The charge box keeps its value from one calculation to the next, so every step names its
+    // charge through the ion box.
     const std::vector<Step> steps = {
-        {"C6H6", "", false},      {"C6H6", "", false}, {"C6H6", "2+", false}, {"C6H6", "2+", false},
-        {"C6H5Cl", "", false},    {"C6H6", "", false}, {"C6H6", "", true},    {"C6H6", "", true},
-        {"C6H6", "[M+H]+", true}, {"C6H6", "", false},
+        {"C6H6", "1+", false}, {"C6H6", "1+", false},   {"C6H6", "2+", false},
+        {"C6H6", "2+", false}, {"C6H5Cl", "1+", false}, {"C6H6", "1+", false},
+        {"C6H6", "1+", true},  {"C6H6", "1+", true},    {"C6H6", "[M+H]+", true},
+        {"C6H6", "1+", false},
     };
     std::string shipped;
     {

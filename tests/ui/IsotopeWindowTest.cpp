@@ -185,7 +185,7 @@ class IsotopeWindowTest : public QObject {
         const Label labels[] = {{10, 10, "285.0547", kBlue},   {10, 40, "100.00", kBlack},
                                 {90, 40, "285.0547", kRed},    {10, 70, "C6H6 (Charge:1)", kBlack},
                                 {150, 70, "78.11", kBlue},     {10, 100, "\u2212120.00", kBlack},
-                                {200, 110, "1234.5678", kBlue}};
+                                {200, 120, "1234.5678", kBlue}};
         QtCanvas canvas(240, 130, dpr);
         QImage expected(static_cast<int>(240 * dpr), static_cast<int>(130 * dpr),
                         QImage::Format_RGB32);
@@ -203,11 +203,12 @@ class IsotopeWindowTest : public QObject {
             for (const Label& l : labels) {
                 const QString s = QString::fromUtf8(l.text);
                 const int w = m.horizontalAdvance(s), h = m.height();
-                // The last label runs past the right edge and ends inside it.
-                const int x = std::min(l.x, 240 - w);
-                p.fillRect(QRect(x, l.y, w, h), Qt::white);
+                // The last label runs past the right and bottom edges and ends two pixels inside
+                // them.
+                const int x = std::min(l.x, 240 - 2 - w), y = std::min(l.y, 130 - 2 - h);
+                p.fillRect(QRect(x, y, w, h), Qt::white);
                 p.setPen(QColor(l.colour.r, l.colour.g, l.colour.b));
-                p.drawText(x, l.y + m.ascent(), s);
+                p.drawText(x, y + m.ascent(), s);
             }
         }
         for (int round = 0; round < 2; ++round) {
