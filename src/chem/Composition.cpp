@@ -8,10 +8,26 @@
 namespace tess::chem {
 
 Composition Compose(std::span<const long double> weights, std::span<const LineAtoms> lines) {
-    const size_t elements = weights.size();
     Composition c;
-    c.atoms.assign(elements, 0);
-    c.percent.assign(elements, 0);
+    Compose(weights, lines, c);
+    return c;
+}
+
+void Compose(std::span<const long double> weights, std::span<const LineAtoms> lines,
+             Composition& c) {
+    const size_t elements = weights.size();
+    if (c.atoms.size() == elements && c.percent.size() == elements) {
+        // Only the elements present before hold anything but 0.
+        for (const int k : c.present) {
+            c.atoms[static_cast<size_t>(k)] = 0;
+            c.percent[static_cast<size_t>(k)] = 0;
+        }
+    } else {
+        c.atoms.assign(elements, 0);
+        c.percent.assign(elements, 0);
+    }
+    c.weight = 0;
+    c.present.clear();
     c.linePercent.assign(lines.size(), 0);
     // A formula holds a few of the table's elements. The lines' counts are scanned for them a
     // block at a time, and the sums run over those only: each element's atoms added line by
@@ -66,12 +82,11 @@ Composition Compose(std::span<const long double> weights, std::span<const LineAt
             c.present.push_back(static_cast<int>(w * 64) + std::countr_zero(bits));
     for (const int k : c.present)
         if (c.atoms[k] > 0) c.weight += weights[k] * c.atoms[k];
-    if (c.weight == 0) return c;
+    if (c.weight == 0) return;
     for (const int k : c.present)
         if (c.atoms[k] > 0) c.percent[k] = weights[k] * 100 * c.atoms[k] / c.weight;
     for (size_t r = 0; r < lines.size(); ++r)
         c.linePercent[r] = 100 * lines[r].scale * unit[r] / c.weight;
-    return c;
 }
 
 Composition Compose(std::span<const long double> weights,

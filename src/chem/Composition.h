@@ -32,6 +32,11 @@ struct Composition {
 // as the described calculation has it); a line's unit weight counts only its positive counts.
 // With a formula weight of 0 every percentage is 0.
 Composition Compose(std::span<const long double> weights, std::span<const LineAtoms> lines);
+// The same into `into`, whose vectors are reused: a caller composing formula after formula
+// allocates nothing once they have grown. `into` is to be empty or as a Compose left it (only
+// the elements it lists as present are cleared when the table's size is the same).
+void Compose(std::span<const long double> weights, std::span<const LineAtoms> lines,
+             Composition& into);
 
 // The same for lines whose Scales are given apart from their counts (scales[r] for counts[r]).
 Composition Compose(std::span<const long double> weights,

@@ -277,12 +277,41 @@ struct Item {
     int position = 0;  // of its first appearance, in characters from 0
 };
 
+// A line of a part before the part's lines are put in the order of their first appearance.
+struct Pending {
+    int position;
+    FormulaLine line;
+    int column;  // of an element line, else 0
+};
+
+// Buffers a reader of formula after formula keeps between them, so that each formula reuses
+// the memory of the one before: its characters, its lines (each with a count per element of the
+// table) and a part's pending lines and hydrate counts.
+struct Scratch {
+    std::vector<Char> chars;
+    std::vector<FormulaLine> spare;  // lines of earlier formulas, their vectors to be refilled
+    std::vector<Pending> pending;
+    std::vector<long double> hydrateCounts;
+};
+
 class Parser {
   public:
-    Parser(std::string_view text, const FormulaLibrary& lib, bool suggest = true)
-        : text_(text), lib_(lib), index_(lib.CurrentIndex()), suggest_(suggest) {}
+    Parser(std::string_view text, const FormulaLibrary& lib, bool suggest = true,
+           Scratch* scratch = nullptr)
+        : text_(text),
+          chars_(scratch ? scratch->chars : ownChars_),
+          lib_(lib),
+          index_(lib.CurrentIndex()),
+          suggest_(suggest),
+          scratch_(scratch) {}
 
-    FormulaReading Parse();
+    FormulaReading Parse() {
+        FormulaReading reading;
+        Parse(reading);
+        return reading;
+    }
+    // Appends the lines to `reading.lines` and the warnings to `reading.warnings`.
+    void Parse(FormulaReading& reading);
 
   private:
     [[noreturn]] void Fail(const std::string& what, int at, const std::string& note = "") const {
@@ -343,11 +372,27 @@ class Parser {
                int from, int to, std::vector<FormulaLine>& out) const;
     std::optional<std::string> CaseSuggestion() const;
 
+    // A fresh line, made of a spare one where there is one: its counts keep their memory.
+    FormulaLine NewLine() const {
+        if (!scratch_ || scratch_->spare.empty()) return {};
+        FormulaLine line = std::move(scratch_->spare.back());
+        scratch_->spare.pop_back();
+        line.scale = 1;
+        line.counts.clear();
+        line.name.clear();
+        line.group = 0;
+        line.fragment = 0;
+        line.selected = false;
+        return line;
+    }
+
     std::string_view text_;
-    std::vector<Char> chars_;
+    std::vector<Char> ownChars_;
+    std::vector<Char>& chars_;  // ownChars_, or the scratch's
     const FormulaLibrary& lib_;
     const FormulaLibrary::Index* index_;  // or nullptr: then the reader scans the library
     bool suggest_;
+    Scratch* scratch_;  // or nullptr
     std::vector<std::string> warnings_;
     int warnedTo_ = -1;  // a warning already covers the characters before this one
 };
@@ -374,29 +419,31 @@ void Parser::Unknown(const std::string& token, int at, bool suggest) const {
 }
 
 void Parser::MatchBrackets() {
-    std::vector<int> open;
+    // The brackets still open, at most one more than the deepest nesting read.
+    int open[kMaxBracketDepth + 1];
+    int depth = 0;
     for (int i = 0; i < Size(); ++i) {
         const char32_t c = chars_[i].cp;
         if (IsOpen(c)) {
-            chars_[i].depth = static_cast<int>(open.size());
-            open.push_back(i);
-            if (static_cast<int>(open.size()) > kMaxBracketDepth)
+            chars_[i].depth = depth;
+            open[depth++] = i;
+            if (depth > kMaxBracketDepth)
                 Fail("Brackets nested deeper than " + std::to_string(kMaxBracketDepth) + " levels",
                      i);
         } else if (IsClose(c)) {
-            if (open.empty() || (c == ')') != (At(open.back()) == '('))
+            if (depth == 0 || (c == ')') != (At(open[depth - 1]) == '('))
                 Fail(std::string("Unbalanced bracket '") + static_cast<char>(c) + "'", i);
-            chars_[open.back()].match = i;
-            chars_[i].match = open.back();
-            open.pop_back();
-            chars_[i].depth = static_cast<int>(open.size());
+            chars_[open[depth - 1]].match = i;
+            chars_[i].match = open[depth - 1];
+            --depth;
+            chars_[i].depth = depth;
         } else {
-            chars_[i].depth = static_cast<int>(open.size());
+            chars_[i].depth = depth;
         }
     }
-    if (!open.empty())
-        Fail(std::string("Unbalanced bracket '") + static_cast<char>(At(open.back())) + "'",
-             open.back());
+    if (depth != 0)
+        Fail(std::string("Unbalanced bracket '") + static_cast<char>(At(open[depth - 1])) + "'",
+             open[depth - 1]);
 }
 
 // Whether [from, to) is a solvent of crystallisation: a bracketed library name, or whole atoms
@@ -833,12 +880,9 @@ void Parser::Lines(const std::vector<Item>& items, long double multiplier, bool 
     const size_t nelem = static_cast<size_t>(lib_.elements.size());
     // Lines in the order of their first appearance: fragments by (group, fragment), and the
     // elements outside fragments by column, or all together as one line in a hydrate part.
-    struct Pending {
-        int position;
-        FormulaLine line;
-        int column;  // of an element line, else 0
-    };
-    std::vector<Pending> lines;
+    std::vector<Pending> ownLines;
+    std::vector<Pending>& lines = scratch_ ? scratch_->pending : ownLines;
+    lines.clear();
     lines.reserve(items.size() + 1);
     bool anyFragment = false;
     // A part names a few fragments and elements: the line of one is found by a look along them.
@@ -853,7 +897,8 @@ void Parser::Lines(const std::vector<Item>& items, long double multiplier, bool 
             if (p.column == column) return &p;
         return nullptr;
     };
-    std::vector<long double> hydrateCounts;
+    std::vector<long double> ownHydrateCounts;
+    std::vector<long double>& hydrateCounts = scratch_ ? scratch_->hydrateCounts : ownHydrateCounts;
     int hydratePosition = -1;
     bool whole = true;
     for (const Item& item : items)
@@ -872,7 +917,7 @@ void Parser::Lines(const std::vector<Item>& items, long double multiplier, bool 
                 continue;
             }
             const Fragment& f = FragmentOf(lib_, item.ref);
-            FormulaLine line;
+            FormulaLine line = NewLine();
             line.scale = 0;
             add(line.scale, item.factor * multiplier, item.position);
             line.counts.reserve(std::max(nelem, f.counts.size()));
@@ -894,7 +939,7 @@ void Parser::Lines(const std::vector<Item>& items, long double multiplier, bool 
                 add(p->line.scale, item.factor * multiplier, item.position);
                 continue;
             }
-            FormulaLine line;
+            FormulaLine line = NewLine();
             line.scale = 0;
             add(line.scale, item.factor * multiplier, item.position);
             line.counts.assign(nelem, 0);
@@ -918,7 +963,7 @@ void Parser::Lines(const std::vector<Item>& items, long double multiplier, bool 
     }
 
     if (hydratePosition >= 0) {
-        FormulaLine line;
+        FormulaLine line = NewLine();
         line.scale = multiplier;
         line.counts.assign(nelem, 0);
         for (size_t k = 0; k < nelem; ++k) line.counts[k] = static_cast<int>(hydrateCounts[k]);
@@ -946,6 +991,7 @@ void Parser::Lines(const std::vector<Item>& items, long double multiplier, bool 
         p.line.selected = unknown;
         out.push_back(std::move(p.line));
     }
+    lines.clear();
 }
 
 // The formula with every word in lower case written as element symbols in their standard case
@@ -1002,8 +1048,7 @@ std::optional<std::string> Parser::CaseSuggestion() const {
     return out;
 }
 
-FormulaReading Parser::Parse() {
-    FormulaReading reading;
+void Parser::Parse(FormulaReading& reading) {
     std::vector<FormulaLine>& out = reading.lines;
     if (text_.size() > kMaxFormulaBytes)
         throw FormulaError("Formula longer than " + std::to_string(kMaxFormulaBytes) +
@@ -1012,7 +1057,7 @@ FormulaReading Parser::Parse() {
                            std::string(text_.substr(0, 60)) + "...");
     Decode(text_, chars_);
     const int n = Size();
-    if (SkipSpaces(0, n) == n) return reading;
+    if (SkipSpaces(0, n) == n) return;
     MatchBrackets();
     ClassifyPoints();
 
@@ -1115,8 +1160,7 @@ FormulaReading Parser::Parse() {
         Warn(
             "n: the lines of the unknown amount have Scale 1 and are marked Selected in the "
             "fitting window; enter the found values there (Found_Matching) and press Optimize");
-    reading.warnings = std::move(warnings_);
-    return reading;
+    for (std::string& w : warnings_) reading.warnings.push_back(std::move(w));
 }
 
 }  // namespace
@@ -1127,6 +1171,22 @@ std::vector<FormulaLine> ParseFormula(std::string_view text, const FormulaLibrar
 
 FormulaReading ReadFormula(std::string_view text, const FormulaLibrary& library) {
     return Parser(text, library).Parse();
+}
+
+void ReadFormula(std::string_view text, const FormulaLibrary& library, FormulaReading& into) {
+    // One per thread: a reader on another thread keeps its own.
+    thread_local Scratch scratch;
+    for (FormulaLine& line : into.lines) scratch.spare.push_back(std::move(line));
+    into.lines.clear();
+    into.warnings.clear();
+    try {
+        Parser(text, library, true, &scratch).Parse(into);
+    } catch (...) {
+        for (FormulaLine& line : into.lines) scratch.spare.push_back(std::move(line));
+        into.lines.clear();
+        into.warnings.clear();
+        throw;
+    }
 }
 
 void FormulaLibrary::BuildIndex() {

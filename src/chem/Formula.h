@@ -182,5 +182,9 @@ struct FormulaError : PlatformError {
 std::vector<FormulaLine> ParseFormula(std::string_view text, const FormulaLibrary& library);
 // The same, with the warnings.
 FormulaReading ReadFormula(std::string_view text, const FormulaLibrary& library);
+// The same into `into`, whose lines and their count vectors are reused for the new ones: a caller
+// reading formula after formula allocates only when a formula makes more or longer lines than
+// before. Whatever `into` held is replaced; when it throws, `into` holds no lines and no warnings.
+void ReadFormula(std::string_view text, const FormulaLibrary& library, FormulaReading& into);
 
 }  // namespace tess::chem

@@ -494,7 +494,7 @@ class Session {
                 ++done_;
                 return true;
             }
-            const Typed t = Read(text);
+            const Typed& t = Read(text);
             sayWarnings();
             if (o_.command == "composition")
                 Composition(text, t);
@@ -542,13 +542,17 @@ class Session {
   private:
     // The formula's lines and composition. An element without an atomic weight in the table
     // cannot be weighed.
-    Typed Read(const std::string& text) {
-        Typed t;
-        chem::FormulaReading reading = chem::ReadFormula(text, data_.library);
-        t.lines = std::move(reading.lines);
-        warnings_ = std::move(reading.warnings);
+    // The session's one Typed, refilled for each formula: the last formula's lines and
+    // composition lend their memory to the next.
+    const Typed& Read(const std::string& text) {
+        Typed& t = typed_;
+        chem::FormulaReading& reading = lineReading_;
+        reading.lines.swap(t.lines);
+        chem::ReadFormula(text, data_.library, reading);
+        t.lines.swap(reading.lines);
+        warnings_.swap(reading.warnings);
         if (t.lines.empty()) throw FormulaFailure{"the formula is empty"};
-        t.composition = Compose(t.lines);
+        Compose(t.lines, t.composition);
         for (const int k : t.composition.present)
             if (t.composition.atoms[static_cast<size_t>(k)] != 0 &&
                 !data_.library.elements.at(k + 1).weight)
@@ -556,11 +560,11 @@ class Session {
         return t;
     }
 
-    chem::Composition Compose(const std::vector<chem::FormulaLine>& lines) const {
+    void Compose(const std::vector<chem::FormulaLine>& lines, chem::Composition& into) const {
         std::vector<chem::LineAtoms>& parts = parts_;
         parts.clear();
         for (const chem::FormulaLine& l : lines) parts.push_back({l.scale, l.counts});
-        return chem::Compose(weights_, parts);
+        chem::Compose(weights_, parts, into);
     }
 
     std::string Hill(const chem::Composition& c) const {
@@ -587,7 +591,7 @@ class Session {
                                      " and --ion names an ion as well; give one of them"};
             p.ion = "[M]" + chem::ChargeText(typed.charge, typed.radical);
         }
-        const Typed t = Read(typed.formula);
+        const Typed& t = Read(typed.formula);
         std::vector<double> atoms(t.composition.atoms.begin(), t.composition.atoms.end());
         // The formula weight as the windows keep it, a double.
         double weight = static_cast<double>(t.composition.weight);
@@ -1294,6 +1298,8 @@ class Session {
     std::string text_;                            // one formula's output, reused
     std::vector<ElementShare> shares_;            // its elements, reused
     mutable std::vector<chem::LineAtoms> parts_;  // its lines' atoms, reused
+    Typed typed_;                                 // the current formula, reused
+    chem::FormulaReading lineReading_;            // the reader's lines between two formulas
     int done_ = 0;
     bool headerWritten_ = false;
     struct Matched {
