@@ -141,6 +141,7 @@ TEST(Compose, OnlyThePresentElementsGiveTheSumsOverEveryColumn) {
     const std::vector<Case> cases = {{"shipped size", 120, 5, 17},       {"one line", 118, 1, 40},
                                      {"tail columns only", 120, 3, 119}, {"wide table", 300, 4, 7},
                                      {"many lines", 120, 40, 13},        {"dense", 20, 3, 1}};
+    Composition resized;  // reused from case to case, whose tables differ in size
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<long double> weights;
@@ -186,6 +187,24 @@ TEST(Compose, OnlyThePresentElementsGiveTheSumsOverEveryColumn) {
         std::vector<std::string> symbols;
         for (int k = 0; k < c.elements; ++k) symbols.push_back("E" + std::to_string(k));
         EXPECT_EQ(HillFormula(symbols, got.atoms, got.present), HillFormula(symbols, got.atoms));
+
+        // Composed into a composition that held another formula of the same table (counts in
+        // other columns, more lines) and into one of another table's size: the same values,
+        // nothing left of the formula before.
+        std::vector<int> other(static_cast<size_t>(c.elements), 0);
+        for (size_t k = 1; k < other.size(); k += 3) other[k] = 2;
+        std::vector<LineAtoms> before(static_cast<size_t>(c.lines) + 2, LineAtoms{2.5L, other});
+        Composition reused;
+        Compose(weights, before, reused);
+        Compose(weights, lines, reused);
+        for (Composition* into : {&reused, &resized}) {
+            if (into == &resized) Compose(weights, lines, resized);
+            EXPECT_EQ(into->present, present);
+            EXPECT_EQ(into->atoms, atoms);
+            EXPECT_EQ(into->weight, weight);
+            EXPECT_EQ(into->percent, percent);
+            EXPECT_EQ(into->linePercent, linePercent);
+        }
     }
 }
 

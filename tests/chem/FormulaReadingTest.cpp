@@ -93,33 +93,48 @@ struct ReadCase {
 };
 
 // The totals as written by hand, the weight from the reference table; the warnings when given.
+// Each formula is read twice: into a fresh reading, and into one reading that every formula of
+// the table reuses in turn (after a refused formula every other time), as a batch reads them.
 void ExpectRead(const std::vector<ReadCase>& cases, bool checkWarnings) {
-    for (const ReadCase& c : cases) {
+    chem::FormulaReading reused;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const ReadCase& c = cases[i];
         SCOPED_TRACE(c.formula);
-        chem::FormulaReading r;
+        if (i % 2 == 1) {
+            EXPECT_THROW(chem::ReadFormula("Ru(bpy)3Xq", Shipped(), reused), chem::FormulaError);
+            EXPECT_TRUE(reused.lines.empty());
+            EXPECT_TRUE(reused.warnings.empty());
+        }
+        chem::FormulaReading fresh;
         try {
-            r = chem::ReadFormula(c.formula, Shipped());
+            fresh = chem::ReadFormula(c.formula, Shipped());
+            chem::ReadFormula(c.formula, Shipped(), reused);
         } catch (const std::exception& e) {
             ADD_FAILURE() << e.what();
             continue;
         }
-        const std::map<std::string, long double> totals = Totals(r.lines);
-        ASSERT_EQ(totals.size(), c.totals.size());
-        long double weight = 0;
-        for (const auto& [symbol, n] : c.totals) {
-            ASSERT_TRUE(totals.count(symbol)) << symbol;
-            EXPECT_NEAR(static_cast<double>(totals.at(symbol)), n, 1e-12 * n) << symbol;
-            ASSERT_TRUE(Weights().count(symbol)) << symbol;
-            weight += Weights().at(symbol) * n;
-        }
-        EXPECT_NEAR(static_cast<double>(WeightOf(r.lines)), static_cast<double>(weight),
-                    1e-12 * static_cast<double>(weight));
-        if (!checkWarnings) continue;
-        if (c.warning) {
-            ASSERT_EQ(r.warnings.size(), 1u);
-            EXPECT_THAT(r.warnings[0], HasSubstr(c.warning));
-        } else {
-            EXPECT_EQ(r.warnings, std::vector<std::string>{});
+        for (const chem::FormulaReading* r : {&fresh, &reused}) {
+            SCOPED_TRACE(r == &fresh ? "fresh" : "reused");
+            const std::map<std::string, long double> totals = Totals(r->lines);
+            ASSERT_EQ(totals.size(), c.totals.size());
+            long double weight = 0;
+            for (const auto& [symbol, n] : c.totals) {
+                ASSERT_TRUE(totals.count(symbol)) << symbol;
+                EXPECT_NEAR(static_cast<double>(totals.at(symbol)), n, 1e-12 * n) << symbol;
+                ASSERT_TRUE(Weights().count(symbol)) << symbol;
+                weight += Weights().at(symbol) * n;
+            }
+            EXPECT_NEAR(static_cast<double>(WeightOf(r->lines)), static_cast<double>(weight),
+                        1e-12 * static_cast<double>(weight));
+            for (const chem::FormulaLine& l : r->lines)
+                EXPECT_EQ(l.counts.size(), static_cast<size_t>(Shipped().elements.size()));
+            if (!checkWarnings) continue;
+            if (c.warning) {
+                ASSERT_EQ(r->warnings.size(), 1u);
+                EXPECT_THAT(r->warnings[0], HasSubstr(c.warning));
+            } else {
+                EXPECT_EQ(r->warnings, std::vector<std::string>{});
+            }
         }
     }
 }
