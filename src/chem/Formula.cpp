@@ -292,6 +292,7 @@ struct Scratch {
     std::vector<FormulaLine> spare;  // lines of earlier formulas, their vectors to be refilled
     std::vector<Pending> pending;
     std::vector<long double> hydrateCounts;
+    std::vector<Item> items;  // of the part being read
 };
 
 class Parser {
@@ -367,7 +368,8 @@ class Parser {
     // A count after a symbol (`afterSymbol`: right after it) or a bracket; 1 without one.
     long double Count(int& i, int end, bool afterSymbol) const;
     long double Number(int from, int to, const char* what) const;
-    std::vector<Item> Sequence(int from, int to);
+    // Appends the items of [from, to) to `items`.
+    void Sequence(int from, int to, std::vector<Item>& items);
     void Lines(const std::vector<Item>& items, long double multiplier, bool hydrate, bool unknown,
                int from, int to, std::vector<FormulaLine>& out) const;
     std::optional<std::string> CaseSuggestion() const;
@@ -455,7 +457,7 @@ bool Parser::SolventFollows(int from, int to) {
     const int warnedTo = warnedTo_;
     std::vector<Item> items;
     try {
-        items = Sequence(body, to);
+        Sequence(body, to, items);
     } catch (const FormulaError&) {
         warnings_.resize(warned);
         warnedTo_ = warnedTo;
@@ -667,9 +669,8 @@ long double Parser::Count(int& i, int end, bool afterSymbol) const {
     return value;
 }
 
-std::vector<Item> Parser::Sequence(int from, int to) {
-    std::vector<Item> items;
-    items.reserve(static_cast<size_t>(std::min(to - from, 16)));
+void Parser::Sequence(int from, int to, std::vector<Item>& items) {
+    items.reserve(items.size() + static_cast<size_t>(std::min(to - from, 16)));
     int i = from;
     bool afterSymbol = false;
     const auto fragmentItem = [&](FragmentRef ref, int start, int end) {
@@ -822,7 +823,7 @@ std::vector<Item> Parser::Sequence(int from, int to) {
                 const size_t warned = warnings_.size();
                 const int warnedTo = warnedTo_;
                 try {
-                    sub = Sequence(innerFrom, innerTo);
+                    Sequence(innerFrom, innerTo, sub);
                 } catch (const FormulaError&) {
                     warnings_.resize(warned);
                     warnedTo_ = warnedTo;
@@ -872,7 +873,6 @@ std::vector<Item> Parser::Sequence(int from, int to) {
             Unknown(Bytes(start, start + 1), start);
         }
     }
-    return items;
 }
 
 void Parser::Lines(const std::vector<Item>& items, long double multiplier, bool hydrate,
@@ -1134,7 +1134,10 @@ void Parser::Parse(FormulaReading& reading) {
         const int body = SkipSpaces(i, to);
         if (body == to) Fail("Empty part", dotBefore >= 0 ? dotBefore : to);
 
-        const std::vector<Item> items = Sequence(body, to);
+        std::vector<Item> ownItems;
+        std::vector<Item>& items = scratch_ ? scratch_->items : ownItems;
+        items.clear();
+        Sequence(body, to, items);
         int nameTo = to;
         while (nameTo > body && IsSpace(At(nameTo - 1))) --nameTo;
         Lines(items, multiplier, dotBefore >= 0 || blankBefore, unknown, body, nameTo, out);
