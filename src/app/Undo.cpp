@@ -191,7 +191,61 @@ bool ContentChanged(const UndoState& before, const UndoState& after, const CellG
     return false;
 }
 
-namespace {}  // namespace
+namespace {
+
+// Everything an UndoState holds beside its tables.
+void CaptureFields(const Workspace& ws, UndoState& s) {
+    const TForm1& f1 = ws.Form1;
+    s.weight = f1.Weight.Text;
+    s.fw = ws.fw;
+    s.selCol = f1.SpinEdit1.Text();
+    s.selRow = f1.SpinEdit2.Text();
+
+    const TForm8& f8 = ws.Form8;
+    s.fitSel1 = f8.Sel1;
+    s.fitSel2 = f8.Sel2;
+    s.squares = f8.Squares.Text;
+    s.wunit = f8.wunit;
+
+    const TForm3& f3 = ws.Form3;
+    s.group = f3.Group.Text;
+    s.composition = f3.Composition.Text;
+    s.fragment = f3.Fragment.Text;
+    s.groupNumber = f3.SpinEdit1.Text();
+    s.fragmentNumber = f3.SpinEdit2.Text();
+    s.fragmentMin = f3.SpinEdit2.MinValue;
+    s.fragmentMax = f3.SpinEdit2.MaxValue;
+    s.librarySel1 = f3.Sel1;
+    s.librarySel2 = f3.Sel2;
+    s.loadedGroup = f3.loadedGroup;
+    s.loadedIdentity = f3.loadedIdentity;
+}
+
+bool SamePos(const CellPos& a, const CellPos& b) { return a.Col == b.Col && a.Row == b.Row; }
+
+// A NaN weight or Scale compares unequal, which only costs a full comparison.
+bool SameFields(const UndoState& a, const UndoState& b) {
+    return a.weight == b.weight && a.fw == b.fw && a.selCol == b.selCol && a.selRow == b.selRow &&
+           SamePos(a.fitSel1, b.fitSel1) && SamePos(a.fitSel2, b.fitSel2) &&
+           a.squares == b.squares && a.wunit == b.wunit && a.group == b.group &&
+           a.composition == b.composition && a.fragment == b.fragment &&
+           a.groupNumber == b.groupNumber && a.fragmentNumber == b.fragmentNumber &&
+           a.fragmentMin == b.fragmentMin && a.fragmentMax == b.fragmentMax &&
+           SamePos(a.librarySel1, b.librarySel1) && SamePos(a.librarySel2, b.librarySel2) &&
+           a.loadedGroup == b.loadedGroup && a.loadedIdentity == b.loadedIdentity;
+}
+
+}  // namespace
+
+UndoHistory::Revisions UndoHistory::RevisionsOf(const Workspace& ws) {
+    const TForm1& f1 = ws.Form1;
+    const TForm8& f8 = ws.Form8;
+    const TForm3& f3 = ws.Form3;
+    return {f1.StringGrid1.revision(), f1.StringGrid3.revision(), f1.StringGrid4.revision(),
+            f1.StringGrid5.revision(), f8.StringGrid1.revision(), f8.StringGrid2.revision(),
+            f8.StringGrid3.revision(), f8.StringGrid4.revision(), f3.StringGrid1.revision(),
+            f3.StringGrid2.revision()};
+}
 
 UndoState UndoState::Capture(const Workspace& ws) {
     UndoState s;
@@ -325,7 +379,17 @@ std::string NameOfChange(const UndoState& before, const UndoState& after) {
 }
 
 void UndoHistory::Begin(const Workspace& ws) {
-    before_ = UndoState::Capture(ws);
+    beginRevisions_ = RevisionsOf(ws);
+    std::optional<UndoState> last = std::move(last_);
+    last_.reset();
+    if (last && beginRevisions_ == lastRevisions_) {
+        UndoState fields;
+        CaptureFields(ws, fields);
+        if (!SameFields(*last, fields)) last.reset();
+    } else {
+        last.reset();
+    }
+    before_ = last ? std::move(last) : UndoState::Capture(ws);
     groupsBefore_ = ws.ngroup;
     loadedBefore_ = ws.init_check;
     forget_ = false;
@@ -334,6 +398,18 @@ void UndoHistory::Begin(const Workspace& ws) {
 
 void UndoHistory::End(const Workspace& ws, const std::string& name) {
     if (!before_) return;
+    if (!replaying_ && !forget_ && ws.init_check == loadedBefore_ &&
+        RevisionsOf(ws) == beginRevisions_) {
+        UndoState fields;
+        CaptureFields(ws, fields);
+        if (SameFields(*before_, fields)) {
+            // Nothing undo keeps has changed: no entry, and the next command starts from here.
+            last_ = std::move(before_);
+            before_.reset();
+            lastRevisions_ = beginRevisions_;
+            return;
+        }
+    }
     UndoState before = std::move(*before_);
     before_.reset();
     if (replaying_) {

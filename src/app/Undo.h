@@ -10,6 +10,7 @@
 // entry ("Delete line 3", "Change Scale of line 2", "Select line 2"); a command whose binding knows
 // better passes its own name. Files are never undone: what SaveToFile or New Group wrote stays on
 // the disk.
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -107,8 +108,18 @@ class UndoHistory {
     };
     std::string Apply(Workspace& ws, const Entry& e, const UndoState& target, const char* done);
 
+    // The revisions of the tables an UndoState holds, in its order.
+    using Revisions = std::array<unsigned long long, 10>;
+    static Revisions RevisionsOf(const Workspace& ws);
+
     std::vector<Entry> undo_, redo_;
     std::optional<UndoState> before_;
+    Revisions beginRevisions_{};
+    // The state the last command that changed nothing began and ended with, and its tables'
+    // revisions: the next command starts from it instead of copying every table again while they
+    // are as they were (an isotope click changes none of them).
+    std::optional<UndoState> last_;
+    Revisions lastRevisions_{};
     CellGrid clean_{0, 0};
     int groupsBefore_ = 0;
     int loadedBefore_ = 0;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
 
 #include "core/CellGrid.h"
 
@@ -74,6 +75,30 @@ TEST(CellGrid, ZeroAndNegativeSizes) {
     EXPECT_THROW(g.SetRowCount(-1), std::invalid_argument);
     EXPECT_THROW(CellGrid(-1, 1), std::invalid_argument);
     EXPECT_EQ(g.Cell(0, 1), "a");
+}
+
+// An equal revision means equal contents, between a table and its copies too: every table made
+// and every change gets a revision no table had before, also on another thread.
+TEST(CellGrid, ARevisionNamesOneContent) {
+    CellGrid a(2, 2), b(2, 2);
+    EXPECT_NE(a.revision(), b.revision());  // two tables, each empty: still two revisions
+    a.SetCell(0, 0, "x");
+    CellGrid copy = a;
+    EXPECT_EQ(copy.revision(), a.revision());
+    copy.SetCell(0, 0, "x");  // the same text written again is a change of revision
+    a.SetCell(1, 1, "y");
+    EXPECT_NE(copy.revision(), a.revision());
+    unsigned long long other = 0;
+    std::thread([&] {
+        CellGrid t(1, 1);
+        t.SetCell(0, 0, "z");
+        other = t.revision();
+    }).join();
+    EXPECT_NE(other, a.revision());
+    EXPECT_NE(other, copy.revision());
+    b = a;
+    EXPECT_EQ(b.revision(), a.revision());
+    EXPECT_EQ(b.Cell(1, 1), "y");
 }
 
 }  // namespace
