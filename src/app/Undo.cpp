@@ -254,35 +254,15 @@ UndoState UndoState::Capture(const Workspace& ws) {
     s.counts = f1.StringGrid3;
     s.totals = f1.StringGrid4;
     s.results = f1.StringGrid5;
-    s.weight = f1.Weight.Text;
-    s.fw = ws.fw;
-    s.selCol = f1.SpinEdit1.Text();
-    s.selRow = f1.SpinEdit2.Text();
-
     const TForm8& f8 = ws.Form8;
     s.unitData = f8.StringGrid1;
     s.elementData = f8.StringGrid2;
     s.unitDeviations = f8.StringGrid3;
     s.elementDeviations = f8.StringGrid4;
-    s.fitSel1 = f8.Sel1;
-    s.fitSel2 = f8.Sel2;
-    s.squares = f8.Squares.Text;
-    s.wunit = f8.wunit;
-
     const TForm3& f3 = ws.Form3;
     s.elementGrid = f3.StringGrid1;
     s.fragments = f3.StringGrid2;
-    s.group = f3.Group.Text;
-    s.composition = f3.Composition.Text;
-    s.fragment = f3.Fragment.Text;
-    s.groupNumber = f3.SpinEdit1.Text();
-    s.fragmentNumber = f3.SpinEdit2.Text();
-    s.fragmentMin = f3.SpinEdit2.MinValue;
-    s.fragmentMax = f3.SpinEdit2.MaxValue;
-    s.librarySel1 = f3.Sel1;
-    s.librarySel2 = f3.Sel2;
-    s.loadedGroup = f3.loadedGroup;
-    s.loadedIdentity = f3.loadedIdentity;
+    CaptureFields(ws, s);
     return s;
 }
 
