@@ -7,13 +7,13 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
 
 #include "chem/IonComposition.h"
 #include "chem/NominalPattern.h"
+#include "core/TextFile.h"
 #include "data/DataSet.h"
 
 namespace tess::chem {
@@ -31,22 +31,11 @@ std::vector<std::string> Split(const std::string& line) {
     return f;
 }
 
-std::vector<std::string> Lines(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) {
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        lines.push_back(l);
-    }
-    return lines;
-}
-
 // The element table's weights as written in elems.txt, in millionths of a unit where that is
 // exact (every weight the cases use has at most nine decimals: kept as units of 1e-9).
 std::map<std::string, long long> WeightsInNanoUnits() {
     const std::vector<std::string> elems =
-        Lines(std::string(TESSALINE_DATAFILES_DIR) + "/elems.txt");
+        ReadLines(std::string(TESSALINE_DATAFILES_DIR) + "/elems.txt");
     const std::vector<std::string> symbols = Split(elems.at(0)), weights = Split(elems.at(1));
     std::map<std::string, long long> out;
     for (size_t k = 1; k < symbols.size() && k < weights.size(); ++k) {
@@ -209,7 +198,7 @@ TEST(IonCompositionTest, ExactPatternOfTheHandedCompositionAgreesWithTheReferenc
     ASSERT_TRUE(Shipped().masses.has_value()) << Shipped().massesFault;
     std::map<std::pair<std::string, int>, Expected> reference;
     for (const std::string& line :
-         Lines(std::string(TESSALINE_FIXTURES_DIR) + "/chem/exact_masses.txt")) {
+         ReadLines(std::string(TESSALINE_FIXTURES_DIR) + "/chem/exact_masses.txt")) {
         if (line.empty() || line[0] == '#') continue;
         const std::vector<std::string> f = Split(line);
         Expected& e = reference[{f.at(1), std::stoi(f.at(2))}];
