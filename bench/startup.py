@@ -14,7 +14,10 @@ data folder) with a scratch configuration folder. It needs a display: run it und
 
     Xvfb :25 -screen 0 1366x768x24 & DISPLAY=:25 openbox &
     DISPLAY=:25 bench/startup.py build/release/src/ui/tessaline \
-        build/release/bench/tessaline_startup_empty [N]
+        build/release/bench/tessaline_startup_empty [N] [OTHER_PROGRAM]
+
+With OTHER_PROGRAM (another build of the program, say the one before a change), it starts in the
+same interleaving and is reported beside the program, so that both ratios come from one run.
 """
 import os
 import random
@@ -47,6 +50,7 @@ def main():
         raise SystemExit(__doc__)
     program, empty = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     n = int(sys.argv[3]) if len(sys.argv) > 3 else 20
+    other = os.path.abspath(sys.argv[4]) if len(sys.argv) > 4 else None
     if "DISPLAY" not in os.environ and "QT_QPA_PLATFORM" not in os.environ:
         raise SystemExit("no DISPLAY: run it under Xvfb (see --help)")
     scratch = tempfile.mkdtemp(prefix="tessaline-startup-")
@@ -61,10 +65,15 @@ def main():
         empty_argv = [empty, str(size[0]), str(size[1])]
         start_once(empty_argv, data, env)
         label_argv = empty_argv + ["Formula Weight"]
-        runs = [("program", [program]), ("empty", empty_argv), ("label", label_argv)] * n
+        runs = [("program", [program]), ("empty", empty_argv), ("label", label_argv)]
+        if other:
+            start_once([other], data, env)
+            runs.append(("other", [other]))
+        names = [name for name, _ in runs]
+        runs = runs * n
         random.shuffle(runs)
-        wall = {"program": [], "empty": [], "label": []}
-        cpu = {"program": [], "empty": [], "label": []}
+        wall = {name: [] for name in names}
+        cpu = {name: [] for name in names}
         load = os.getloadavg()[0]
         for name, argv in runs:
             w, c, _ = start_once(argv, data, env)
@@ -74,11 +83,14 @@ def main():
         print(f"# {n} starts of each in a random order, main window {size[0]}x{size[1]}; load "
               f"average {load:.1f} before, {os.getloadavg()[0]:.1f} after")
         print("what          | wall (median) | CPU (median)")
-        for k in ("program", "empty", "label"):
+        for k in names:
             print(f"{k:13} | {med[k][0] * 1e3:10.1f} ms | {med[k][1] * 1e3:9.1f} ms")
-        for k in ("empty", "label"):
-            print(f"{'program/' + k:13} | {med['program'][0] / med[k][0]:11.2f}x | "
-                  f"{med['program'][1] / med[k][1]:10.2f}x")
+        for p in [p for p in ("program", "other") if p in names]:
+            for k in ("empty", "label"):
+                print(f"{p + '/' + k:13} | {med[p][0] / med[k][0]:11.2f}x | "
+                      f"{med[p][1] / med[k][1]:10.2f}x")
+        if other:
+            print(f"# other: {other}")
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 

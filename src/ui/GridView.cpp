@@ -6,6 +6,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <array>
+#include <limits>
 
 #include "Binding.h"
 #include "Palette.h"
@@ -89,19 +92,40 @@ bool CellGridModel::refresh() {
     return true;
 }
 
+namespace {
+
+// The header row of a grid. Its height is fixed, and a table reserves exactly the fixed height of
+// its header, whatever height the header's size hint asks for; QHeaderView would still measure the
+// texts of up to 200 sections for the hint every time the table lays itself out, in a bold face
+// that the first painting never needs. Here the hint is what the table gives it: its fixed height,
+// and all its sections side by side.
+class GridHeader : public QHeaderView {
+  public:
+    explicit GridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+    QSize sizeHint() const override {
+        if (minimumHeight() != maximumHeight()) return QHeaderView::sizeHint();
+        return QSize(length(), maximumHeight());
+    }
+};
+
+}  // namespace
+
 GridView::GridView(const GridSource& grid, QWidget* parent, int fixedRows, int fixedCols,
                    std::vector<int> widths, int defaultWidth, int rowHeight)
     : QTableView(parent),
       model_(new CellGridModel(grid, fixedRows, fixedCols, this)),
       widths_(std::move(widths)),
       defaultWidth_(defaultWidth) {
-    setModel(model_);
+    setHorizontalHeader(new GridHeader(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setWordWrap(false);
     // Tab leaves the table for the next control; the arrows move within it.
     setTabKeyNavigation(false);
+    // The headers take their shape before the model's sections arrive, so that the table lays
+    // itself out once, for the headers it shows.
     horizontalHeader()->setVisible(fixedRows > 0);
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setHighlightSections(false);
@@ -116,6 +140,7 @@ GridView::GridView(const GridSource& grid, QWidget* parent, int fixedRows, int f
     verticalHeader()->setDefaultSectionSize(L(rowHeight));
     horizontalHeader()->setFixedHeight(L(rowHeight));
     if (fixedCols > 0 && !widths_.empty()) verticalHeader()->setFixedWidth(L(widths_[0]));
+    setModel(model_);
     applyWidths();
 }
 
@@ -152,16 +177,79 @@ void GridView::changeEvent(QEvent* e) {
     }
 }
 
+namespace {
+
+// Upper bounds of texts' widths in one font, from the advances of their characters: a text that
+// fits a column by this bound fits it as Qt lays it out. Only printable ASCII is bounded, and each
+// character's advance is asked once.
+class WidthBound {
+  public:
+    explicit WidthBound(const QFont& font) : metrics_(font) {}
+
+    // At least the width of `text` as Qt lays it out in the font, or infinity for a text with
+    // other characters. Kerning and rounding take less than the slack of a pixel per four
+    // characters and one more.
+    qreal of(const QString& text) {
+        qreal sum = 1 + text.size() / 4.0;
+        for (const QChar ch : text) {
+            const char16_t u = ch.unicode();
+            if (u < 0x20 || u > 0x7e) return std::numeric_limits<qreal>::infinity();
+            qreal& w = advance_[u - 0x20];
+            if (w < 0) w = metrics_.horizontalAdvance(ch);
+            sum += w;
+        }
+        return sum;
+    }
+
+  private:
+    QFontMetricsF metrics_;
+    std::array<qreal, 0x7f - 0x20> advance_ = filled(-1);
+    static std::array<qreal, 0x7f - 0x20> filled(qreal v) {
+        std::array<qreal, 0x7f - 0x20> a;
+        a.fill(v);
+        return a;
+    }
+};
+
+}  // namespace
+
 void GridView::fitWidths() {
     if (!fitContents_) return;
     if (!isVisible()) return;
     widthsStale_ = false;
     const int fixedCols = model_->fixedCols();
+    const int rows = model_->rowCount();
+    // What the style adds around a cell's text (its focus frame's margins and the grid line) and
+    // around a header's (its margins, on both sides), counted generously.
+    const QStyle* st = style();
+    const int cellFrame =
+        2 * (st->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 1;
+    const int headerFrame =
+        2 * st->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader()) + 1;
+    // Headers are measured in bold (QHeaderView::sectionSizeFromContents).
+    QFont bold = horizontalHeader()->font();
+    bold.setBold(true);
+    WidthBound cellBound(font()), headerBound(bold);
+    // Measuring the texts the way Qt lays them out costs far more than the rest of a command; a
+    // column whose texts all fit its design width by the bound keeps that width unmeasured. A long
+    // table is measured by Qt, which looks only at the rows in view.
+    const auto fitsByBound = [&](int c, int base) {
+        if (rows > 200) return false;
+        const QString head = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (headerBound.of(head) + headerFrame > base) return false;
+        for (int r = 0; r < rows; ++r) {
+            const QString text = model_->data(model_->index(r, c), Qt::DisplayRole).toString();
+            if (cellBound.of(text) + cellFrame > base) return false;
+        }
+        return true;
+    };
     for (int c = 0; c < model_->columnCount(); ++c) {
         const size_t design = static_cast<size_t>(c + fixedCols);
         const int base = L(design < widths_.size() ? widths_[design] : defaultWidth_);
-        const int need = std::max(sizeHintForColumn(c), horizontalHeader()->sectionSizeHint(c));
-        const int width = std::max(base, need);
+        const int width = fitsByBound(c, base)
+                              ? base
+                              : std::max(base, std::max(sizeHintForColumn(c),
+                                                        horizontalHeader()->sectionSizeHint(c)));
         if (columnWidth(c) != width) setColumnWidth(c, width);
     }
 }
