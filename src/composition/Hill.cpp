@@ -17,9 +17,12 @@ std::string HillFormula(const Workspace& ws) {
     std::vector<std::string> symbols;
     std::vector<double> counts;
     for (int k = 1; k < totals.ColCount(); ++k) {
+        const std::string& cell = totals.Cell(k, form1::TotalsRow::Total);
+        // An element the formula lacks has no total; reading it would only throw.
+        if (cell.empty()) continue;
         double total = 0;
         try {
-            total = static_cast<double>(StrToFloat(totals.Cell(k, form1::TotalsRow::Total)));
+            total = static_cast<double>(StrToFloat(cell));
         } catch (const ConversionError&) {
             continue;
         }
