@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QSettings>
 #include <clocale>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <semaphore>
 #include <thread>
 
 #include "Binding.h"
@@ -48,17 +50,27 @@ int main(int argc, char** argv) {
     tess::IgnoreFileSizeSignal();
     // The system's font configuration (dozens of XML files, a quarter of the work before the first
     // painting) is read on another core while Qt connects to the display; Qt finds it loaded when
-    // it measures the first text. Joined before any widget is made, so that Qt never reads it a
-    // second time beside this thread.
-    std::thread fontConfiguration([] { FcInit(); });
+    // it measures the first text. Waited for before any widget is made, so that Qt never reads it
+    // a second time beside this thread. Then, while the main window's tables are made (which
+    // measure no text), the same thread lists the system's fonts for Qt's font database, under
+    // the database's own lock: the first text of the main window finds the list made, or, if it
+    // comes first, makes it itself and the thread finds it made.
+    std::binary_semaphore configured{0}, applicationMade{0};
+    std::jthread fonts([&] {
+        FcInit();
+        configured.release();
+        applicationMade.acquire();
+        QFontDatabase::families();
+    });
     QApplication qapp(argc, argv);
+    applicationMade.release();
     QApplication::setApplicationName(QStringLiteral("Tessaline"));
     QApplication::setOrganizationName(QStringLiteral("Tessaline"));
     QApplication::setApplicationVersion(QString::fromLatin1(tess::Version()));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tessaline.Tessaline"));
     QApplication::setQuitOnLastWindowClosed(false);
     tess::ui::ApplyProgramLook();
-    fontConfiguration.join();
+    configured.acquire();
 
     // Decimals in the tables and data files are written in the user's notation. Take it from the
     // C library's locale (QApplication has set it from the environment), the same source from
@@ -84,5 +96,7 @@ int main(int argc, char** argv) {
     if (argc > 1) worksheets->openAtStart(std::filesystem::absolute(argv[1]).string());
     for (int i = 2; i < argc; ++i)
         std::fprintf(stderr, "tessaline: one worksheet at a time; %s is not opened\n", argv[i]);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    fonts.join();
+    return status;
 }
