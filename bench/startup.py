@@ -32,7 +32,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def start_once(argv, cwd, env):
-    """Wall and CPU seconds from the start of the process to its first painting, and the size."""
+    """Wall and CPU seconds from the start of the process to its first painting, and the size.
+
+    A build that reports the main thread's CPU time too gives it as a fourth value (else None)."""
     start = time.monotonic_ns()
     run = subprocess.run(argv, cwd=cwd, env=env, capture_output=True, text=True, timeout=60)
     fields = {}
@@ -41,8 +43,9 @@ def start_once(argv, cwd, env):
             fields = dict(kv.split("=") for kv in line.split()[1:])
     if not fields:
         raise SystemExit(f"{argv[0]} painted nothing (exit {run.returncode}): {run.stderr[-2000:]}")
+    main_cpu = int(fields["main_cpu_ns"]) * 1e-9 if "main_cpu_ns" in fields else None
     return ((int(fields["monotonic_ns"]) - start) * 1e-9, int(fields["cpu_ns"]) * 1e-9,
-            (int(fields["width"]), int(fields["height"])))
+            (int(fields["width"]), int(fields["height"])), main_cpu)
 
 
 def main():
@@ -61,7 +64,7 @@ def main():
                    XDG_CONFIG_HOME=os.path.join(scratch, "config"),
                    XDG_DATA_HOME=os.path.join(scratch, "share"))
         # Once each first: the main window's size for the empty window, and a warm file cache.
-        _, _, size = start_once([program], data, env)
+        _, _, size, _ = start_once([program], data, env)
         empty_argv = [empty, str(size[0]), str(size[1])]
         start_once(empty_argv, data, env)
         label_argv = empty_argv + ["Formula Weight"]
@@ -74,21 +77,25 @@ def main():
         random.shuffle(runs)
         wall = {name: [] for name in names}
         cpu = {name: [] for name in names}
+        main_cpu = {name: [] for name in names}
         load = os.getloadavg()[0]
         for name, argv in runs:
-            w, c, _ = start_once(argv, data, env)
+            w, c, _, m = start_once(argv, data, env)
             wall[name].append(w)
             cpu[name].append(c)
-        med = {k: (statistics.median(wall[k]), statistics.median(cpu[k])) for k in wall}
+            main_cpu[name].append(m if m is not None else float("nan"))
+        med = {k: (statistics.median(wall[k]), statistics.median(cpu[k]),
+                   statistics.median(main_cpu[k])) for k in wall}
         print(f"# {n} starts of each in a random order, main window {size[0]}x{size[1]}; load "
               f"average {load:.1f} before, {os.getloadavg()[0]:.1f} after")
-        print("what          | wall (median) | CPU (median)")
+        print("what          | wall (median) | CPU (median) | main thread CPU (median)")
         for k in names:
-            print(f"{k:13} | {med[k][0] * 1e3:10.1f} ms | {med[k][1] * 1e3:9.1f} ms")
+            print(f"{k:13} | {med[k][0] * 1e3:10.1f} ms | {med[k][1] * 1e3:9.1f} ms | "
+                  f"{med[k][2] * 1e3:21.1f} ms")
         for p in [p for p in ("program", "other") if p in names]:
             for k in ("empty", "label"):
                 print(f"{p + '/' + k:13} | {med[p][0] / med[k][0]:11.2f}x | "
-                      f"{med[p][1] / med[k][1]:10.2f}x")
+                      f"{med[p][1] / med[k][1]:10.2f}x | {med[p][2] / med[k][2]:22.2f}x")
         if other:
             print(f"# other: {other}")
     finally:

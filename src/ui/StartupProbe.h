@@ -1,8 +1,9 @@
 #pragma once
 // For bench/startup.py, which compares the program's start with an empty Qt window's: with
 // TESSALINE_STARTUP_PROBE set in the environment, the first painting of the window is written to
-// standard output (the monotonic clock and the process's CPU time, in nanoseconds, and the
-// window's size), and the process ends at once, before anything else can add to the figure.
+// standard output (the monotonic clock, the process's CPU time and the main thread's, in
+// nanoseconds, and the window's size), and the process ends at once, before anything else can add
+// to the figure. The main thread's CPU time is the part no other core can take over.
 #include <unistd.h>
 
 #include <QEvent>
@@ -44,9 +45,10 @@ class FirstPaintProbe : public QObject {
     }
 
     void report() {
-        std::printf("first-paint monotonic_ns=%lld cpu_ns=%lld width=%d height=%d\n",
-                    ns(CLOCK_MONOTONIC), ns(CLOCK_PROCESS_CPUTIME_ID), window_->width(),
-                    window_->height());
+        std::printf(
+            "first-paint monotonic_ns=%lld cpu_ns=%lld main_cpu_ns=%lld width=%d height=%d\n",
+            ns(CLOCK_MONOTONIC), ns(CLOCK_PROCESS_CPUTIME_ID), ns(CLOCK_THREAD_CPUTIME_ID),
+            window_->width(), window_->height());
         std::fflush(stdout);
         _exit(0);
     }
