@@ -64,10 +64,7 @@ struct QtPlatform::ProgressState {
     std::unique_ptr<QProgressDialog> dialog;
 };
 
-QtPlatform::QtPlatform(App& app)
-    : app_(app),
-      canvas_(std::make_unique<QtCanvas>(L(1116), L(585))),
-      progress_(std::make_unique<ProgressState>()) {}
+QtPlatform::QtPlatform(App& app) : app_(app), progress_(std::make_unique<ProgressState>()) {}
 QtPlatform::~QtPlatform() = default;
 
 bool QtPlatform::KeepGoing(const std::string& what, double fraction) {
@@ -193,7 +190,14 @@ void QtPlatform::Sleep(int milliseconds) {
     QThread::msleep(static_cast<unsigned long>(milliseconds));
 }
 
-Canvas& QtPlatform::SpectrumCanvas() { return *canvas_; }
+QtCanvas& QtPlatform::spectrumCanvas() {
+    // Made at its first use, after the main window has painted: its picture is a megabyte and a
+    // half of fresh memory that the first painting does not need.
+    if (!canvas_) canvas_ = std::make_unique<QtCanvas>(L(1116), L(585));
+    return *canvas_;
+}
+
+Canvas& QtPlatform::SpectrumCanvas() { return spectrumCanvas(); }
 
 // ---------------------------------------------------------------------------------------------
 // App

@@ -78,7 +78,7 @@ class QtPlatform : public Platform {
     void Repaint(int formNumber) override;
     void Sleep(int milliseconds) override;
     Canvas& SpectrumCanvas() override;
-    QtCanvas& spectrumCanvas() { return *canvas_; }
+    QtCanvas& spectrumCanvas();
     // A modal progress dialog with Cancel once a command has run for progressDelayMs; until it
     // ends, the user can press Cancel and nothing else (no other command may start in the middle
     // of this one).
