@@ -32,6 +32,13 @@ QPen toDenseQPen(const Pen& pen) {
 
 }  // namespace
 
+bool QtCanvas::Drawn::operator==(const Drawn& o) const {
+    return kind == o.kind && x1 == o.x1 && y1 == o.y1 && x2 == o.x2 && y2 == o.y2 &&
+           pen.Width == o.pen.Width && pen.Colour == o.pen.Colour && pen.Style == o.pen.Style &&
+           brush.Colour == o.brush.Colour && font.Size == o.font.Size &&
+           font.Colour == o.font.Colour && text == o.text;
+}
+
 QtCanvas::QtCanvas(int width, int height, double devicePixelRatio)
     : width_(std::max(1, width)),
       height_(std::max(1, height)),
@@ -48,10 +55,13 @@ void QtCanvas::freshImage() {
     fresh.setDevicePixelRatio(dpr_);
     fresh.fill(Qt::white);
     image_ = std::move(fresh);
-    drawn_.clear();
+    ++pictureRevision_;
+    shown_.clear();
+    matched_ = 0;
+    comparing_ = false;
 }
 
-QPainter& QtCanvas::painter() {
+QPainter& QtCanvas::painter() const {
     if (!painter_) {
         painter_ = std::make_unique<QPainter>(&image_);
         painter_->setRenderHint(QPainter::Antialiasing, false);
@@ -67,7 +77,7 @@ void QtCanvas::flushLines() const {
     lines_.clear();
 }
 
-void QtCanvas::useFontSize(int size) {
+void QtCanvas::useFontSize(int size) const {
     if (size == fontSize_ && metrics_) return;
     fontSize_ = size;
     qfont_ = QFont();
@@ -91,17 +101,16 @@ void QtCanvas::resize(int width, int height, double devicePixelRatio) {
     height_ = height;
     dpr_ = devicePixelRatio;
     freshImage();
-}
-
-void QtCanvas::record(Drawn::Kind kind, int x1, int y1, int x2, int y2, const std::string& text) {
-    if (dpr_ == 1.0) return;
-    drawn_.push_back(Drawn{kind, x1, y1, x2, y2, pen, brush, font, text});
+    // The labels' metrics belong to the image's resolution.
+    metrics_.reset();
+    texts_.clear();
 }
 
 QImage QtCanvas::picture() const {
     if (dpr_ == 1.0) return image();
+    settle();
     QtCanvas standard(width_, height_, 1.0);
-    for (const Drawn& d : drawn_) {
+    for (const Drawn& d : shown_) {
         standard.pen = d.pen;
         standard.brush = d.brush;
         standard.font = d.font;
@@ -121,15 +130,76 @@ QImage QtCanvas::picture() const {
     return standard.image();
 }
 
+void QtCanvas::take(Drawn&& d) {
+    // A rectangle over the whole picture hides everything drawn before it: a redraw starts here.
+    if (d.kind == Drawn::Rect) {
+        const int l = std::min(d.x1, d.x2), r = std::max(d.x1, d.x2);
+        const int t = std::min(d.y1, d.y2), b = std::max(d.y1, d.y2);
+        if (l <= 0 && t <= 0 && r >= width_ && b >= height_) {
+            if (!shown_.empty() && shown_.front() == d) {
+                // The picture shown begins the same way: compared from here, not painted.
+                comparing_ = true;
+                matched_ = 1;
+                return;
+            }
+            comparing_ = false;
+            shown_.clear();
+        }
+    }
+    if (comparing_) {
+        if (matched_ < shown_.size() && shown_[matched_] == d) {
+            ++matched_;
+            return;
+        }
+        // The first difference: the picture as far as the redraw came, then on as it comes.
+        settle();
+    }
+    shown_.push_back(std::move(d));
+    paint(shown_.back());
+}
+
+void QtCanvas::settle() const {
+    if (!comparing_) return;
+    comparing_ = false;
+    if (matched_ == shown_.size()) return;
+    shown_.resize(matched_);
+    repaintFromWhite();
+}
+
+void QtCanvas::repaintFromWhite() const {
+    ++repaints_;
+    flushLines();
+    // The painter may hold a copy of the image's state; it starts again on the white picture.
+    painter_.reset();
+    image_.fill(Qt::white);
+    for (const Drawn& d : shown_) paint(d);
+}
+
+void QtCanvas::paint(const Drawn& d) const {
+    ++pictureRevision_;
+    switch (d.kind) {
+        case Drawn::Rect:
+            paintRect(d);
+            break;
+        case Drawn::Line:
+            paintLine(d);
+            break;
+        case Drawn::Text:
+            paintText(d);
+            break;
+    }
+}
+
 void QtCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     ++revision_;
+    take(Drawn{Drawn::Rect, x1, y1, x2, y2, pen, brush, font, {}});
+}
+
+void QtCanvas::paintRect(const Drawn& d) const {
     // The rectangle covers columns left .. right - 1 and rows top .. bottom - 1, the outline on its
     // outermost pixels. Far corners are clipped in 64 bits, where they cannot overflow.
-    long long l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2),
-              b = std::max(y1, y2);
-    // A rectangle over the whole picture hides everything drawn before it.
-    if (l <= 0 && t <= 0 && r >= width_ && b >= height_) drawn_.clear();
-    record(Drawn::Rect, x1, y1, x2, y2);
+    long long l = std::min(d.x1, d.x2), r = std::max(d.x1, d.x2), t = std::min(d.y1, d.y2),
+              b = std::max(d.y1, d.y2);
     if (r - l < 1 || b - t < 1) return;
     const long long m = static_cast<long long>(kClipMargin);
     l = std::max(l, -m);
@@ -141,15 +211,15 @@ void QtCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     QPainter& p = painter();
     const QRect rect(static_cast<int>(l), static_cast<int>(t), static_cast<int>(r - l),
                      static_cast<int>(b - t));
-    p.fillRect(rect, ToQColor(brush.Colour));
+    p.fillRect(rect, ToQColor(d.brush.Colour));
     p.setBrush(Qt::NoBrush);
     if (dpr_ == 1.0) {
-        QPen outline = toQPen(pen);
+        QPen outline = toQPen(d.pen);
         outline.setCapStyle(Qt::SquareCap);
         p.setPen(outline);
         p.drawRect(rect.adjusted(0, 0, -1, -1));
     } else {
-        p.setPen(toDenseQPen(pen));
+        p.setPen(toDenseQPen(d.pen));
         p.drawRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
     }
 }
@@ -160,10 +230,47 @@ void QtCanvas::MoveTo(int x, int y) {
 }
 
 void QtCanvas::LineTo(int x, int y) {
-    record(Drawn::Line, penX_, penY_, x, y);
-    double x0 = penX_, y0 = penY_, x1 = x, y1 = y;
+    const int fromX = penX_, fromY = penY_;
     penX_ = x;
     penY_ = y;
+    take(Drawn{Drawn::Line, fromX, fromY, x, y, pen, brush, font, {}});
+}
+
+bool QtCanvas::fillAxisLine(const Drawn& d, double x0, double y0, double x1, double y1) const {
+    if (d.pen.Width > 1 || d.pen.Style != PenStyle::Solid) return false;
+    const int k = static_cast<int>(dpr_);
+    if (k < 1 || k != dpr_) return false;
+    const bool vertical = x0 == x1;
+    if (!vertical && y0 != y1) return false;
+    // The painter's one-pixel line covers the pixels from the smaller end up to the larger one,
+    // which it leaves out (the caller moved a line running up or left by one pixel for that);
+    // on a dense screen the pixel is a k x k block.
+    long long across = static_cast<long long>(vertical ? x0 : y0);
+    long long from = static_cast<long long>(vertical ? std::min(y0, y1) : std::min(x0, x1));
+    long long to = static_cast<long long>(vertical ? std::max(y0, y1) : std::max(x0, x1));
+    const long long acrossEnd = vertical ? width_ : height_, alongEnd = vertical ? height_ : width_;
+    if (across < 0 || across >= acrossEnd) return true;
+    from = std::max(from, 0LL);
+    to = std::min(to, alongEnd);
+    if (to <= from) return true;
+    flushLines();
+    const QRgb colour = ToQColor(d.pen.Colour).rgb();
+    // In device pixels: columns c0 .. c1 - 1, rows r0 .. r1 - 1.
+    const long long c0 = (vertical ? across : from) * k, c1 = (vertical ? across + 1 : to) * k;
+    const long long r0 = (vertical ? from : across) * k, r1 = (vertical ? to : across + 1) * k;
+    // The image is not shared while it is painted (the painter detached it when it began, and
+    // no copy is taken before it ends): the pixels are written where the painter writes them.
+    uchar* bits = image_.bits();
+    const qsizetype stride = image_.bytesPerLine();
+    for (long long row = r0; row < r1; ++row) {
+        auto* line = reinterpret_cast<QRgb*>(bits + row * stride);
+        std::fill(line + c0, line + c1, colour);
+    }
+    return true;
+}
+
+void QtCanvas::paintLine(const Drawn& d) const {
+    double x0 = d.x1, y0 = d.y1, x1 = d.x2, y1 = d.y2;
     if (x0 == x1 && y0 == y1) return;
     // Qt's half-open one-pixel lines always leave out the end with the larger coordinate along
     // the main direction. A line running up or left must leave out its end point instead (a stick
@@ -177,8 +284,9 @@ void QtCanvas::LineTo(int x, int y) {
         x0 += 1;
         x1 += 1;
     }
+    if (fillAxisLine(d, x0, y0, x1, y1)) return;
     const bool dense = dpr_ != 1.0;
-    if (dense && pen.Width <= 1) {
+    if (dense && d.pen.Width <= 1) {
         if (vertical) {
             x0 += 0.5;
             x1 += 0.5;
@@ -189,10 +297,11 @@ void QtCanvas::LineTo(int x, int y) {
     }
     if (!ClipSegment(x0, y0, x1, y1, width_, height_)) return;
     QPainter& p = painter();
-    const QPen qpen = dense ? toDenseQPen(pen) : toQPen(pen);
+    const QPen qpen = dense ? toDenseQPen(d.pen) : toQPen(d.pen);
     if (!lines_.empty() && qpen != linesPen_) flushLines();
-    if (pen.Style != PenStyle::Solid) {
+    if (d.pen.Style != PenStyle::Solid) {
         // A dotted line's dots start at its own first point.
+        flushLines();
         p.setPen(qpen);
         p.drawLine(QPointF(x0, y0), QPointF(x1, y1));
         return;
@@ -202,20 +311,24 @@ void QtCanvas::LineTo(int x, int y) {
 }
 
 void QtCanvas::TextOut(int x, int y, const std::string& text) {
-    record(Drawn::Text, x, y, 0, 0, text);
-    useFontSize(font.Size);
-    auto known = texts_.find(text);
+    take(Drawn{Drawn::Text, x, y, 0, 0, pen, brush, font, text});
+}
+
+void QtCanvas::paintText(const Drawn& d) const {
+    useFontSize(d.font.Size);
+    auto known = texts_.find(d.text);
     if (known == texts_.end()) {
         if (texts_.size() > 4096) texts_.clear();
-        const QString s = toQt(text);
+        const QString s = toQt(d.text);
         SetText set;
         set.width = metrics_->horizontalAdvance(s);
         set.glyphs.setText(s);
         set.glyphs.setTextFormat(Qt::PlainText);
         set.glyphs.setPerformanceHint(QStaticText::AggressiveCaching);
         set.glyphs.prepare(QTransform(), qfont_);
-        known = texts_.emplace(text, std::move(set)).first;
+        known = texts_.emplace(d.text, std::move(set)).first;
     }
+    const int x = d.x1, y = d.y1;
     const long long w = known->second.width, h = metrics_->height();
     // Wholly outside the picture: nothing to paint.
     if (x >= width_ || y >= height_ || x + w <= 0 || y + h <= 0) return;
@@ -225,8 +338,8 @@ void QtCanvas::TextOut(int x, int y, const std::string& text) {
     flushLines();
     QPainter& p = painter();
     const QRect box(at.x(), at.y(), static_cast<int>(w), static_cast<int>(h));
-    p.fillRect(box, ToQColor(brush.Colour));
-    p.setPen(ToQColor(font.Colour));
+    p.fillRect(box, ToQColor(d.brush.Colour));
+    p.setPen(ToQColor(d.font.Colour));
     // A static text stands with the top of its line at the point, its baseline an ascent below.
     p.drawStaticText(at, known->second.glyphs);
 }

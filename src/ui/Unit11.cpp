@@ -51,9 +51,17 @@ class ImageView : public QWidget {
         QPainter p(this);
         p.fillRect(rect(), Qt::white);
         p.drawImage(0, 0, canvas_.image());
+        shown_ = canvas_.pictureRevision();
     }
     void resizeEvent(QResizeEvent*) override { fit(); }
     void showEvent(QShowEvent*) override { fit(); }
+
+  public:
+    // Shown again only when the picture changed: a calculation that redraws the same picture (the
+    // same formula calculated again) leaves the widget as it is.
+    void follow() {
+        if (canvas_.pictureRevision() != shown_) update();
+    }
 
   private:
     void fit() {
@@ -73,6 +81,8 @@ class ImageView : public QWidget {
     App& app_;
     QtCanvas& canvas_;
     bool refitQueued_ = false;
+    // The picture's revision when the widget last painted it.
+    unsigned long long shown_ = ~0ULL;
 };
 
 QLabel* colouredLabel(const QString& text, const QString& colour, QWidget* parent, int left,
@@ -270,7 +280,7 @@ class Unit11 : public Unit {
         const QString rounded = QString::fromStdString(form11::RoundedCountWarning(f));
         if (rounded_->text() != rounded) rounded_->setText(rounded);
         rounded_->setVisible(!rounded.isEmpty());
-        image_->update();
+        image_->follow();
         measured_->refresh();
     }
 

@@ -10,10 +10,12 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
+#include <random>
 
 #include "Binding.h"
 #include "GridView.h"
 #include "Locale.h"
+#include "PictureExport.h"
 #include "PictureInk.h"
 #include "QtCanvas.h"
 #include "Recording.h"
@@ -72,6 +74,202 @@ QAction* findAction(QWidget* win, const char* name) {
     return win->findChild<QAction*>(QString::fromLatin1(name));
 }
 
+// The picture as Qt's painter draws it, operation by operation, with the canvas's semantics: the
+// oracle for the canvas's own filling of lines. Lines and rectangles go through QPainter with the
+// pens the canvas once used for them (a cosmetic pen and flat caps on a standard screen, a band
+// one logical pixel wide on a denser one), texts are set afresh in the labels' font.
+class PainterReference : public Canvas {
+  public:
+    PainterReference(int width, int height, double dpr)
+        : width_(width),
+          height_(height),
+          dpr_(dpr),
+          image_(static_cast<int>(std::ceil(width * dpr)),
+                 static_cast<int>(std::ceil(height * dpr)), QImage::Format_RGB32) {
+        image_.setDotsPerMeterX(3780);
+        image_.setDotsPerMeterY(3780);
+        image_.setDevicePixelRatio(dpr);
+        image_.fill(Qt::white);
+    }
+    int Width() const override { return width_; }
+    int Height() const override { return height_; }
+    void Rectangle(int x1, int y1, int x2, int y2) override {
+        long long l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2),
+                  b = std::max(y1, y2);
+        if (r - l < 1 || b - t < 1) return;
+        const long long m = ui::kClipMargin;
+        l = std::max(l, -m);
+        t = std::max(t, -m);
+        r = std::min(r, width_ + m);
+        b = std::min(b, height_ + m);
+        if (r <= l || b <= t) return;
+        QPainter p(&image_);
+        const QRect rect(int(l), int(t), int(r - l), int(b - t));
+        p.fillRect(rect, colour(brush.Colour));
+        if (dpr_ == 1.0) {
+            QPen outline(colour(pen.Colour), 0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+            outline.setCosmetic(true);
+            p.setPen(outline);
+            p.drawRect(rect.adjusted(0, 0, -1, -1));
+        } else {
+            p.setPen(QPen(colour(pen.Colour), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+            p.drawRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
+        }
+    }
+    void MoveTo(int x, int y) override {
+        penX_ = x;
+        penY_ = y;
+    }
+    void LineTo(int x, int y) override {
+        double x0 = penX_, y0 = penY_, x1 = x, y1 = y;
+        penX_ = x;
+        penY_ = y;
+        if (x0 == x1 && y0 == y1) return;
+        const bool vertical = std::abs(y1 - y0) > std::abs(x1 - x0);
+        if (vertical && y1 < y0) {
+            y0 += 1;
+            y1 += 1;
+        } else if (!vertical && x1 < x0) {
+            x0 += 1;
+            x1 += 1;
+        }
+        QPen qpen;
+        if (dpr_ == 1.0) {
+            qpen = QPen(colour(pen.Colour), 0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+            qpen.setCosmetic(true);
+        } else {
+            qpen = QPen(colour(pen.Colour), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+            (vertical ? x0 : y0) += 0.5;
+            (vertical ? x1 : y1) += 0.5;
+        }
+        if (pen.Style == PenStyle::Dot) qpen.setDashPattern({1, 1});
+        if (!ui::ClipSegment(x0, y0, x1, y1, width_, height_)) return;
+        QPainter p(&image_);
+        p.setPen(qpen);
+        p.drawLine(QPointF(x0, y0), QPointF(x1, y1));
+    }
+    void TextOut(int x, int y, const std::string& text) override {
+        QFont f;
+        f.setPointSize(font.Size);
+        f.setStretch(QFont::Condensed);
+        const QFontMetrics m(f, &image_);
+        const QString s = QString::fromStdString(text);
+        const int w = m.horizontalAdvance(s), h = m.height();
+        if (x >= width_ || y >= height_ || x + w <= 0 || y + h <= 0) return;
+        const QPoint at = ui::textInside(x, y, w, h, width_, height_);
+        QPainter p(&image_);
+        p.setFont(f);
+        p.fillRect(QRect(at.x(), at.y(), w, h), colour(brush.Colour));
+        p.setPen(colour(font.Colour));
+        p.drawText(at.x(), at.y() + m.ascent(), s);
+    }
+    const QImage& image() const { return image_; }
+
+  private:
+    static QColor colour(Color c) { return QColor(c.r, c.g, c.b); }
+    long long width_, height_;
+    double dpr_;
+    QImage image_;
+    int penX_ = 0, penY_ = 0;
+};
+
+int differingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return -1;
+    int differ = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) differ += a.pixel(x, y) != b.pixel(x, y);
+    return differ;
+}
+
+// One drawing operation, for pictures written as tables.
+struct Op {
+    enum Kind { Clear, Line, Text, Box } kind;
+    int x0, y0, x1, y1;
+    Color colour = kBlack;
+    const char* text = "";
+    PenStyle style = PenStyle::Solid;
+};
+
+void draw(Canvas& c, const std::vector<Op>& ops) {
+    for (const Op& o : ops) {
+        switch (o.kind) {
+            case Op::Clear:
+                c.brush.Colour = o.colour;
+                c.pen.Colour = o.colour;
+                c.Rectangle(o.x0, o.y0, o.x1, o.y1);
+                c.brush.Colour = kWhite;
+                break;
+            case Op::Box:
+                c.brush.Colour = o.colour;
+                c.pen.Colour = kBlack;
+                c.Rectangle(o.x0, o.y0, o.x1, o.y1);
+                c.brush.Colour = kWhite;
+                break;
+            case Op::Line:
+                c.pen.Colour = o.colour;
+                c.pen.Style = o.style;
+                c.MoveTo(o.x0, o.y0);
+                c.LineTo(o.x1, o.y1);
+                c.pen.Style = PenStyle::Solid;
+                break;
+            case Op::Text:
+                c.font.Size = 10;
+                c.font.Colour = o.colour;
+                c.TextOut(o.x0, o.y0, o.text);
+                break;
+        }
+    }
+}
+
+// A plot-like picture on 240 x 130: the clearing beyond every edge, a frame, ticks, labels, a
+// dotted line, then 400 sticks of random heights and colours that cross the labels, some reaching
+// past the edges, and lines along and beyond the edges.
+std::vector<Op> plotLikePicture(unsigned seed) {
+    std::vector<Op> ops{{Op::Clear, -5, -5, 250, 140, kWhite},
+                        {Op::Line, 20, 120, 20, 4},
+                        {Op::Line, 20, 4, 230, 4},
+                        {Op::Line, 230, 4, 230, 120},
+                        {Op::Line, 230, 120, 20, 120},
+                        {Op::Text, 2, 10, 0, 0, kBlack, "120.00"},
+                        {Op::Text, 60, 20, 0, 0, kBlue, "C13000H21000 (Charge:1)"},
+                        {Op::Line, 120, 118, 120, 8, kBlue, "", PenStyle::Dot},
+                        {Op::Text, 200, 120, 0, 0, kRed, "1234.5678"},
+                        {Op::Box, 150, 40, 190, 60, kRed}};
+    for (int x = 20; x < 230; x += 7) ops.push_back({Op::Line, x, 120, x, 124});
+    for (int y = 4; y < 120; y += 10) ops.push_back({Op::Line, 20, y, 16, y});
+    std::mt19937 random(seed);
+    auto between = [&random](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(random);
+    };
+    const Color colours[] = {kBlack, kBlue, kRed, {0, 128, 0}};
+    for (int k = 0; k < 400; ++k) {
+        const int x = between(-3, 243);
+        ops.push_back({Op::Line, x, between(100, 135), x, between(-6, 125), colours[k % 4]});
+    }
+    for (int k = 0; k < 60; ++k) {
+        const int y = between(-3, 133);
+        ops.push_back({Op::Line, between(-8, 120), y, between(100, 250), y, colours[k % 4]});
+    }
+    // Along every edge, each way, and far beyond the picture.
+    for (const Op& o : std::vector<Op>{{Op::Line, 0, 0, 240, 0},
+                                       {Op::Line, 239, 130, 239, 0},
+                                       {Op::Line, 240, 129, 0, 129},
+                                       {Op::Line, 0, 0, 0, 130},
+                                       {Op::Line, -1000000000, 50, 1000000000, 50},
+                                       {Op::Line, 77, 1000000000, 77, -1000000000},
+                                       {Op::Line, 300, 20, 300, 90},
+                                       {Op::Line, 10, -2, 10, -40},
+                                       {Op::Line, 30, 60, 31, 60},
+                                       {Op::Line, 31, 62, 30, 62},
+                                       {Op::Line, 44, 70, 44, 69},
+                                       {Op::Line, 44, 69, 44, 70},
+                                       {Op::Line, 50, 50, 50, 50}})
+        ops.push_back(o);
+    ops.push_back({Op::Text, 100, 60, 0, 0, kBlack, "100.00"});
+    ops.push_back({Op::Line, 110, 100, 110, 40});
+    return ops;
+}
+
 }  // namespace
 
 class IsotopeWindowTest : public QObject {
@@ -79,6 +277,164 @@ class IsotopeWindowTest : public QObject {
 
   private slots:
     void init() { tess::testing::UsePointDecimals(); }
+
+    // The canvas fills the plot's one-pixel lines along rows and columns itself: the picture is
+    // the one Qt's painter draws, pixel for pixel, at 100 % and 200 % (and at 150 %, where the
+    // painter still draws them), with the labels, boxes and dotted lines between them in order.
+    void linesFilledDirectlyMatchThePainter_data() {
+        QTest::addColumn<double>("dpr");
+        QTest::addColumn<unsigned>("seed");
+        QTest::newRow("standard screen") << 1.0 << 1u;
+        QTest::newRow("standard screen, other sticks") << 1.0 << 2u;
+        QTest::newRow("200 %") << 2.0 << 1u;
+        QTest::newRow("200 %, other sticks") << 2.0 << 3u;
+        QTest::newRow("150 %") << 1.5 << 1u;
+    }
+    void linesFilledDirectlyMatchThePainter() {
+        QFETCH(double, dpr);
+        QFETCH(unsigned, seed);
+        const std::vector<Op> ops = plotLikePicture(seed);
+        PainterReference expected(240, 130, dpr);
+        draw(expected, ops);
+        QtCanvas canvas(240, 130, dpr);
+        draw(canvas, ops);
+        QCOMPARE(canvas.image().size(), expected.image().size());
+        const int differ = differingPixels(canvas.image(), expected.image());
+        QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1 pixels differ").arg(differ)));
+        QVERIFY(countColour(canvas.image(), canvas.image().rect(), kRedPixel) > 100);
+        // The clipboard's picture is the standard screen's, drawn by the painter the same way.
+        PainterReference standard(240, 130, 1.0);
+        draw(standard, ops);
+        QCOMPARE(differingPixels(canvas.picture(), standard.image()), 0);
+    }
+
+    // The worked example and a 300-stick pattern laid out as the window lays them out, at 100 %
+    // and 200 %: the same picture as the painter's.
+    void plotMatchesThePainter_data() {
+        QTest::addColumn<double>("dpr");
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("worked example") << 1.0 << false;
+        QTest::newRow("worked example, 200 %") << 2.0 << false;
+        QTest::newRow("wide pattern") << 1.0 << true;
+        QTest::newRow("wide pattern, 200 %") << 2.0 << true;
+    }
+    void plotMatchesThePainter() {
+        QFETCH(double, dpr);
+        QFETCH(bool, wide);
+        PaintingPlatform platform;
+        platform.qtCanvas.resize(1116, 585, dpr);
+        testing::TempDir dir;
+        Workspace ws(platform, dir.path());
+        fillWorkedExample(ws);
+        if (wide) {
+            // Some 300 bins of a broad envelope around bin 400, every one drawn.
+            TForm11& f = ws.Form11;
+            f.mz = 400;
+            f.lz = 150;
+            f.mc.assign(3 * 150 + 400 + 1, 0.0);
+            for (int i = 250; i <= 550; ++i)
+                f.mc[i] = 100.0 * std::exp(-0.5 * std::pow((i - 400) / 40.0, 2));
+            f.wcal = 400.0;
+            ws.fw = 400.0;
+        }
+        form11::Spectrum1Click(ws);
+        PainterReference expected(1116, 585, dpr);
+        form11::PaintSpectrum(form11::LayoutAsDrawn(ws, 1116, 585), expected);
+        const QImage& got = platform.qtCanvas.image();
+        QCOMPARE(got.size(), expected.image().size());
+        const int differ = differingPixels(got, expected.image());
+        QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1 pixels differ").arg(differ)));
+        QVERIFY(countColour(got, got.rect(), kBlackPixel) > (wide ? 20000 : 2000) * dpr * dpr);
+    }
+
+    // A redraw that repeats the picture shown leaves it as it is; one that differs anywhere (a
+    // stick, a label, a colour, one operation fewer or more, another clearing colour, drawing on
+    // top) shows exactly its own picture: the one a fresh canvas gives it.
+    void aRedrawShowsItsOwnPicture_data() {
+        QTest::addColumn<double>("dpr");
+        QTest::addColumn<int>("change");
+        const char* names[] = {"the same",       "a stick",      "a label",
+                               "a colour",       "one fewer",    "one more",
+                               "another clear",  "drawn on top", "the first differs",
+                               "only the clear", "read halfway"};
+        for (double dpr : {1.0, 2.0})
+            for (int change = 0; change < 11; ++change)
+                QTest::newRow(
+                    qPrintable(QStringLiteral("%1, %2 %").arg(names[change]).arg(dpr * 100)))
+                    << dpr << change;
+    }
+    void aRedrawShowsItsOwnPicture() {
+        QFETCH(double, dpr);
+        QFETCH(int, change);
+        const std::vector<Op> first = plotLikePicture(1);
+        std::vector<Op> second = first;
+        std::vector<Op> onTop;
+        switch (change) {
+            case 1:
+                second[200].y1 -= 7;
+                break;
+            case 2:
+                second[5].text = "100.00";
+                break;
+            case 3:
+                second[300].colour = kRed;
+                break;
+            case 4:
+                second.pop_back();
+                break;
+            case 5:
+                second.push_back({Op::Line, 5, 5, 5, 100, kRed});
+                break;
+            case 6:
+                second[0].colour = {255, 255, 0};
+                break;
+            case 7:
+                onTop.push_back({Op::Line, 60, 125, 60, 2, kRed});
+                onTop.push_back({Op::Text, 60, 60, 0, 0, kBlue, "72.00"});
+                break;
+            case 8:
+                second[1].x0 += 1;
+                break;
+            case 9:
+                second.resize(1);
+                break;
+        }
+        QtCanvas canvas(240, 130, dpr);
+        draw(canvas, first);
+        const QImage before = canvas.image();
+        const auto repaints = canvas.repaints();
+        const auto revision = canvas.pictureRevision();
+        draw(canvas, second);
+        if (change == 10) {
+            // Read while the redraw is under way: the picture so far, then the rest.
+            std::vector<Op> half(first.begin(), first.begin() + 100);
+            QtCanvas fresh(240, 130, dpr);
+            draw(fresh, half);
+            draw(canvas, half);
+            QCOMPARE(differingPixels(canvas.image(), fresh.image()), 0);
+            draw(canvas, std::vector<Op>(first.begin() + 100, first.end()));
+        }
+        draw(canvas, onTop);
+        QtCanvas fresh(240, 130, dpr);
+        draw(fresh, second);
+        draw(fresh, onTop);
+        const int differ = differingPixels(canvas.image(), fresh.image());
+        QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1 pixels differ").arg(differ)));
+        PainterReference expected(240, 130, dpr);
+        draw(expected, second);
+        draw(expected, onTop);
+        QCOMPARE(differingPixels(canvas.image(), expected.image()), 0);
+        QCOMPARE(differingPixels(canvas.picture(), fresh.picture()), 0);
+        if (change == 0) {
+            // Nothing painted again, and the window need not show it again.
+            QCOMPARE(canvas.repaints(), repaints);
+            QCOMPARE(canvas.pictureRevision(), revision);
+            QCOMPARE(canvas.image(), before);
+        } else {
+            // The window is told to show it again.
+            QVERIFY(canvas.pictureRevision() != revision);
+        }
+    }
 
     void lineLeavesItsEndPointUnpainted() {
         QtCanvas c(40, 20);
