@@ -250,7 +250,25 @@ void VerdictPanel::copyAnalysis() {
     if (!text.empty()) QGuiApplication::clipboard()->setText(U(text));
 }
 
+VerdictPanel::Inputs VerdictPanel::inputs() const {
+    const Workspace& ws = app_.ws;
+    Inputs in;
+    in.revisions = {ws.Form1.StringGrid1.revision(), ws.Form1.StringGrid2.revision(),
+                    ws.Form1.StringGrid3.revision(), ws.Form8.StringGrid1.revision(),
+                    ws.Form8.StringGrid2.revision()};
+    in.step = state_.step;
+    in.determination = state_.determination;
+    in.solvate = state_.solvate;
+    in.fit = state_.fit;
+    in.palette = palette().cacheKey();
+    in.decimalSeparator = formatSettings().DecimalSeparator;
+    return in;
+}
+
 void VerdictPanel::refresh() {
+    Inputs now = inputs();
+    if (shown_ == now) return;
+    shown_ = std::move(now);
     report_ = verdict::MakeReport(app_.ws, state_);
     const verdict::Report& rep = report_;
     updating_ = true;

@@ -3,6 +3,9 @@
 // criterion, how sure the fit is, the nearest formulas, and the analysis line for the paper.
 // A view of verdict::MakeReport; its commands go through App::runCommand.
 #include <QWidget>
+#include <array>
+#include <optional>
+#include <string>
 
 #include "fitting/Verdict.h"
 
@@ -35,9 +38,26 @@ class VerdictPanel : public QWidget {
     void applyBestFit();
     void copyAnalysis();
 
+    // Everything the report and its colours are made from: the revisions of the tables it reads
+    // (the formula lines, the element table, the counts, and the fitting window's unit and
+    // element data), the panel's own choices, the palette and the decimal separator. A command
+    // that leaves them all as they were (an isotope click) leaves the panel as it is.
+    struct Inputs {
+        std::array<unsigned long long, 5> revisions{};
+        long double step = 1;
+        int determination = 0;
+        bool solvate = false;
+        std::optional<std::string> fit;
+        qint64 palette = 0;
+        char decimalSeparator = '.';
+        bool operator==(const Inputs&) const = default;
+    };
+    Inputs inputs() const;
+
     App& app_;
     verdict::State state_;
     verdict::Report report_;
+    std::optional<Inputs> shown_;
     bool updating_ = false;
 
     VerdictTableModel* tableModel_;

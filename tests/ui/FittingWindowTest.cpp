@@ -3,10 +3,12 @@
 // the fitted Scale in the main window. Data: the described worked example (C 12.011, H 1.008,
 // O 15.999; C6H6 x 1, H2O x 0.5; 10 % found for the water gives a Scale near 0.48178), placed
 // straight into the main window's tables.
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QtTest>
 
 #include "Binding.h"
@@ -14,7 +16,10 @@
 #include "GridView.h"
 #include "Locale.h"
 #include "Recording.h"
+#include "VerdictPanel.h"
 #include "composition/Calculate.h"
+#include "fitting/Forms.h"
+#include "fitting/Verdict.h"
 
 using namespace tess;
 using tess::ui::GridView;
@@ -122,6 +127,76 @@ class FittingWindowTest : public QObject {
         QVERIFY2(ok, qPrintable(squares->text()));
         auto* deviations = fitting->findChild<GridView*>(QStringLiteral("StringGrid3"));
         QVERIFY(cellText(deviations, 2, 0).startsWith(QStringLiteral("-")));
+    }
+
+    // The verdict under the tables is made again only when something it reads changed (an
+    // isotope click changes nothing of it): each table it reads, changed between two commands,
+    // still shows at the next one, as the report of the tables as they are says.
+    void verdictFollowsEveryTableItReads() {
+        testing::TempDir dir;
+        ui::App app(dir.path());
+        app.platform.messageHook = [](const std::string&) {};
+        placeWorkedExample(app);
+        foundMatching(app);
+        QWidget* fitting = app.window(8);
+        auto* panel = fitting->findChild<ui::VerdictPanel*>(QStringLiteral("Verdict"));
+        QVERIFY(panel);
+        auto* summary = panel->findChild<QLabel*>(QStringLiteral("VerdictSummary"));
+        auto* table = panel->findChild<QTableView*>(QStringLiteral("VerdictTable"));
+        auto* statistics = panel->findChild<QLabel*>(QStringLiteral("FitStatistics"));
+        QVERIFY(summary && table && statistics);
+        TForm8& f8 = app.ws.Form8;
+        int carbon = -1;
+        for (int r = 1; r < f8.StringGrid2.RowCount(); ++r)
+            if (f8.StringGrid2.Cell(form8::ElementCol::Elem, r) == "C") carbon = r;
+        QVERIFY(carbon > 0);
+
+        // What the panel shows against the report of the tables as they are now.
+        auto expectShown = [&](const char* step) {
+            const verdict::Report rep = verdict::MakeReport(app.ws, verdict::State{});
+            QVERIFY2(rep.problem.empty(), step);
+            QVERIFY2(summary->text() == QString::fromStdString(rep.table.summary), step);
+            QVERIFY2(table->model()->rowCount() == static_cast<int>(rep.table.rows.size()), step);
+            for (size_t i = 0; i < rep.table.rows.size(); ++i)
+                QVERIFY2(table->model()->index(static_cast<int>(i), 1).data().toString() ==
+                             QString::fromStdString(rep.table.rows[i].calcdText),
+                         step);
+        };
+        auto shownText = [&] {
+            QString t = summary->text() + QLatin1Char('|') + statistics->text();
+            for (int r = 0; r < table->model()->rowCount(); ++r)
+                t += QLatin1Char('|') + table->model()->index(r, 1).data().toString();
+            return t;
+        };
+        struct Change {
+            const char* step;
+            std::function<void()> make;
+        };
+        const Change changes[] = {
+            {"found C typed into the element data",
+             [&] { f8.StringGrid2.SetCell(form8::ElementCol::FirstFound, carbon, "80.00"); }},
+            {"the weight of C in the element table",
+             [&] { app.ws.Form1.StringGrid2.SetCell(1, 2, "13.011"); }},
+            {"the count of C in line 1", [&] { app.ws.Form1.StringGrid3.SetCell(1, 1, "7"); }},
+            {"the Scale of line 2", [&] { app.ws.Form1.StringGrid1.SetCell(0, 2, "2"); }},
+            {"the water marked Selected in the unit data",
+             [&] { f8.StringGrid1.SetCell(form8::UnitCol::Opt, 2, "Selected"); }},
+        };
+        for (const Change& c : changes) {
+            const QString before = shownText();
+            c.make();
+            app.runCommand([] {});
+            expectShown(c.step);
+            QVERIFY2(shownText() != before, c.step);
+        }
+        QVERIFY(summary->text().startsWith(QStringLiteral("Fails")));
+        QCOMPARE(statistics->text().contains(QStringLiteral("Mark the lines")), false);
+
+        // A command of the isotope window alone leaves every text as it was.
+        const QString shown = summary->text() + statistics->text();
+        app.runCommand([&] { app.ws.Form11.SpinEdit2.SetValue(3); });
+        QCOMPARE(summary->text() + statistics->text(), shown);
+        expectShown("after an isotope-window command");
     }
 
     void elementDialogMoreColumnsAndClosing() {
