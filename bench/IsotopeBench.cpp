@@ -19,7 +19,16 @@
 //
 // IsotopeWindowClick/<formula> is the user's click in the program: Calculate pressed in the
 // isotope window (the hand-off from the main window, the calculation, every window brought up to
-// date) and the window painted, on Qt's offscreen platform.
+// date, the plot drawn on the window's picture) and the window's repaint() called, on Qt's
+// offscreen platform. The window is never shown there (the event loop does not run), so the
+// repaint paints nothing. The same click again draws the same picture, which the canvas keeps.
+// For the 300 kDa protein, WindowClickMode below names the other ways of measuring it:
+//   IsotopeWindowClickAlternating: the formula changes by one carbon atom before every click
+//     (outside the timing), so that every click draws a picture that differs;
+//   IsotopeWindowClickShown[Alternating]: the window shown, and after the click Qt paints what it
+//     changed, as the event loop does: the click the user waits for;
+//   IsotopeWindowClickShownRepaint: the window shown and repainted whole after every click;
+//   IsotopeWindowRepaint: only the whole window repainted, no click.
 //
 // Cases named ...Large or ...FullLoop are too slow for the quick CTest run under sanitizers. The
 // figures come from a Release build:
@@ -60,6 +69,7 @@
 #ifdef TESSALINE_HAVE_UI
 #include <QApplication>
 #include <QPushButton>
+#include <QWindow>
 
 #include "Binding.h"
 // Qt's keyword, and a variable's name below.
@@ -155,7 +165,24 @@ void EnsureQApplication() {
     new QApplication(argc, argv);
 }
 
-void WindowClickBench(benchmark::State& state, const IsotopeFormula& f) {
+// How a window click is measured.
+//   alternate: before every click, outside the timing, the formula changes by one carbon atom
+//     (C13000... and C13001... in turn) as the user would change it, by a command of its own in
+//     the main window: every click then draws a picture that differs from the one shown.
+//   shown: the window is on the (offscreen) screen. Without it Qt paints nothing: the window is
+//     shown by the event loop, which the plain benchmark never runs, so that its repaint() finds
+//     nothing to paint and it measures the click up to the picture, not the window's painting.
+//   paintChanges: after the click, Qt paints what the click changed, as the event loop would
+//     (its update request), instead of repainting the whole window.
+//   repaintOnly: no click, only the whole window repainted: what Qt's widgets cost to paint.
+struct WindowClickMode {
+    bool alternate = false;
+    bool shown = false;
+    bool paintChanges = false;
+    bool repaintOnly = false;
+};
+
+void WindowClickBench(benchmark::State& state, const IsotopeFormula& f, WindowClickMode how = {}) {
     EnsureQApplication();
     testing::TempDir dir;
     for (const auto& entry : std::filesystem::directory_iterator(TESSALINE_DATAFILES_DIR)) {
@@ -165,6 +192,7 @@ void WindowClickBench(benchmark::State& state, const IsotopeFormula& f) {
     }
     ScopedDir cwd(dir.path());
     auto app = std::make_unique<ui::App>(dir.path());
+    int carbonColumn = -1;
     app->runCommand([&] {
         TForm1& m = app->ws.Form1;
         LazyLoadGuard(app->ws);
@@ -172,19 +200,47 @@ void WindowClickBench(benchmark::State& state, const IsotopeFormula& f) {
         for (int k = 1; k < m.StringGrid2.ColCount(); ++k) {
             const auto it = f.counts.find(m.StringGrid2.Cell(k, 1));
             m.StringGrid3.SetCell(k, 1, it == f.counts.end() ? "0" : IntToStr(it->second));
+            if (m.StringGrid2.Cell(k, 1) == "C") carbonColumn = k;
         }
         form1::Calculate1Click(app->ws);
         form1::Mass_SpecClick(app->ws);
     });
     QWidget* window = app->window(11);
     auto* calculate = window->findChild<QPushButton*>(QStringLiteral("Calculate"));
-    if (!window->isVisible() || !calculate) {
+    if (!window->isVisible() || !calculate || (how.alternate && carbonColumn < 0)) {
         state.SkipWithError("the isotope window did not open");
         return;
     }
+    if (how.shown) {
+        // Qt shows the windows when the event loop first runs; until then nothing is painted.
+        QCoreApplication::processEvents();
+        if (!window->windowHandle() || !window->windowHandle()->isExposed()) {
+            state.SkipWithError("the isotope window is not shown");
+            return;
+        }
+    }
+    const int carbon = f.counts.count("C") ? f.counts.at("C") : 0;
+    long long clicks = 0;
     for (auto _ : state) {
+        if (how.repaintOnly) {
+            window->repaint();
+            continue;
+        }
+        if (how.alternate) {
+            state.PauseTiming();
+            app->runCommand([&] {
+                app->ws.Form1.StringGrid3.SetCell(carbonColumn, 1,
+                                                  IntToStr(carbon + static_cast<int>(clicks % 2)));
+                form1::Calculate1Click(app->ws);
+            });
+            ++clicks;
+            state.ResumeTiming();
+        }
         calculate->click();
-        window->repaint();
+        if (how.paintChanges)
+            QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
+        else
+            window->repaint();
     }
     state.counters["arrayLength"] = static_cast<double>(app->ws.Form11.mc.size());
 }
@@ -584,6 +640,20 @@ void PeerBench(benchmark::State& state, const IsotopeFormula& f, PeerMode mode) 
                                                                               benchmark::State& s) {
             WindowClickBench(s, f);
         })->Unit(unit);
+        if (n == "Large300kDa") {
+            const std::pair<const char*, WindowClickMode> modes[] = {
+                {"IsotopeWindowClickAlternating/", {.alternate = true}},
+                {"IsotopeWindowClickShown/", {.shown = true, .paintChanges = true}},
+                {"IsotopeWindowClickShownAlternating/",
+                 {.alternate = true, .shown = true, .paintChanges = true}},
+                {"IsotopeWindowClickShownRepaint/", {.shown = true}},
+                {"IsotopeWindowRepaint/", {.shown = true, .repaintOnly = true}}};
+            for (const auto& [name, how] : modes)
+                benchmark::RegisterBenchmark((name + n).c_str(), [&f,
+                                                                  how = how](benchmark::State& s) {
+                    WindowClickBench(s, f, how);
+                })->Unit(unit);
+        }
 #endif
         benchmark::RegisterBenchmark(("IsotopePattern/" + n).c_str(), [&f](benchmark::State& s) {
             PatternBench(s, f);
