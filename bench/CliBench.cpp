@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FolderWatch.h"
 #include "Recording.h"
 #include "app/Workspace.h"
 #include "cli/Cli.h"
@@ -129,7 +130,7 @@ void BM_WindowsComposition(benchmark::State& state) {
         tess::testing::RecordingPlatform platform;
         tess::Workspace ws(platform, data.dir.path());
         const fs::path saved = fs::current_path();
-        fs::current_path(data.dir.path());
+        tess::ChangeWorkingDirectory(data.dir.path());
         size_t bytes = 0;
         for (const std::string& f : formulas) {
             tess::form1::BuildFormulaClick(ws, f);
@@ -138,7 +139,7 @@ void BM_WindowsComposition(benchmark::State& state) {
             for (int k = 1; k < totals.ColCount(); ++k)
                 bytes += totals.Cell(k, tess::form1::TotalsRow::Percent).size();
         }
-        fs::current_path(saved);
+        tess::ChangeWorkingDirectory(saved);
         benchmark::DoNotOptimize(bytes);
     }
     state.SetItemsProcessed(state.iterations() * n);
@@ -160,7 +161,7 @@ void BM_WindowsPattern300kDa(benchmark::State& state) {
     tess::testing::RecordingPlatform platform;
     tess::Workspace ws(platform, data.dir.path());
     const fs::path saved = fs::current_path();
-    fs::current_path(data.dir.path());
+    tess::ChangeWorkingDirectory(data.dir.path());
     for (auto _ : state) {
         tess::form1::BuildFormulaClick(ws, kProtein300kDa);
         tess::form1::Mass_SpecClick(ws);
@@ -168,7 +169,7 @@ void BM_WindowsPattern300kDa(benchmark::State& state) {
             tess::form11::PatternTable(ws, tess::form11::TableRows::Plotted, {',', "\n"});
         benchmark::DoNotOptimize(table.size());
     }
-    fs::current_path(saved);
+    tess::ChangeWorkingDirectory(saved);
     state.SetItemsProcessed(state.iterations());
 }
 

@@ -55,6 +55,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FolderWatch.h"
 #include "Recording.h"
 #include "app/Workspace.h"
 #include "chem/UnitMassPattern.h"
@@ -118,9 +119,9 @@ const IsotopeFormula kFormulas[] = {
 class ScopedDir {
   public:
     explicit ScopedDir(const std::string& dir) : saved_(std::filesystem::current_path()) {
-        std::filesystem::current_path(dir);
+        ChangeWorkingDirectory(dir);
     }
-    ~ScopedDir() { std::filesystem::current_path(saved_); }
+    ~ScopedDir() { ChangeWorkingDirectory(saved_.string()); }
 
   private:
     std::filesystem::path saved_;

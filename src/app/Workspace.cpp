@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/Initialize.h"
+#include "core/FolderWatch.h"
 #include "data/DataFolder.h"
 #include "fragments/Library.h"
 #include "isotopes/Plot.h"
@@ -22,6 +23,15 @@ Workspace::Workspace(Platform& p, std::string startDir)
     Form3.SpinEdit2.OnChange = [this] { form3::SpinEdit2Change(*this); };
     Form11.SpinEdit1.OnChange = [this] { form11::SpinEdit1Change(*this); };
     Form11.SpinEdit2.OnChange = [this] { form11::SpinEdit2Change(*this); };
+}
+
+Workspace::~Workspace() = default;
+
+const FolderWatch& Workspace::DataFolderWatch() const {
+    // After a change of working directory, bare names mean another folder: watched afresh.
+    if (!dataFolderWatch_ || dataFolderWatch_->Epoch() != WorkingDirectoryEpoch())
+        dataFolderWatch_ = std::make_unique<FolderWatch>(".");
+    return *dataFolderWatch_;
 }
 
 WindowState& Workspace::Window(int n) {

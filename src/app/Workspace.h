@@ -2,6 +2,7 @@
 // Everything the windows share, created once at start-up and alive until exit. Handlers receive it
 // by reference; there are no real globals.
 #include <array>
+#include <memory>
 #include <string>
 
 #include "app/Form1.h"
@@ -17,6 +18,8 @@
 
 namespace tess {
 
+class FolderWatch;
+
 using data::kMaxGroups;
 
 class Workspace {
@@ -24,6 +27,7 @@ class Workspace {
     // `startDir` is the process's current directory at start-up; every data file but the
     // abundance file is opened relative to it.
     Workspace(Platform& platform, std::string startDir);
+    ~Workspace();
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
 
@@ -66,7 +70,13 @@ class Workspace {
     // The window of number n (1..12), for the binding.
     WindowState& Window(int n);
 
+    // The watch of the current folder, where the abundance and masses files are read, made at its
+    // first use and again after a change of folder: a click then need not ask the file system
+    // whether they changed.
+    const FolderWatch& DataFolderWatch() const;
+
   private:
+    mutable std::unique_ptr<FolderWatch> dataFolderWatch_;
     // While the workspace lives, no file a user names is written over its data files.
     OwnFileGuard ownFiles_;
 };

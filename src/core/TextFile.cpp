@@ -51,14 +51,6 @@ void fault(FileOp op, const std::string& path) {
     }
 }
 
-FileIdentity identityFromStat(const struct stat& st) {
-    FileIdentity id;
-    id.device = static_cast<unsigned long long>(st.st_dev);
-    id.inode = static_cast<unsigned long long>(st.st_ino);
-    id.size = static_cast<long long>(st.st_size);
-    id.modifiedNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    return id;
-}
 
 // Flushes a folder's entries (a rename or an unlink) to the disk. Best effort: the file itself
 // is already safe, and some file systems cannot flush a folder.
@@ -97,6 +89,15 @@ std::string refusal(const std::string& path, const struct stat& st) {
 }
 
 }  // namespace
+
+FileIdentity IdentityOfStat(const struct stat& st) {
+    FileIdentity id;
+    id.device = static_cast<unsigned long long>(st.st_dev);
+    id.inode = static_cast<unsigned long long>(st.st_ino);
+    id.size = static_cast<long long>(st.st_size);
+    id.modifiedNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return id;
+}
 
 void SetFileFaultHook(FileFaultHook hook) { faultHook() = std::move(hook); }
 
@@ -169,7 +170,7 @@ bool FileExists(const std::string& path) {
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return identityFromStat(st);
+    return IdentityOfStat(st);
 }
 
 std::vector<std::string> ReadLines(const std::string& path, FileIdentity* identity) {
@@ -189,7 +190,7 @@ std::vector<std::string> ReadLines(const std::string& path, FileIdentity* identi
                              "a data file. Put the data file itself there.");
         if (st.st_size > kMaxDataFileBytes)
             throw TooLarge("File " + quoted(path) + " is too large to be a data file");
-        if (identity) *identity = identityFromStat(st);
+        if (identity) *identity = IdentityOfStat(st);
         data.resize(static_cast<size_t>(st.st_size));
         size_t done = 0;
         for (;;) {
@@ -346,7 +347,7 @@ FileIdentity PendingFile::Replace() {
     if (::fstat(fd_, &st) != 0) ioError("Cannot write file", path_, errno);
     ::close(fd_);
     fd_ = -1;
-    return identityFromStat(st);
+    return IdentityOfStat(st);
 }
 
 void PendingFile::PublishNew() {

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+struct stat;
+
 namespace tess {
 
 inline constexpr const char* kLineEnd = "\r\n";
@@ -46,6 +48,8 @@ struct FileIdentity {
 };
 // Links followed; nothing when no file is there.
 std::optional<FileIdentity> IdentityOf(const std::string& path);
+// The identity a stat or lstat gave.
+FileIdentity IdentityOfStat(const struct stat& st);
 
 // All lines of a file without their line ends (CR LF, LF or a lone CR; a file from an old Mac
 // editor reads line by line like any other). The line end that closes the last line does not

@@ -4,21 +4,27 @@
 
 #include <ctime>
 
+#include "core/FolderWatch.h"
 #include "data/GroupReader.h"
 
 namespace tess::data {
 
-std::optional<FileIdentity> SettledIdentity(const std::string& path) {
-    // Only a plain file keeps its content while its identity stays: a FIFO or a device does not.
+std::optional<FileIdentity> SettledIdentity(const std::string& path, bool* watchable) {
+    if (watchable) *watchable = false;
+    // One call for the usual plain file; a link is followed with a second.
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    std::optional<FileIdentity> id = IdentityOf(path);
-    if (!id) return std::nullopt;
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    const bool here = WatchedHere(st);
+    if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) return std::nullopt;
+    // Only a plain file keeps its content while its identity stays: a FIFO or a device does not.
+    if (!S_ISREG(st.st_mode)) return std::nullopt;
+    const std::optional<FileIdentity> id = IdentityOfStat(st);
     struct timespec now;
     ::clock_gettime(CLOCK_REALTIME, &now);
     constexpr long long kNsPerSecond = 1'000'000'000;
     const long long nowNs = static_cast<long long>(now.tv_sec) * kNsPerSecond + now.tv_nsec;
     if (nowNs - id->modifiedNs <= kNsPerSecond) return std::nullopt;
+    if (watchable) *watchable = here;
     return id;
 }
 

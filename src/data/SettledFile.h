@@ -14,8 +14,9 @@ namespace tess::data {
 
 // The identity of the plain file at `path` (links followed) when its content can be trusted to
 // stay while the identity does; nothing for a missing file, a FIFO or a device, and a file
-// modified within the last second.
-std::optional<FileIdentity> SettledIdentity(const std::string& path);
+// modified within the last second. `watchable`, when given, says whether a watch of the folder
+// that holds the name sees every change of the file (WatchedHere: not a link, no second name).
+std::optional<FileIdentity> SettledIdentity(const std::string& path, bool* watchable = nullptr);
 
 // Group files as last read, so that a batch of typed formulas does not read every group file
 // again for each formula, while an edited file is read again at the next use. The owner keeps it

@@ -6,6 +6,7 @@
 
 #include "app/Workspace.h"
 #include "core/Errors.h"
+#include "core/FolderWatch.h"
 #include "core/NumberText.h"
 #include "core/TextFile.h"
 #include "data/SettledFile.h"
@@ -36,9 +37,15 @@ std::vector<std::string> SplitFields(const std::string& line) {
 
 }  // namespace
 
-AbundanceFileStamp FileStampOf(const char* name, long long nelem) {
+AbundanceFileStamp FileStampOf(const Workspace& ws, const char* name, long long nelem,
+                               const AbundanceFileStamp& kept) {
+    // Taken before the file is looked at: a change from here on gives another mark next time.
+    const std::optional<unsigned long long> mark = ws.DataFolderWatch().Mark();
+    if (mark && kept.valid && kept.watched && kept.mark == *mark && kept.nelem == nelem)
+        return kept;
     AbundanceFileStamp s;
-    const std::optional<FileIdentity> id = data::SettledIdentity(name);
+    bool watchable = false;
+    const std::optional<FileIdentity> id = data::SettledIdentity(name, &watchable);
     if (!id) return s;
     s.device = id->device;
     s.inode = id->inode;
@@ -46,14 +53,19 @@ AbundanceFileStamp FileStampOf(const char* name, long long nelem) {
     s.mtimeNs = id->modifiedNs;
     s.nelem = nelem;
     s.valid = true;
+    s.watched = watchable && mark.has_value();
+    s.mark = mark.value_or(0);
     return s;
 }
 
 bool LoadAbundanceTable(Workspace& ws) {
     // The table already holds this very file: the same file, unchanged since it was read whole.
     // Taken before reading, so that a change during the read shows at the next calculation.
-    const AbundanceFileStamp stamp = FileStampOf(kAbundanceFileName, ws.nelem);
-    if (stamp.valid && stamp == ws.Form12.loaded) return true;
+    const AbundanceFileStamp stamp = FileStampOf(ws, kAbundanceFileName, ws.nelem, ws.Form12.loaded);
+    if (stamp.valid && stamp.SameFile(ws.Form12.loaded)) {
+        ws.Form12.loaded = stamp;
+        return true;
+    }
     ws.Form12.loaded = AbundanceFileStamp{};
 
     // The file is named bare, so it is found in the current directory of the process, which need

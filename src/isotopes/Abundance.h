@@ -29,10 +29,12 @@ inline constexpr int kMaxAbundanceFields = 100;
 // same nelem) is not read again: the table holds it already.
 bool LoadAbundanceTable(Workspace& ws);
 
-// The stamp of the file `name` as it is now, checked against `nelem` elements; not valid when it
-// cannot be taken, or when the file changed so recently that a further change could still leave
-// the same stamp.
-AbundanceFileStamp FileStampOf(const char* name, long long nelem);
+// The stamp of the data file `name` (bare, in the current folder) as it is now, checked against
+// `nelem` elements; not valid when it cannot be taken, or when the file changed so recently that a
+// further change could still leave the same stamp. `kept` itself when the data folder's watch
+// vouches that nothing changed since it was taken.
+AbundanceFileStamp FileStampOf(const Workspace& ws, const char* name, long long nelem,
+                               const AbundanceFileStamp& kept);
 
 using data::CheckAbundanceSum;
 using data::kAbundanceSumTolerance;

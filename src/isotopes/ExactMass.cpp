@@ -104,8 +104,10 @@ void UpdateExactMasses(Workspace& ws, int charge, const std::string& label, cons
     const std::string off = "No exact masses: ";
     const std::string after = " The isotope pattern does not need them.";
     // Read again only when the file changed since the last calculation read it.
-    const AbundanceFileStamp stamp = FileStampOf(kMassesFileName, 0);
-    if (!stamp.valid || !(stamp == f.massesStamp)) {
+    const AbundanceFileStamp stamp = FileStampOf(ws, kMassesFileName, 0, f.massesStamp);
+    if (stamp.valid && stamp.SameFile(f.massesStamp)) {
+        f.massesStamp = stamp;
+    } else {
         keep = false;
         f.massesStamp = AbundanceFileStamp{};
         f.masses.clear();

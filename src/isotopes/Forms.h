@@ -42,15 +42,21 @@ struct AbundanceCol {
 // Which file a table was read from (the abundance table of TForm12, the exact masses of TForm11):
 // the table is read again only when one of these differs (or the last read failed), so that an
 // unchanged file is not re-read and re-split on every click while an edited one is seen at the
-// next. A file modified within the last second
-// is read again anyway: a second write within the file system's timestamp granularity would leave
-// the same stamp.
+// next. A file modified within the last second is read again anyway: a second write within the
+// file system's timestamp granularity would leave the same stamp.
 struct AbundanceFileStamp {
     bool valid = false;  // the table holds this file, read whole and found to have nelem lines
     unsigned long long device = 0, inode = 0;
     long long size = 0, mtimeNs = 0;
     long long nelem = 0;  // the element count it was checked against
-    bool operator==(const AbundanceFileStamp&) const = default;
+    // The data folder's watch vouched for the file when the stamp was taken, with this mark:
+    // while the mark stays, the stamp holds without asking the file system.
+    bool watched = false;
+    unsigned long long mark = 0;
+    bool SameFile(const AbundanceFileStamp& o) const {
+        return valid == o.valid && device == o.device && inode == o.inode && size == o.size &&
+               mtimeNs == o.mtimeNs && nelem == o.nelem;
+    }
 };
 
 struct TForm11 {

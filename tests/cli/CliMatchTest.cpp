@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FolderWatch.h"
 #include "Recording.h"
 #include "cli/Cli.h"
 
@@ -133,9 +134,9 @@ TEST(CliMatch, ThePeakListFromStandardInputOrARelativePath) {
 
     // Named from where the command was given, although the run works in the data folder.
     const fs::path before = fs::current_path();
-    fs::current_path(Peaks(""));
+    ChangeWorkingDirectory(Peaks(""));
     const MatchRun rel = Match({"Ru(bpy)3", "--charge", "2", "--peaks", "ru_tab_mz_I.txt"});
-    fs::current_path(before);
+    ChangeWorkingDirectory(before);
     EXPECT_EQ(rel.status, 0) << rel.err;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FolderWatch.h"
 #include "JsonCheck.h"
 #include "Recording.h"
 #include "app/Workspace.h"
@@ -211,11 +212,11 @@ WindowResult ThroughTheWindows(const std::string& folder, const std::string& for
     RecordingPlatform platform;
     Workspace ws(platform, folder);
     const fs::path saved = fs::current_path();
-    fs::current_path(folder);  // the abundance file is read from the current folder
+    ChangeWorkingDirectory(folder);  // the abundance file is read from the current folder
     form1::BuildFormulaClick(ws, formula);
     ws.Form11.SpinEdit1.SetText(IntToStr(z));
     form1::Mass_SpecClick(ws);
-    fs::current_path(saved);
+    ChangeWorkingDirectory(saved);
     EXPECT_TRUE(platform.messages.empty());
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.17g", ws.fw);
@@ -718,10 +719,10 @@ TEST(Cli, CommaDataFolderGivesTheSameOutput) {
 TEST(Cli, RelativeDataFolder) {
     DataCopy data;
     const fs::path saved = fs::current_path();
-    fs::current_path(fs::path(data.path()).parent_path());
+    ChangeWorkingDirectory(fs::path(data.path()).parent_path());
     const Result r =
         RunCli({"composition", "C6H6", "--data", fs::path(data.path()).filename().string()});
-    fs::current_path(saved);
+    ChangeWorkingDirectory(saved);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(fs::current_path(), saved) << "the run leaves the current folder as it found it";
 }

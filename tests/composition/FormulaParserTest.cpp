@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FolderWatch.h"
 #include "Recording.h"
 #include "app/FormulaLibrary.h"
 #include "app/Workspace.h"
@@ -307,9 +308,9 @@ TEST_F(TypedFormula, CommandsWorkOnTypedLines) {
     // The isotope window reads the totals; the abundance file is opened in the current folder.
     char saved[4096];
     ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
-    ASSERT_EQ(::chdir(kData.c_str()), 0);
+    ASSERT_NO_THROW(ChangeWorkingDirectory(kData));
     form1::Mass_SpecClick(ws);
-    ASSERT_EQ(::chdir(saved), 0);
+    ASSERT_NO_THROW(ChangeWorkingDirectory(saved));
     EXPECT_TRUE(ws.Form11.Window.Visible);
     EXPECT_THAT(ws.Form11.Formula.Text, HasSubstr("Cu1"));
     EXPECT_TRUE(p.messages.empty()) << p.messages.front();

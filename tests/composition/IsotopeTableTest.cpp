@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FolderWatch.h"
 #include "Recording.h"
 #include "app/Workspace.h"
 #include "chem/Isotopes.h"
@@ -77,14 +78,14 @@ TEST(RoundedCounts, ThePatternOfAHemihydrateSaysWhatItRounded) {
     testing::RecordingPlatform p;
     Workspace ws(p, data);
     const std::filesystem::path saved = std::filesystem::current_path();
-    std::filesystem::current_path(data);  // the abundance file is read from the current folder
+    ChangeWorkingDirectory(data);  // the abundance file is read from the current folder
     form1::BuildFormulaClick(ws, "CaSO4·0.5H2O");
     form1::Mass_SpecClick(ws);
     EXPECT_EQ(form11::RoundedCountWarning(ws.Form11),
               "Counts rounded to whole atoms for the pattern: O 4.5 \u2192 4.");
     form1::BuildFormulaClick(ws, "CaSO4·2H2O");
     form1::Mass_SpecClick(ws);
-    std::filesystem::current_path(saved);
+    ChangeWorkingDirectory(saved);
     EXPECT_EQ(form11::RoundedCountWarning(ws.Form11), "");
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FolderWatch.h"
 #include "FittingSetup.h"
 #include "core/Errors.h"
 #include "fitting/Fitting.h"
@@ -30,11 +31,11 @@ class AbundanceFolder {
             "2\t1\t2\t0\t0\t0\t0\t0\t0\t0\t99.757\t0.038\t0.205\t0\t0\t0\t0\t0\t0\t0\tO\r\n");
         char buf[4096];
         if (::getcwd(buf, sizeof buf)) saved_ = buf;
-        EXPECT_EQ(::chdir(dir_.path().c_str()), 0);
+        EXPECT_NO_THROW(ChangeWorkingDirectory(dir_.path()));
     }
     ~AbundanceFolder() {
         if (!saved_.empty()) {
-            EXPECT_EQ(::chdir(saved_.c_str()), 0);
+            EXPECT_NO_THROW(ChangeWorkingDirectory(saved_));
         }
     }
     const testing::TempDir& dir() const { return dir_; }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FolderWatch.h"
 #include "Recording.h"
 #include "app/Workspace.h"
 #include "core/NumberText.h"
@@ -22,11 +23,19 @@ class ScopedCurrentDir {
     explicit ScopedCurrentDir(const std::string& dir) {
         char buf[4096];
         if (::getcwd(buf, sizeof buf)) saved_ = buf;
-        if (::chdir(dir.c_str()) != 0) ADD_FAILURE() << "cannot enter " << dir;
+        try {
+            ChangeWorkingDirectory(dir);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
     }
     ~ScopedCurrentDir() {
-        if (!saved_.empty() && ::chdir(saved_.c_str()) != 0)
-            ADD_FAILURE() << "cannot go back to " << saved_;
+        if (saved_.empty()) return;
+        try {
+            ChangeWorkingDirectory(saved_);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
     }
     ScopedCurrentDir(const ScopedCurrentDir&) = delete;
     ScopedCurrentDir& operator=(const ScopedCurrentDir&) = delete;

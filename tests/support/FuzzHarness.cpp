@@ -1,3 +1,4 @@
+#include "core/FolderWatch.h"
 #include "FuzzHarness.h"
 
 #include <unistd.h>
@@ -119,12 +120,12 @@ void RunAbundance(const std::string& bytes) {
     ws.fw = 112.556;
     // The abundance file is opened relative to the process's current directory.
     const std::string before = std::filesystem::current_path().string();
-    if (::chdir(scratch().c_str()) != 0) std::abort();
+    ChangeWorkingDirectory(scratch());
     try {
         form11::CalculateClick(ws);
     } catch (const PlatformError&) {
     }
-    if (::chdir(before.c_str()) != 0) std::abort();
+    ChangeWorkingDirectory(before);
 }
 
 void RunNumbers(const std::string& bytes) {
