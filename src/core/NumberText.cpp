@@ -172,16 +172,7 @@ std::string ValueText18(long double x) {
 
 long long RoundEven(long double x) {
     if (!std::isfinite(x) || std::fabs(x) >= 9.2e18L) throw InvalidOperation();
-        // Rounds as nearbyintl does in the default mode, halves to even (the program never changes
-        // the mode), in one conversion and without saving and restoring the floating-point
-        // environment around it: a plot's layout rounds thousands of pixel positions per redraw.
-#if defined(__x86_64__) && defined(__GNUC__)
-    long long r;
-    __asm__("fistpll %0" : "=m"(r) : "t"(x) : "st");
-    return r;
-#else
-    return std::llrintl(x);
-#endif
+    return RoundEvenChecked(x);
 }
 
 std::string DecimalsText(double v, int decimals) {

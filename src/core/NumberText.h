@@ -51,6 +51,20 @@ std::string ValueText18(long double x);
 // InvalidOperation for values that are not finite or do not fit 64 bits.
 long long RoundEven(long double x);
 
+// RoundEven for a value the caller has checked to be finite and within +-9.2e18, inline: a plot
+// rounds every pixel position of a redraw. Rounds as nearbyintl does in the default mode, halves
+// to even (the program never changes the mode), in one conversion and without saving and
+// restoring the floating-point environment around it.
+inline long long RoundEvenChecked(long double x) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    long long r;
+    __asm__("fistpll %0" : "=m"(r) : "t"(x) : "st");
+    return r;
+#else
+    return __builtin_llrintl(x);
+#endif
+}
+
 // Decimal text in the locale's notation to a real number (leading and trailing blanks allowed).
 // Throws ConversionError for empty text, inf, nan, hex, thousands separators, trailing garbage,
 // and values beyond the range of a double: too large (1e400), or so small that a double holds

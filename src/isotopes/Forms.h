@@ -7,6 +7,7 @@
 #include "chem/NominalPattern.h"
 #include "core/CellGrid.h"
 #include "core/Controls.h"
+#include "core/NumberTextMemo.h"
 #include "isotopes/Measured.h"
 #include "isotopes/RawPatternGrid.h"
 
@@ -133,6 +134,25 @@ struct TForm11 {
     bool exactKept = false;
     std::vector<chem::PatternElement> exactElements;
     long long exactCentre = 0;
+
+    // The offsets and abundances of abundance rows as converted, while the abundance table and the
+    // decimal separator stay as they were: a click converts only what changed.
+    struct ConvertedRow {
+        bool tried = false;  // converted, or found not to convert
+        bool read = false;   // every field converted
+        int p[10] = {};
+        double x[10] = {};
+    };
+    struct ConvertedAbundances {
+        bool valid = false;
+        unsigned long long revision = 0;
+        char separator = 0;
+        std::vector<ConvertedRow> rows;
+    } converted;
+
+    // The texts of the numbers it shows, as last made: a calculation of the same formula shows
+    // the same numbers again.
+    mutable NumberTextMemo texts;
 
     // Plot state.
     double dxmin = 0, dxmax = 0, dymin = 0;

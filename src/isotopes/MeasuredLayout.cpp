@@ -14,7 +14,8 @@ void LayoutMeasured(const Workspace& ws, const PlotRange& r, int width, int heig
     const MeasuredPeaks& m = ws.Form11.measured;
     if (!m.loaded) return;
     const PlotWorld world{r.dxmin, r.dxmax, r.gxmin, r.gxmax, r.gymin, r.gymax, width, height};
-    auto at = [&](double x, double y) { return PlotPoint{world.fx(x), world.fy(y)}; };
+    const PlotMapper map(world);
+    auto at = [&](double x, double y) { return PlotPoint{map.fx(x), map.fy(y)}; };
     const double w = r.w();
     l.mirrored = true;
     l.baseLine = {at(r.dxmin, 0), at(r.dxmax, 0)};

@@ -83,24 +83,38 @@ void ReadSlots(const CellGrid& abund, int row, int p[10], double x[10]) {
 }
 
 // The offsets and abundances of every working element (slot i for element i), converted once per
-// calculation; `read` is false for a line whose fields do not convert, which the passes then
-// convert again where they reach it, so that its error comes at the same point as ever.
-struct WorkingSlots {
-    bool read = false;
-    int p[10] = {};
-    double x[10] = {};
-};
+// change of the abundance table; `read` is false for a line whose fields do not convert, which the
+// passes then convert again where they reach it, so that its error comes at the same point as
+// ever.
+using WorkingSlots = TForm11::ConvertedRow;
 
-std::vector<WorkingSlots> ReadWorkingSlots(const Workspace& ws) {
-    const TForm11& f = ws.Form11;
+std::vector<WorkingSlots> ReadWorkingSlots(Workspace& ws) {
+    TForm11& f = ws.Form11;
+    const CellGrid& abund = ws.Form12.StringGrid1;
+    TForm11::ConvertedAbundances& c = f.converted;
+    const char separator = formatSettings().DecimalSeparator;
+    if (!c.valid || c.revision != abund.revision() || c.separator != separator) {
+        c.rows.assign(static_cast<size_t>(abund.RowCount()), WorkingSlots{});
+        c.revision = abund.revision();
+        c.separator = separator;
+        c.valid = true;
+    }
     std::vector<WorkingSlots> slots(static_cast<size_t>(f.nwelem) + 1);
     for (int i = 1; i <= f.nwelem; ++i) {
-        WorkingSlots& s = slots[static_cast<size_t>(i)];
-        try {
-            ReadSlots(ws.Form12.StringGrid1, f.workelemnum[i], s.p, s.x);
-            s.read = true;
-        } catch (const ConversionError&) {
+        const int row = f.workelemnum[i];
+        WorkingSlots fresh;
+        const bool kept = row >= 0 && static_cast<size_t>(row) < c.rows.size();
+        WorkingSlots& s = kept ? c.rows[static_cast<size_t>(row)] : fresh;
+        if (!s.tried) {
+            try {
+                ReadSlots(abund, row, s.p, s.x);
+                s.read = true;
+            } catch (const ConversionError&) {
+                s.read = false;
+            }
+            s.tried = true;
         }
+        slots[static_cast<size_t>(i)] = s;
     }
     return slots;
 }
@@ -305,15 +319,15 @@ void CalculateClick(Workspace& ws) {
         f.StringGrid1.SetRowCount(i + 1);
         f.StringGrid1.SetCell(WorkingCol::Number, i, IntToStr(i));
         f.StringGrid1.SetCell(WorkingCol::Symbol, i, f.workelem[i]);
-        f.StringGrid1.SetCell(WorkingCol::Atoms, i, GeneralText(f.nworkelem[i]));
-        f.StringGrid1.SetCell(WorkingCol::Weight, i, GeneralText(f.workelemw[i]));
+        f.StringGrid1.SetCell(WorkingCol::Atoms, i, f.texts.General(f.nworkelem[i]));
+        f.StringGrid1.SetCell(WorkingCol::Weight, i, f.texts.General(f.workelemw[i]));
         f.StringGrid1.SetCell(WorkingCol::Element, i, IntToStr(c));
     }
 
     // The FW box shows fw / |z|, an m/z: anions (negative charges) lie at positive m/z too.
     const int z = f.SpinEdit1.Value();
     if (z == 0) throw DivisionByZero(kChargeZeroMessage);
-    f.fw1.Text = GeneralText(PatternWeight(ws) / std::fabs(static_cast<double>(z))).substr(0, 8);
+    f.fw1.Text = f.texts.General(PatternWeight(ws) / std::fabs(static_cast<double>(z))).substr(0, 8);
 
     // A count beyond any pattern is refused by its element before it reaches an integer.
     for (int i = 1; i <= f.nwelem; ++i)

@@ -60,7 +60,7 @@ void Spectrum1Click(Workspace& ws, RangeMode mode) {
     UpdateMatch(ws);
 
     // FW box: the general text cut (not rounded) to 8 characters.
-    f.fw1.Text = GeneralText(r.a).substr(0, 8);
+    f.fw1.Text = f.texts.General(r.a).substr(0, 8);
     f.span = r.ll;
     f.dxmin = r.dxmin;
     f.dxmax = r.dxmax;
@@ -71,8 +71,8 @@ void Spectrum1Click(Workspace& ws, RangeMode mode) {
     f.gymin = r.gymin;
     f.gymax = r.gymax;
 
-    f.Edit1.Text = GeneralText(f.dxmin);
-    f.Edit2.Text = GeneralText(f.dxmax);
+    f.Edit1.Text = f.texts.General(f.dxmin);
+    f.Edit2.Text = f.texts.General(f.dxmax);
     f.Edit3.Text = AxisPercentText(f.dymin);
     f.Edit4.Text = AxisPercentText(f.dymax);
 

@@ -87,7 +87,8 @@ PlotLayout LayoutSpectrum(const Workspace& ws, const PlotRange& r, int width, in
                              GeneralText(r.dxmin) + ". Enter a lower limit below the upper one.");
     const TForm11& f = ws.Form11;
     const PlotWorld world{r.dxmin, r.dxmax, r.gxmin, r.gxmax, r.gymin, r.gymax, width, height};
-    auto at = [&](double x, double y) { return PlotPoint{world.fx(x), world.fy(y)}; };
+    const PlotMapper map(world);
+    auto at = [&](double x, double y) { return PlotPoint{map.fx(x), map.fy(y)}; };
     const double w = r.w();
     const double a = r.a;
 
@@ -129,13 +130,14 @@ PlotLayout LayoutSpectrum(const Workspace& ws, const PlotRange& r, int width, in
 
     // X labels: both limits and the average.
     const double labelY = r.dymin - 2;
-    l.xLabels = {PlotLabel{at(r.dxmin - 0.02 * w, labelY), FixedText(r.dxmin), kBlack},
-                 PlotLabel{at(a - 0.02 * w, labelY), FixedText(a), kBlack},
-                 PlotLabel{at(r.dxmax - 0.03 * w, labelY), FixedText(r.dxmax), kBlack}};
+    NumberTextMemo& texts = f.texts;
+    l.xLabels = {PlotLabel{at(r.dxmin - 0.02 * w, labelY), texts.Fixed(r.dxmin), kBlack},
+                 PlotLabel{at(a - 0.02 * w, labelY), texts.Fixed(a), kBlack},
+                 PlotLabel{at(r.dxmax - 0.03 * w, labelY), texts.Fixed(r.dxmax), kBlack}};
 
     // Average line and its label.
     l.average = {at(a, r.dymin), at(a, r.dymax)};
-    l.averageLabel = {at(a + 0.005 * w, r.dymax - 7), FixedText(a), kRed};
+    l.averageLabel = {at(a + 0.005 * w, r.dymax - 7), texts.Fixed(a), kRed};
 
     // Position labels above the threshold; left of the average they end near their peak.
     if (f.CheckBox1.Checked) {
@@ -147,7 +149,7 @@ PlotLayout LayoutSpectrum(const Workspace& ws, const PlotRange& r, int width, in
             // The label option: the bin's exact centroid m/z where it is known.
             const chem::CentroidBin* b = f.ExactLabels.Checked ? CentroidOfBin(ws, ii) : nullptr;
             l.positionLabels.push_back({at(p < a ? p - 0.05 * w : p, v + 3),
-                                        b ? chem::MzText(b->mz) : FixedText(p), kBlue});
+                                        b ? chem::MzText(b->mz) : texts.Fixed(p), kBlue});
         }
     }
 

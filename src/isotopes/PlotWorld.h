@@ -47,4 +47,34 @@ struct PlotWorld {
     }
 };
 
+// fx and fy for the many points of one picture: the world's own checks made once, the same
+// arithmetic and the same exceptions per point.
+class PlotMapper {
+  public:
+    explicit PlotMapper(const PlotWorld& w)
+        : w_(w),
+          denx_(static_cast<long double>(w.gxmax) - w.gxmin),
+          deny_(static_cast<long double>(w.gymax) - w.gymin),
+          xReady_(denx_ != 0 && std::isfinite(w.gxmin) && std::isfinite(w.gxmax)),
+          yReady_(deny_ != 0) {}
+
+    int fx(double x) const {
+        if (!xReady_) return w_.fx(x);  // throws as PlotWorld does
+        const long double v = w_.width * (static_cast<long double>(x) - w_.gxmin) / denx_;
+        if (!(std::fabs(v) <= PlotWorld::kMaxPixel)) w_.cannotDraw();  // also no number
+        return static_cast<int>(RoundEvenChecked(v));
+    }
+    int fy(double y) const {
+        if (!yReady_) return w_.fy(y);
+        const long double v = w_.height * (static_cast<long double>(y) - w_.gymin) / deny_;
+        if (!(std::fabs(v) <= PlotWorld::kMaxPixel)) throw InvalidOperation();
+        return w_.height - static_cast<int>(RoundEvenChecked(v));
+    }
+
+  private:
+    const PlotWorld& w_;
+    long double denx_, deny_;
+    bool xReady_, yReady_;
+};
+
 }  // namespace tess
