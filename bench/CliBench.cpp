@@ -23,13 +23,13 @@
 #include <string>
 #include <vector>
 
-#include "core/FolderWatch.h"
 #include "Recording.h"
 #include "app/Workspace.h"
 #include "cli/Cli.h"
 #include "composition/HandOff.h"
 #include "composition/Hill.h"
 #include "composition/TypedFormula.h"
+#include "core/FolderWatch.h"
 #include "core/NumberText.h"
 #include "isotopes/Export.h"
 

@@ -55,13 +55,13 @@
 #include <string>
 #include <vector>
 
-#include "core/FolderWatch.h"
 #include "Recording.h"
 #include "app/Workspace.h"
 #include "chem/UnitMassPattern.h"
 #include "composition/Calculate.h"
 #include "composition/HandOff.h"
 #include "core/Canvas.h"
+#include "core/FolderWatch.h"
 #include "core/NumberText.h"
 #include "isotopes/Convolution.h"
 #include "isotopes/ConvolutionKernels.h"

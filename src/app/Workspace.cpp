@@ -27,7 +27,7 @@ Workspace::Workspace(Platform& p, std::string startDir)
 
 Workspace::~Workspace() = default;
 
-const FolderWatch& Workspace::DataFolderWatch() const {
+FolderWatch& Workspace::DataFolderWatch() const {
     // After a change of working directory, bare names mean another folder: watched afresh.
     if (!dataFolderWatch_ || dataFolderWatch_->Epoch() != WorkingDirectoryEpoch())
         dataFolderWatch_ = std::make_unique<FolderWatch>(".");

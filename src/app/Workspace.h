@@ -73,7 +73,7 @@ class Workspace {
     // The watch of the current folder, where the abundance and masses files are read, made at its
     // first use and again after a change of folder: a click then need not ask the file system
     // whether they changed.
-    const FolderWatch& DataFolderWatch() const;
+    FolderWatch& DataFolderWatch() const;
 
   private:
     mutable std::unique_ptr<FolderWatch> dataFolderWatch_;

@@ -118,9 +118,45 @@ std::optional<unsigned long long> FolderWatch::Mark() const {
     return changes_.load(std::memory_order_acquire);
 }
 
-void FolderWatch::Run() {
+bool FolderWatch::Drain() {
 #ifdef __linux__
     alignas(struct inotify_event) char buf[16384];
+    bool ended = false, any = false;
+    for (;;) {
+        const ssize_t n = ::read(notices_, buf, sizeof buf);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EAGAIN) break;
+            ended = true;
+            break;
+        }
+        any = true;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const struct inotify_event*>(buf + at);
+            // A lost queue (IN_Q_OVERFLOW) is counted like any change; a folder that is gone or
+            // moved cannot be vouched for again.
+            if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) ended = true;
+            at += static_cast<ssize_t>(sizeof(struct inotify_event)) + e->len;
+        }
+    }
+    if (ended) vouching_.store(false, std::memory_order_release);
+    if (any || ended) changes_.fetch_add(1, std::memory_order_release);
+    return !ended;
+#else
+    return false;
+#endif
+}
+
+std::optional<unsigned long long> FolderWatch::CaughtUpMark() {
+    if (notices_ >= 0) {
+        const std::lock_guard<std::mutex> lock(draining_);
+        if (vouching_.load()) Drain();
+    }
+    return Mark();
+}
+
+void FolderWatch::Run() {
+#ifdef __linux__
     for (;;) {
         struct pollfd fds[2] = {{notices_, POLLIN, 0}, {stop_, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
@@ -128,28 +164,8 @@ void FolderWatch::Run() {
             break;
         }
         if (fds[1].revents != 0) return;
-        bool ended = false, any = false;
-        for (;;) {
-            const ssize_t n = ::read(notices_, buf, sizeof buf);
-            if (n <= 0) {
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0 && errno == EAGAIN) break;
-                ended = true;
-                break;
-            }
-            any = true;
-            for (ssize_t at = 0; at < n;) {
-                const auto* e = reinterpret_cast<const struct inotify_event*>(buf + at);
-                // A lost queue (IN_Q_OVERFLOW) is counted like any change; a folder that is gone
-                // or moved cannot be vouched for again.
-                if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT))
-                    ended = true;
-                at += static_cast<ssize_t>(sizeof(struct inotify_event)) + e->len;
-            }
-        }
-        if (ended) vouching_.store(false, std::memory_order_release);
-        if (any || ended) changes_.fetch_add(1, std::memory_order_release);
-        if (ended) break;
+        const std::lock_guard<std::mutex> lock(draining_);
+        if (!Drain()) break;
     }
     vouching_.store(false, std::memory_order_release);
     // Waits for the end, so that the destructor's wake-up always finds the thread.

@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -53,21 +54,28 @@ class FolderWatch {
     FolderWatch& operator=(const FolderWatch&) = delete;
 
     // A number that stays the same only while nothing in the folder changes, and that no other
-    // watch of the process gives; nothing when the watch cannot vouch for the folder now. Take it before checking a file: a change during the
-    // check then gives another number next time.
+    // watch of the process gives; nothing when the watch cannot vouch for the folder now. Take it
+    // before checking a file: a change during the check then gives another number next time.
     std::optional<unsigned long long> Mark() const;
+
+    // Mark, after counting every notice the kernel has queued until now, also those the thread has
+    // not reached yet. For a program that changes a file and reads it back at once, as tests do:
+    // it asks the kernel, which is what Mark avoids.
+    std::optional<unsigned long long> CaughtUpMark();
 
     // The epoch the watch was made in: a watch of "." stands for the current folder only within it.
     unsigned long long Epoch() const { return epoch_; }
 
   private:
     void Run();
+    bool Drain();  // counts what is queued; false when the folder can no longer be watched
 
     int notices_ = -1;  // the kernel's notice queue
     int stop_ = -1;     // wakes the thread to end
     unsigned long long epoch_ = 0;
     std::atomic<unsigned long long> changes_{0};
     std::atomic<bool> vouching_{false};
+    std::mutex draining_;  // one reader of the queue at a time, counting before letting go
     std::thread thread_;
 };
 

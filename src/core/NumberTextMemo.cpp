@@ -20,8 +20,7 @@ const std::string& NumberTextMemo::Text(Form form, long double x, Make make) {
     const uint64_t h = (low ^ (static_cast<uint64_t>(high) << 48) ^ static_cast<uint64_t>(form)) *
                        0x9E3779B97F4A7C15ULL;
     Slot& s = slots_[h >> 56];
-    if (s.form == form && s.separator == separator && s.low == low && s.high == high)
-        return s.text;
+    if (s.form == form && s.separator == separator && s.low == low && s.high == high) return s.text;
     std::string text = make(x);  // may throw: the slot stays as it was
     s.form = form;
     s.separator = separator;

@@ -51,7 +51,6 @@ void fault(FileOp op, const std::string& path) {
     }
 }
 
-
 // Flushes a folder's entries (a rename or an unlink) to the disk. Best effort: the file itself
 // is already safe, and some file systems cannot flush a folder.
 void syncFolder(const std::string& folder) {

@@ -61,7 +61,8 @@ AbundanceFileStamp FileStampOf(const Workspace& ws, const char* name, long long 
 bool LoadAbundanceTable(Workspace& ws) {
     // The table already holds this very file: the same file, unchanged since it was read whole.
     // Taken before reading, so that a change during the read shows at the next calculation.
-    const AbundanceFileStamp stamp = FileStampOf(ws, kAbundanceFileName, ws.nelem, ws.Form12.loaded);
+    const AbundanceFileStamp stamp =
+        FileStampOf(ws, kAbundanceFileName, ws.nelem, ws.Form12.loaded);
     if (stamp.valid && stamp.SameFile(ws.Form12.loaded)) {
         ws.Form12.loaded = stamp;
         return true;

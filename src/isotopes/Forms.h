@@ -9,6 +9,7 @@
 #include "core/Controls.h"
 #include "core/NumberTextMemo.h"
 #include "isotopes/Measured.h"
+#include "isotopes/PlotLayout.h"
 #include "isotopes/RawPatternGrid.h"
 
 namespace tess {
@@ -153,6 +154,9 @@ struct TForm11 {
     // The texts of the numbers it shows, as last made: a calculation of the same formula shows
     // the same numbers again.
     mutable NumberTextMemo texts;
+
+    // The picture painted last and what it was made from.
+    KeptLayout keptLayout;
 
     // Plot state.
     double dxmin = 0, dxmax = 0, dymin = 0;

@@ -327,7 +327,8 @@ void CalculateClick(Workspace& ws) {
     // The FW box shows fw / |z|, an m/z: anions (negative charges) lie at positive m/z too.
     const int z = f.SpinEdit1.Value();
     if (z == 0) throw DivisionByZero(kChargeZeroMessage);
-    f.fw1.Text = f.texts.General(PatternWeight(ws) / std::fabs(static_cast<double>(z))).substr(0, 8);
+    f.fw1.Text =
+        f.texts.General(PatternWeight(ws) / std::fabs(static_cast<double>(z))).substr(0, 8);
 
     // A count beyond any pattern is refused by its element before it reaches an integer.
     for (int i = 1; i <= f.nwelem; ++i)

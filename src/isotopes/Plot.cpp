@@ -82,7 +82,7 @@ void Spectrum1Click(Workspace& ws, RangeMode mode) {
 
     // Every position is laid out before the first stroke: a range that cannot be drawn stops
     // here and the picture stays whole.
-    PaintSpectrum(LayoutSpectrum(ws, r, f.gwidth, f.gheight), c);
+    PaintSpectrum(KeptLayoutSpectrum(ws, r, f.gwidth, f.gheight, f.keptLayout), c);
 }
 
 namespace {

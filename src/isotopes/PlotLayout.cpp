@@ -1,8 +1,10 @@
 #include "isotopes/PlotLayout.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "app/Workspace.h"
@@ -161,6 +163,65 @@ PlotLayout LayoutSpectrum(const Workspace& ws, const PlotRange& r, int width, in
     }
     LayoutMeasured(ws, r, width, height, l);
     return l;
+}
+
+namespace {
+
+bool SameBits(double a, double b) {
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
+
+// A field added to PlotRange must join this comparison.
+static_assert(sizeof(PlotRange) == 96, "compare every field of PlotRange in SameRange");
+bool SameRange(const PlotRange& a, const PlotRange& b) {
+    return a.z == b.z && a.zAbs == b.zAbs && SameBits(a.a, b.a) && a.ll == b.ll && a.lo == b.lo &&
+           a.hi == b.hi && SameBits(a.dxmin, b.dxmin) && SameBits(a.dxmax, b.dxmax) &&
+           SameBits(a.dymin, b.dymin) && SameBits(a.dymax, b.dymax) && SameBits(a.gxmin, b.gxmin) &&
+           SameBits(a.gxmax, b.gxmax) && SameBits(a.gymin, b.gymin) && SameBits(a.gymax, b.gymax);
+}
+
+bool SameBins(const std::vector<double>& kept, const TForm11& f, int lo, int hi) {
+    if (hi < lo) return kept.empty();
+    if (kept.size() != static_cast<size_t>(hi - lo) + 1) return false;
+    for (int ii = lo; ii <= hi; ++ii)
+        if (!SameBits(kept[static_cast<size_t>(ii - lo)], BinIntensity(f, ii))) return false;
+    return true;
+}
+
+}  // namespace
+
+const PlotLayout& KeptLayoutSpectrum(const Workspace& ws, const PlotRange& r, int width, int height,
+                                     KeptLayout& k) {
+    const TForm11& f = ws.Form11;
+    const bool keyed = !f.measured.loaded && !f.ExactLabels.Checked;
+    const char separator = formatSettings().DecimalSeparator;
+    const int threshold = f.SpinEdit2.Value();
+    const double weight = PatternWeight(ws);
+    if (keyed && k.valid && SameRange(k.range, r) && k.width == width && k.height == height &&
+        k.formula == f.Formula.Text && k.ionActive == f.ionActive &&
+        k.ionLabel == f.exact.ionLabel && k.positions == f.CheckBox1.Checked &&
+        k.threshold == threshold && SameBits(k.weight, weight) && SameBits(k.wcal, f.wcal) &&
+        k.mz == f.mz && k.separator == separator && SameBins(k.bins, f, r.lo, r.hi))
+        return k.layout;
+    k.valid = false;
+    k.layout = LayoutSpectrum(ws, r, width, height);
+    if (!keyed) return k.layout;
+    k.range = r;
+    k.width = width;
+    k.height = height;
+    k.formula = f.Formula.Text;
+    k.ionActive = f.ionActive;
+    k.ionLabel = f.exact.ionLabel;
+    k.positions = f.CheckBox1.Checked;
+    k.threshold = threshold;
+    k.weight = weight;
+    k.wcal = f.wcal;
+    k.mz = f.mz;
+    k.separator = separator;
+    k.bins.clear();
+    for (int ii = r.lo; ii <= r.hi; ++ii) k.bins.push_back(BinIntensity(f, ii));
+    k.valid = true;
+    return k.layout;
 }
 
 PlotLayout LayoutAsDrawn(const Workspace& ws, int width, int height) {

@@ -36,12 +36,14 @@ struct PlotPoint {
 };
 struct PlotSegment {
     PlotPoint from, to;
+    bool operator==(const PlotSegment&) const = default;
 };
 // A text whose top-left corner is `at`, on an opaque box of the background colour.
 struct PlotLabel {
     PlotPoint at;
     std::string text;
     Color colour = kBlack;
+    bool operator==(const PlotLabel&) const = default;
 };
 
 // Every pixel position and text of one picture of `width` x `height` pixels, in drawing order.
@@ -72,6 +74,28 @@ struct PlotLayout {
     std::vector<PlotSegment> measuredSticks;  // in kMeasuredColour
     std::vector<PlotSegment> legendKeys;      // a short stick per legend line
     std::vector<PlotLabel> legend;            // "calculated", "measured ..."
+
+    bool operator==(const PlotLayout&) const = default;
+};
+
+// The layout the window painted last, with everything it was made from. A redraw from the same
+// inputs (a calculation of an unchanged formula, the same range and controls) paints it again
+// instead of laying out every tick, stick and label afresh. A picture with a measured list or
+// exact labels is laid out afresh each time: they are not part of the key.
+struct KeptLayout {
+    bool valid = false;
+    // The inputs, compared bit for bit (a negative zero is not a zero here).
+    PlotRange range;
+    int width = 0, height = 0;
+    std::string formula, ionLabel;
+    bool ionActive = false;
+    bool positions = false;
+    int threshold = 0;
+    double weight = 0, wcal = 0;
+    int mz = 0;
+    char separator = 0;
+    std::vector<double> bins;  // the intensities of bins range.lo .. range.hi
+    PlotLayout layout;
 };
 
 // The colour of the measured sticks and their legend line.
@@ -97,6 +121,12 @@ std::string AxisPercentText(double v);
 // DivisionByZero for a world window without width, InvalidOperation for a range that puts a
 // position beyond +-1e9 pixels (too narrow or too wide to draw).
 PlotLayout LayoutSpectrum(const Workspace& ws, const PlotRange& range, int width, int height);
+
+// LayoutSpectrum of the window's picture, taken from `kept` when it was made from the same inputs,
+// made afresh into it otherwise. Changes nothing else; throws as LayoutSpectrum does (and then
+// keeps nothing).
+const PlotLayout& KeptLayoutSpectrum(const Workspace& ws, const PlotRange& range, int width,
+                                     int height, KeptLayout& kept);
 
 // The picture the window shows now, laid out at another size: the range of the last redraw, the
 // charge, threshold, position switch and formula as they are. For the exported pictures.

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/FolderWatch.h"
 #include "Recording.h"
 #include "cli/Cli.h"
+#include "core/FolderWatch.h"
 
 namespace tess::testing {
 namespace {

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "core/FolderWatch.h"
 #include "JsonCheck.h"
 #include "Recording.h"
 #include "app/Workspace.h"
@@ -23,6 +22,7 @@
 #include "composition/HandOff.h"
 #include "composition/Hill.h"
 #include "composition/TypedFormula.h"
+#include "core/FolderWatch.h"
 #include "core/NumberText.h"
 #include "core/TextFile.h"
 #include "isotopes/Export.h"

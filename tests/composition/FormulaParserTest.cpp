@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "core/FolderWatch.h"
 #include "Recording.h"
 #include "app/FormulaLibrary.h"
 #include "app/Workspace.h"
@@ -24,6 +23,7 @@
 #include "composition/HandOff.h"
 #include "composition/Hill.h"
 #include "composition/TypedFormula.h"
+#include "core/FolderWatch.h"
 #include "core/NumberText.h"
 #include "core/TextFile.h"
 #include "fitting/Fitting.h"

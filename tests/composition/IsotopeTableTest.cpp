@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "core/FolderWatch.h"
 #include "Recording.h"
 #include "app/Workspace.h"
 #include "chem/Isotopes.h"
 #include "chem/RoundedCounts.h"
 #include "composition/HandOff.h"
 #include "composition/TypedFormula.h"
+#include "core/FolderWatch.h"
 #include "isotopes/RoundedCounts.h"
 
 namespace tess {

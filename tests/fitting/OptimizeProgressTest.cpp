@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/FolderWatch.h"
 #include "FittingSetup.h"
 #include "core/Errors.h"
+#include "core/FolderWatch.h"
 #include "fitting/Fitting.h"
 
 namespace tess {

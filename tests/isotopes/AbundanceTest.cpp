@@ -149,6 +149,7 @@ TEST(AbundanceTest, FileIsReadAgainOnlyWhenItChanged) {
     // Same size, new content (25 % and 75 % swapped), and a new modification time: read again.
     t.dir.write("abundances.txt", AbundanceLine(2, {{0, "25"}, {2, "75"}}, "Cl") + "\r\n");
     SetModified(t.dir, 1'600'000'100);
+    AfterDataFileEdit(t.ws);
     form11::CalculateClick(t.ws);
     EXPECT_EQ(t.ws.Form12.StringGrid1.Cell(form12::AbundanceCol::Abundance0, 1), "25");
     EXPECT_EQ(t.f.mc[75], 100.0) << "the new pattern";
@@ -156,6 +157,7 @@ TEST(AbundanceTest, FileIsReadAgainOnlyWhenItChanged) {
     // Content changed behind the same stamp (same inode, size and time): the table is kept.
     t.dir.write("abundances.txt", AbundanceLine(2, {{0, "35"}, {2, "65"}}, "Cl") + "\r\n");
     SetModified(t.dir, 1'600'000'100);
+    AfterDataFileEdit(t.ws);
     form11::CalculateClick(t.ws);
     EXPECT_EQ(t.ws.Form12.StringGrid1.Cell(form12::AbundanceCol::Abundance0, 1), "25")
         << "not read again";

@@ -225,6 +225,7 @@ TEST(ExactMassWindow, MassesFileIsReadAgainOnlyWhenItChanged) {
     auto setModified = [&](long long seconds) {
         const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        AfterDataFileEdit(t.ws);
     };
     setModified(1'600'000'000);
     t.calculate("C6H6", "");

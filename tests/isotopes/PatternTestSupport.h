@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/FolderWatch.h"
 #include "Recording.h"
 #include "app/Workspace.h"
+#include "core/FolderWatch.h"
 #include "core/NumberText.h"
 
 namespace tess::testing {
@@ -85,6 +85,11 @@ class ProgressPlatform : public RecordingPlatform {
     int progressDone = 0;
     int stopAt = 0;
 };
+
+// What the pause between saving a data file and pressing Calculate gives a person: the data
+// folder's watch has counted the change. Its thread does so within microseconds by itself; a test
+// that writes a file and calculates at once must not race it.
+inline void AfterDataFileEdit(const Workspace& ws) { ws.DataFolderWatch().CaughtUpMark(); }
 
 struct PatternFixture {
     ProgressPlatform platform;

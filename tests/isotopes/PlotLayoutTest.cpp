@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "PlotFixture.h"
 #include "core/Errors.h"
+#include "core/NumberText.h"
 #include "isotopes/Plot.h"
 #include "isotopes/PlotLayout.h"
 
@@ -148,6 +151,65 @@ TEST(PlotCharge, ZeroIsRefusedInWordsBeforeAnythingChanges) {
     EXPECT_EQ(t.f.Edit1.Text, "68");
     EXPECT_EQ(t.calls().size(), drawn);
     EXPECT_THROW(form11::LayoutAsDrawn(t.ws, 100, 100), DivisionByZero);
+}
+
+// The window paints the layout it kept while nothing it is made of changed. After every change of
+// any one input, what it paints must be what a fresh layout of the same moment gives, and the
+// change must show (a key that missed the input would paint the old picture).
+TEST(PlotLayout, TheKeptLayoutFollowsEveryInput) {
+    PlotFixture t;
+    t.setWorkedExample();
+    t.f.Formula.Text = "Cl2";
+    std::unique_ptr<ScopedDecimalSeparator> comma;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool changesPicture;
+    };
+    const Step steps[] = {
+        {"first redraw", [] {}, true},
+        {"the same again", [] {}, false},
+        {"charge 2", [&] { t.f.SpinEdit1.SetText("2"); }, true},
+        {"charge -2 (title only)", [&] { t.f.SpinEdit1.SetText("-2"); }, true},
+        {"charge 1", [&] { t.f.SpinEdit1.SetText("1"); }, true},
+        {"threshold 70", [&] { t.f.SpinEdit2.SetText("70"); }, true},
+        {"positions hidden", [&] { t.f.CheckBox1.Checked = false; }, true},
+        {"positions shown", [&] { t.f.CheckBox1.Checked = true; }, true},
+        {"formula text", [&] { t.f.Formula.Text = "Cl2 (typed)"; }, true},
+        {"one intensity", [&] { t.f.mc[73] = 50.0; }, true},
+        {"intensity -0 for 0 (same picture, other bits)", [&] { t.f.mc[72] = -0.0; }, false},
+        {"centroid", [&] { t.f.wcal = 72.25; }, true},
+        {"formula weight", [&] { t.ws.fw = 71.5; }, true},
+        {"an ion named",
+         [&] {
+             t.f.ionActive = true;
+             t.f.ionfw = 72.5;
+             t.f.exact.ionLabel = "[M+H]+";
+         },
+         true},
+        {"another ion label", [&] { t.f.exact.ionLabel = "[M+Na]+"; }, true},
+        {"decimal comma", [&] { comma = std::make_unique<ScopedDecimalSeparator>(','); }, true},
+        {"typed range",
+         [&] {
+             t.f.Edit1.Text = "69";
+             t.f.Edit2.Text = "75";
+         },
+         true},
+    };
+    PlotLayout before;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        if (std::string(s.what) == "typed range")
+            form11::Button1Click(t.ws);
+        else
+            form11::Spectrum1Click(t.ws);
+        const PlotLayout painted = t.f.keptLayout.layout;
+        const PlotLayout fresh = form11::LayoutAsDrawn(t.ws, 1116, 585);
+        EXPECT_EQ(painted, fresh);
+        EXPECT_EQ(!(painted == before), s.changesPicture);
+        before = painted;
+    }
 }
 
 }  // namespace

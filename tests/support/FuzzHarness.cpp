@@ -1,4 +1,3 @@
-#include "core/FolderWatch.h"
 #include "FuzzHarness.h"
 
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include "app/Initialize.h"
 #include "app/Workspace.h"
 #include "core/Errors.h"
+#include "core/FolderWatch.h"
 #include "core/NumberText.h"
 #include "fragments/Library.h"
 #include "isotopes/Pattern.h"
