@@ -60,7 +60,11 @@ const std::string& CellGrid::Empty() { return kEmpty; }
 
 void CellGrid::SetCell(int col, int row, std::string text) {
     if (!Contains(col, row)) return;
-    cells_[static_cast<size_t>(row) * cols_ + col] = std::move(text);
+    std::string& cell = cells_[static_cast<size_t>(row) * cols_ + col];
+    // The same text again is no change: views, undo and caches keyed by the revision keep what
+    // they have (a calculation of an unchanged formula writes every cell as it was).
+    if (cell == text) return;
+    cell = std::move(text);
     revision_ = NextRevision();
 }
 

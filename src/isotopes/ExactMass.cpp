@@ -101,8 +101,10 @@ void UpdateExactMasses(Workspace& ws, int charge, const std::string& label, cons
     x.charge = charge;
     x.ionLabel = label;
     x.note = note;
-    const std::string off = "No exact masses: ";
-    const std::string after = " The isotope pattern does not need them.";
+    // Made only for a problem: most calculations have none.
+    auto problem = [](const std::string& why) {
+        return "No exact masses: " + why + " The isotope pattern does not need them.";
+    };
     // Read again only when the file changed since the last calculation read it.
     const AbundanceFileStamp stamp = FileStampOf(ws, kMassesFileName, 0, f.massesStamp);
     if (stamp.valid && stamp.SameFile(f.massesStamp)) {
@@ -114,7 +116,7 @@ void UpdateExactMasses(Workspace& ws, int charge, const std::string& label, cons
         try {
             f.masses = ReadIsotopeMasses(kMassesFileName);
         } catch (const PlatformError& e) {
-            x.problem = off + e.what() + after;
+            x.problem = problem(e.what());
             return;
         }
         f.massesStamp = stamp;
@@ -134,7 +136,7 @@ void UpdateExactMasses(Workspace& ws, int charge, const std::string& label, cons
             }
             kept = chem::ExactPatternOf(elements, lines, f.mz, charge);
         } catch (const std::exception& e) {
-            x.problem = off + e.what() + after;
+            x.problem = problem(e.what());
             return;
         }
     }

@@ -288,26 +288,33 @@ void CalculateClick(Workspace& ws) {
         if (hasIon) return c < static_cast<int>(ion.totals.size()) ? ion.totals[c] : 0.0;
         const std::string& total = totals.Cell(c, form1::TotalsRow::Total);
         // Most of the hundred-odd element columns hold a plain 0.
-        if (total == "0") return 0.0L;
+        if (total.size() == 1 && total[0] == '0') return 0.0L;
         return FloatAt(total, [&] { return mainplace::Total(ws.Form1, c); });
     };
 
     // Working elements. Each total is read once, in column order (the first cell that does not
-    // convert stops the calculation, as before).
-    std::vector<long double> counts(static_cast<size_t>(std::max(cols, 0)), 0.0L);
-    int count = 0;
+    // convert stops the calculation, as before); only the columns with atoms are gone through
+    // again.
+    struct Present {
+        int col;
+        long double atoms;
+    };
+    std::vector<Present> present;
+    present.reserve(16);
     for (int c = form1::kFirstElement; c < cols; ++c) {
-        counts[static_cast<size_t>(c)] = atoms(c);
-        if (counts[static_cast<size_t>(c)] > 0) ++count;
+        const long double n = atoms(c);
+        if (n > 0) present.push_back({c, n});
     }
+    const int count = static_cast<int>(present.size());
     f.nwelem = count;
     f.workelem.assign(count + 3, std::string());
     f.nworkelem.assign(count + 3, 0.0);
     f.workelemw.assign(count + 3, 0.0);
     f.workelemnum.assign(count + 3, 0);
     f.nwelem = 0;
-    for (int c = form1::kFirstElement; c < cols; ++c) {
-        const double n = static_cast<double>(counts[static_cast<size_t>(c)]);
+    for (const Present& p : present) {
+        const int c = p.col;
+        const double n = static_cast<double>(p.atoms);
         if (!(n > 0)) continue;
         const int i = ++f.nwelem;
         f.workelem[i] = Trim(elems.Cell(c, form1::ElementRow::Symbol));
@@ -411,6 +418,10 @@ void CalculateClick(Workspace& ws) {
     f.mcLo = f.mcHi = mz;
 
     long long passesDone = 0;
+    // Made once for all the elements' passes.
+    const PassProgress progress = [&](int done) {
+        KeepGoingOrStop(ws, static_cast<double>(passesDone + done) / static_cast<double>(passes));
+    };
     if (plan.powers) CalculateByPowers(ws, slots, plan);
     for (int i = 1; i <= f.nwelem && !plan.powers; ++i) {
         const int row = f.workelemnum[i];
@@ -423,10 +434,7 @@ void CalculateClick(Workspace& ws) {
         }
         KeepGoingOrStop(
             ws, passes > 0 ? static_cast<double>(passesDone) / static_cast<double>(passes) : 0.0);
-        Isotope1Click(ws, [&](int done) {
-            KeepGoingOrStop(ws,
-                            static_cast<double>(passesDone + done) / static_cast<double>(passes));
-        });
+        Isotope1Click(ws, progress);
         passesDone += f.n1;
     }
 

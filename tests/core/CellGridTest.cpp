@@ -85,7 +85,11 @@ TEST(CellGrid, ARevisionNamesOneContent) {
     a.SetCell(0, 0, "x");
     CellGrid copy = a;
     EXPECT_EQ(copy.revision(), a.revision());
-    copy.SetCell(0, 0, "x");  // the same text written again is a change of revision
+    copy.SetCell(0, 0, "x");  // the same text written again changes nothing
+    EXPECT_EQ(copy.revision(), a.revision());
+    copy.SetCell(0, 0, "w");
+    EXPECT_NE(copy.revision(), a.revision());
+    copy.SetCell(0, 0, "x");  // back to the same text by a change: still another revision
     a.SetCell(1, 1, "y");
     EXPECT_NE(copy.revision(), a.revision());
     unsigned long long other = 0;
