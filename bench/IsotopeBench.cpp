@@ -17,6 +17,9 @@
 // bins of the normalised pattern that are not 0, multiplyAdds the products' work of the element
 // powers (the arithmetic floor divides it by the machine's rate).
 //
+// IsotopeCalculateClickAlternating/<formula>: the same click after the formula changed by one
+// carbon atom (outside the timing), so that nothing of the click before serves again.
+//
 // IsotopeWindowClick/<formula> is the user's click in the program: Calculate pressed in the
 // isotope window (the hand-off from the main window, the calculation, every window brought up to
 // date, the plot drawn on the window's picture) and the window's repaint() called, on Qt's
@@ -275,10 +278,31 @@ struct Passes {
     }
 };
 
-void CalculateClickBench(benchmark::State& state, const IsotopeFormula& f, bool texts) {
+// alternate: before every click, outside the timing, the formula changes by one carbon atom (the
+// count in the main window and its composition calculated again), so that no text, conversion or
+// layout of the click before can serve again: the click after the user changed the formula.
+void CalculateClickBench(benchmark::State& state, const IsotopeFormula& f, bool texts,
+                         bool alternate = false) {
     LoadedFormula t(f);
     ScopedDir cwd(t.dir.path());
+    int carbonColumn = -1;
+    for (int k = 1; k < t.ws.Form1.StringGrid2.ColCount(); ++k)
+        if (t.ws.Form1.StringGrid2.Cell(k, 1) == "C") carbonColumn = k;
+    const int carbon = f.counts.count("C") ? f.counts.at("C") : 0;
+    if (alternate && carbonColumn < 0) {
+        state.SkipWithError("no carbon column");
+        return;
+    }
+    long long clicks = 0;
     for (auto _ : state) {
+        if (alternate) {
+            state.PauseTiming();
+            t.ws.Form1.StringGrid3.SetCell(carbonColumn, 1,
+                                           IntToStr(carbon + 1 - static_cast<int>(clicks % 2)));
+            form1::Calculate1Click(t.ws);
+            ++clicks;
+            state.ResumeTiming();
+        }
         form11::CalculateClick(t.ws);
         if (texts) {
             // Every text of the raw-pattern table, as a view showing all of it would ask.
@@ -635,6 +659,10 @@ void PeerBench(benchmark::State& state, const IsotopeFormula& f, PeerMode mode) 
         benchmark::RegisterBenchmark(
             ("IsotopeCalculateClick/" + n).c_str(),
             [&f](benchmark::State& s) { CalculateClickBench(s, f, false); })
+            ->Unit(unit);
+        benchmark::RegisterBenchmark(
+            ("IsotopeCalculateClickAlternating/" + n).c_str(),
+            [&f](benchmark::State& s) { CalculateClickBench(s, f, false, true); })
             ->Unit(unit);
 #ifdef TESSALINE_HAVE_UI
         benchmark::RegisterBenchmark(("IsotopeWindowClick/" + n).c_str(), [&f](

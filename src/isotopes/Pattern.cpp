@@ -405,12 +405,17 @@ void CalculateClick(Workspace& ws) {
                        " multiply-adds, more than a few seconds.");
 
     f.workLeft = kMaxPatternWork;
-    // The array keeps its memory from one calculation to the next; of an array of the same size
-    // only the last pattern's support is cleared (a 300 kDa protein's array has some 440 000
-    // bins, its pattern about 1 000).
-    if (onlySupportWritten && f.mc.size() == static_cast<size_t>(bins)) {
-        const long long from = std::max(0LL, f.mcLo), to = std::min(bins - 1, f.mcHi);
+    // The array keeps its memory from one calculation to the next, and only the last pattern's
+    // support is cleared (a 300 kDa protein's array has some 440 000 bins, its pattern about
+    // 1 000); a formula one atom larger or smaller resizes it in place, with room to grow, instead
+    // of clearing megabytes.
+    if (onlySupportWritten) {
+        const long long size = static_cast<long long>(f.mc.size());
+        const long long from = std::max(0LL, f.mcLo), to = std::min(size - 1, f.mcHi);
         if (from <= to) std::fill(f.mc.begin() + from, f.mc.begin() + to + 1, 0.0);
+        if (static_cast<size_t>(bins) > f.mc.capacity())
+            f.mc.reserve(static_cast<size_t>(bins + bins / 8));
+        f.mc.resize(static_cast<size_t>(bins), 0.0);
     } else {
         f.mc.assign(static_cast<size_t>(bins), 0.0);
     }

@@ -318,6 +318,9 @@ TEST(ExactMassWindow, ExactMassesServeAgainOnlyWhileNothingTheyComeFromChanged) 
         }
         EXPECT_EQ(form11::PatternTable(kept.ws, form11::TableRows::Significant),
                   form11::PatternTable(fresh.ws, form11::TableRows::Significant));
+        // The whole array, bit for bit: the window reuses its array from one formula to the next
+        // (a larger one, a smaller one) and clears only what the last pattern wrote.
+        EXPECT_TRUE(kept.f.mc == fresh.f.mc) << "array of " << kept.f.mc.size() << " bins";
         m1.push_back(a.bins.size() > 1 ? a.bins[1].intensity : 0.0);
     }
     // 2 % carbon-13 instead of 1.1078 % lifts benzene's M+1 bin by 6 x (2 / 98 - 1.1078 /
