@@ -9,6 +9,7 @@
 #include "core/Errors.h"
 #include "core/NumberText.h"
 #include "core/TextFile.h"
+#include "isotopes/DrawnBins.h"
 #include "isotopes/ExactMass.h"
 #include "isotopes/MassOfBin.h"
 #include "isotopes/Plot.h"
@@ -66,7 +67,9 @@ std::string PatternTable(const Workspace& ws, TableRows rows, const TableFormat&
     out += fmt.lineEnd;
     if (rows == TableRows::Plotted) {
         const int ll = SignificantBins(f);
-        for (int ii = f.mz - ll; ii <= f.mz + ll; ++ii) appendRow(out, ws, ii, zAbs, fmt);
+        const int shift = DrawnBinShift(ws, ll);
+        for (int ii = f.mz - ll + shift; ii <= f.mz + ll + shift; ++ii)
+            appendRow(out, ws, ii, zAbs, fmt);
     } else {
         for (int ii = f.mz - f.lz; ii <= f.mz + f.lz; ++ii)
             if (BinIntensity(f, ii) > 0.001) appendRow(out, ws, ii, zAbs, fmt);

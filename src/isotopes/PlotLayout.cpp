@@ -10,6 +10,7 @@
 #include "app/Workspace.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
+#include "isotopes/DrawnBins.h"
 #include "isotopes/ExactMass.h"
 #include "isotopes/MassOfBin.h"
 #include "isotopes/Plot.h"
@@ -141,10 +142,13 @@ PlotLayout LayoutSpectrum(const Workspace& ws, const PlotRange& r, int width, in
     l.average = {at(a, r.dymin), at(a, r.dymax)};
     l.averageLabel = {at(a + 0.005 * w, r.dymax - 7), texts.Fixed(a), kRed};
 
+    // The bins drawn: the window's, moved to the masses on the axis for a large molecule.
+    const int shift = DrawnBinShift(ws, r.ll);
+
     // Position labels above the threshold; left of the average they end near their peak.
     if (f.CheckBox1.Checked) {
         const int t = f.SpinEdit2.Value();
-        for (int ii = r.lo; ii <= r.hi; ++ii) {
+        for (int ii = r.lo + shift; ii <= r.hi + shift; ++ii) {
             const double v = BinIntensity(f, ii);
             if (!(v > t)) continue;
             const double p = peakPosition(ws, ii, r.zAbs);
@@ -157,7 +161,7 @@ PlotLayout LayoutSpectrum(const Workspace& ws, const PlotRange& r, int width, in
 
     // Sticks from the base line up to each bin's intensity.
     l.sticks.reserve(static_cast<size_t>(std::max(0, r.hi - r.lo + 1)));
-    for (int ii = r.lo; ii <= r.hi; ++ii) {
+    for (int ii = r.lo + shift; ii <= r.hi + shift; ++ii) {
         const double p = peakPosition(ws, ii, r.zAbs);
         l.sticks.push_back({at(p, 0.0), at(p, BinIntensity(f, ii))});
     }
@@ -201,7 +205,8 @@ const PlotLayout& KeptLayoutSpectrum(const Workspace& ws, const PlotRange& r, in
         k.formula == f.Formula.Text && k.ionActive == f.ionActive &&
         k.ionLabel == f.exact.ionLabel && k.positions == f.CheckBox1.Checked &&
         k.threshold == threshold && SameBits(k.weight, weight) && SameBits(k.wcal, f.wcal) &&
-        k.mz == f.mz && k.separator == separator && SameBins(k.bins, f, r.lo, r.hi))
+        k.mz == f.mz && k.separator == separator &&
+        SameBins(k.bins, f, r.lo + DrawnBinShift(ws, r.ll), r.hi + DrawnBinShift(ws, r.ll)))
         return k.layout;
     k.valid = false;
     k.layout = LayoutSpectrum(ws, r, width, height);
@@ -219,7 +224,8 @@ const PlotLayout& KeptLayoutSpectrum(const Workspace& ws, const PlotRange& r, in
     k.mz = f.mz;
     k.separator = separator;
     k.bins.clear();
-    for (int ii = r.lo; ii <= r.hi; ++ii) k.bins.push_back(BinIntensity(f, ii));
+    const int shift = DrawnBinShift(ws, r.ll);
+    for (int ii = r.lo + shift; ii <= r.hi + shift; ++ii) k.bins.push_back(BinIntensity(f, ii));
     k.valid = true;
     return k.layout;
 }

@@ -7,6 +7,7 @@
 #include "app/Workspace.h"
 #include "core/Errors.h"
 #include "core/TextFile.h"
+#include "isotopes/DrawnBins.h"
 #include "isotopes/MassOfBin.h"
 #include "isotopes/Plot.h"
 
@@ -44,9 +45,10 @@ template <typename Fn>
 void forEachBin(const Workspace& ws, bool special, Fn fn) {
     const TForm11& f = ws.Form11;
     const long long bins = 2LL * f.span + 1;
+    const int shift = DrawnBinShift(ws, f.span);
     std::string line;
     for (long long k = 0; k < bins; ++k) {
-        const int ii = static_cast<int>(f.mz - f.span + k);
+        const int ii = static_cast<int>(f.mz - f.span + shift + k);
         line.clear();
         if (special) {
             const std::string tabs(static_cast<size_t>(k) + 1, '\t');
@@ -152,8 +154,9 @@ long long PatternFileBytes(const Workspace& ws, bool special) {
     if (tabs > kMaxPatternFileBytes) return tabs + bins * (special ? 28 : 18);
     long long bytes = 0;
     std::string field;
+    const int shift = DrawnBinShift(ws, f.span);
     for (long long k = 0; k < bins; ++k) {
-        const int ii = static_cast<int>(f.mz - f.span + k);
+        const int ii = static_cast<int>(f.mz - f.span + shift + k);
         field.clear();
         appendMass(field, ws, ii);
         const long long mass = static_cast<long long>(field.size());
