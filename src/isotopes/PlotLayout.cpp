@@ -201,12 +201,12 @@ const PlotLayout& KeptLayoutSpectrum(const Workspace& ws, const PlotRange& r, in
     const char separator = formatSettings().DecimalSeparator;
     const int threshold = f.SpinEdit2.Value();
     const double weight = PatternWeight(ws);
+    const int shift = DrawnBinShift(ws, r.ll);
     if (keyed && k.valid && SameRange(k.range, r) && k.width == width && k.height == height &&
         k.formula == f.Formula.Text && k.ionActive == f.ionActive &&
         k.ionLabel == f.exact.ionLabel && k.positions == f.CheckBox1.Checked &&
         k.threshold == threshold && SameBits(k.weight, weight) && SameBits(k.wcal, f.wcal) &&
-        k.mz == f.mz && k.separator == separator &&
-        SameBins(k.bins, f, r.lo + DrawnBinShift(ws, r.ll), r.hi + DrawnBinShift(ws, r.ll)))
+        k.mz == f.mz && k.separator == separator && SameBins(k.bins, f, r.lo + shift, r.hi + shift))
         return k.layout;
     k.valid = false;
     k.layout = LayoutSpectrum(ws, r, width, height);
@@ -224,7 +224,6 @@ const PlotLayout& KeptLayoutSpectrum(const Workspace& ws, const PlotRange& r, in
     k.mz = f.mz;
     k.separator = separator;
     k.bins.clear();
-    const int shift = DrawnBinShift(ws, r.ll);
     for (int ii = r.lo + shift; ii <= r.hi + shift; ++ii) k.bins.push_back(BinIntensity(f, ii));
     k.valid = true;
     return k.layout;

@@ -20,25 +20,10 @@ struct PlotWorld {
     // RoundEven(width (x - gxmin) / (gxmax - gxmin)), the product taken first. Throws
     // DivisionByZero for a world window without width, InvalidOperation when the pixel would not
     // be a finite number within +-1e9 (e.g. an x range of 1e-300 around the pattern).
-    int fx(double x) const {
-        const long double den = static_cast<long double>(gxmax) - gxmin;
-        if (den == 0) throw DivisionByZero();
-        // Limits near the largest double make the world window overflow to infinity.
-        if (!std::isfinite(gxmin) || !std::isfinite(gxmax)) cannotDraw();
-        const long double v = width * (static_cast<long double>(x) - gxmin) / den;
-        if (!std::isfinite(v) || std::fabs(v) > kMaxPixel) cannotDraw();
-        return static_cast<int>(RoundEven(v));
-    }
-
-    // height - RoundEven(height (y - gymin) / (gymax - gymin)).
-    int fy(double y) const {
-        const long double den = static_cast<long double>(gymax) - gymin;
-        if (den == 0) throw DivisionByZero();
-        const long double v = height * (static_cast<long double>(y) - gymin) / den;
-        // Only an intensity that is no number gets here (the y range is always -6 .. 121.2).
-        if (!std::isfinite(v) || std::fabs(v) > kMaxPixel) throw InvalidOperation();
-        return height - static_cast<int>(RoundEven(v));
-    }
+    int fx(double x) const;
+    // height - RoundEven(height (y - gymin) / (gymax - gymin)); the same exceptions (only an
+    // intensity that is no number reaches the second: the y range is always -6 .. 121.2).
+    int fy(double y) const;
 
     [[noreturn]] void cannotDraw() const {
         throw InvalidOperation(
@@ -48,33 +33,42 @@ struct PlotWorld {
 };
 
 // fx and fy for the many points of one picture: the world's own checks made once, the same
-// arithmetic and the same exceptions per point.
+// arithmetic and the same exceptions per point. PlotWorld's fx and fy are a mapper of one point.
 class PlotMapper {
   public:
     explicit PlotMapper(const PlotWorld& w)
         : w_(w),
           denx_(static_cast<long double>(w.gxmax) - w.gxmin),
-          deny_(static_cast<long double>(w.gymax) - w.gymin),
-          xReady_(denx_ != 0 && std::isfinite(w.gxmin) && std::isfinite(w.gxmax)),
-          yReady_(deny_ != 0) {}
+          deny_(static_cast<long double>(w.gymax) - w.gymin) {
+        // Limits near the largest double make the world window overflow to infinity.
+        xFault_ = denx_ == 0                                             ? Fault::NoWidth
+                  : (!std::isfinite(w.gxmin) || !std::isfinite(w.gxmax)) ? Fault::CannotDraw
+                                                                         : Fault::None;
+        yFault_ = deny_ == 0 ? Fault::NoWidth : Fault::None;
+    }
 
     int fx(double x) const {
-        if (!xReady_) return w_.fx(x);  // throws as PlotWorld does
+        if (xFault_ == Fault::NoWidth) throw DivisionByZero();
+        if (xFault_ == Fault::CannotDraw) w_.cannotDraw();
         const long double v = w_.width * (static_cast<long double>(x) - w_.gxmin) / denx_;
         if (!(std::fabs(v) <= PlotWorld::kMaxPixel)) w_.cannotDraw();  // also no number
         return static_cast<int>(RoundEvenChecked(v));
     }
     int fy(double y) const {
-        if (!yReady_) return w_.fy(y);
+        if (yFault_ == Fault::NoWidth) throw DivisionByZero();
         const long double v = w_.height * (static_cast<long double>(y) - w_.gymin) / deny_;
         if (!(std::fabs(v) <= PlotWorld::kMaxPixel)) throw InvalidOperation();
         return w_.height - static_cast<int>(RoundEvenChecked(v));
     }
 
   private:
+    enum class Fault { None, NoWidth, CannotDraw };
     const PlotWorld& w_;
     long double denx_, deny_;
-    bool xReady_, yReady_;
+    Fault xFault_, yFault_;
 };
+
+inline int PlotWorld::fx(double x) const { return PlotMapper(*this).fx(x); }
+inline int PlotWorld::fy(double y) const { return PlotMapper(*this).fy(y); }
 
 }  // namespace tess

@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 
+#include "ExactMassReference.h"
 #include "chem/ExactMass.h"
 #include "data/IsotopeMasses.h"
 
@@ -78,31 +79,8 @@ std::vector<Constituent> Ion(const std::string& hill) {
     return ion;
 }
 
-struct Expected {
-    double mono, mode, average;
-    std::vector<std::array<double, 3>> bins;  // nominal, percent, m/z
-};
-
-std::map<std::pair<std::string, int>, Expected> Reference() {
-    std::map<std::pair<std::string, int>, Expected> out;
-    for (const std::string& line :
-         Lines(std::string(TESSALINE_FIXTURES_DIR) + "/chem/exact_masses.txt")) {
-        if (line.empty() || line[0] == '#') continue;
-        const std::vector<std::string> f = Split(line);
-        Expected& e = out[{f.at(1), std::stoi(f.at(2))}];
-        if (f[0] == "ion") {
-            e.mono = Number(f.at(3));
-            e.mode = Number(f.at(4));
-            e.average = Number(f.at(5));
-        } else {
-            e.bins.push_back({Number(f.at(3)), Number(f.at(4)), Number(f.at(5))});
-        }
-    }
-    return out;
-}
-
 TEST(ExactMassTest, IonsAgreeWithTheIndependentReference) {
-    const auto reference = Reference();
+    const auto reference = testing::ExactMassReference();
     ASSERT_GE(reference.size(), 12u);
     for (const auto& [key, e] : reference) {
         SCOPED_TRACE(key.first + " at charge " + std::to_string(key.second));
@@ -114,7 +92,7 @@ TEST(ExactMassTest, IonsAgreeWithTheIndependentReference) {
 }
 
 TEST(ExactMassTest, EveryBinAbove0p1PercentHasTheReferenceCentroid) {
-    for (const auto& [key, e] : Reference()) {
+    for (const auto& [key, e] : testing::ExactMassReference()) {
         SCOPED_TRACE(key.first + " at charge " + std::to_string(key.second));
         const std::vector<CentroidBin> bins = CentroidPattern(Ion(key.first), key.second, 0.1);
         ASSERT_EQ(bins.size(), e.bins.size());

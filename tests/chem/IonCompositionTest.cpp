@@ -11,6 +11,7 @@
 #include <regex>
 #include <sstream>
 
+#include "ExactMassReference.h"
 #include "chem/IonComposition.h"
 #include "chem/NominalPattern.h"
 #include "core/TextFile.h"
@@ -152,18 +153,6 @@ TEST(IonCompositionTest, IonsThatCannotBeFormedSayWhy) {
     }
 }
 
-double Number(const std::string& s) {
-    double v = 0;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    EXPECT_TRUE(r.ec == std::errc() && r.ptr == s.data() + s.size()) << s;
-    return v;
-}
-
-struct Expected {
-    double mono = 0, mode = 0, average = 0;
-    std::vector<std::array<double, 3>> bins;  // nominal, percent, m/z
-};
-
 // The composition as the isotope window hands it to chem: every element with its line of the
 // shipped abundance table and of masses.txt.
 struct Handed {
@@ -196,20 +185,7 @@ Handed HandOver(const std::string& hill) {
 
 TEST(IonCompositionTest, ExactPatternOfTheHandedCompositionAgreesWithTheReference) {
     ASSERT_TRUE(Shipped().masses.has_value()) << Shipped().massesFault;
-    std::map<std::pair<std::string, int>, Expected> reference;
-    for (const std::string& line :
-         ReadLines(std::string(TESSALINE_FIXTURES_DIR) + "/chem/exact_masses.txt")) {
-        if (line.empty() || line[0] == '#') continue;
-        const std::vector<std::string> f = Split(line);
-        Expected& e = reference[{f.at(1), std::stoi(f.at(2))}];
-        if (f[0] == "ion") {
-            e.mono = Number(f.at(3));
-            e.mode = Number(f.at(4));
-            e.average = Number(f.at(5));
-        } else {
-            e.bins.push_back({Number(f.at(3)), Number(f.at(4)), Number(f.at(5))});
-        }
-    }
+    const auto reference = testing::ExactMassReference();
     ASSERT_GE(reference.size(), 12u);
     for (const auto& [key, e] : reference) {
         SCOPED_TRACE(key.first + " at charge " + std::to_string(key.second));
