@@ -221,6 +221,10 @@ LIGANDS = [
     ("OiPr", "OCH(CH3)2"),
     ("OtBu", "OC(CH3)3"),
     ("OPh", "OC6H5"),
+    # Bu for n-butyl as NBu4PF6 and Bu3SnH write it (appended: the lines above keep their
+    # numbers). Pr is praseodymium's symbol and stays the element, with a warning that names
+    # nPr and iPr; a second fragment named Pr could never be reached.
+    ("Bu", "CH2CH2CH2CH3"),
 ]
 
 # Metals, one atom each, named by symbol, listed in atomic-number order.

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "core/NumberText.h"
 
@@ -170,7 +172,23 @@ double ModeMass(const ElementIsotopes& e, long long n) {
     return mass;
 }
 
+// PhysicalMassRange's band, mass minus mass number in u, for A from 20k to 20k + 19 (the last
+// step for every A beyond). Made from tools/reference-data (AME2020): the lowest and highest
+// mass excess over the isotopes of steps k - 1, k and k + 1, less and plus 0.05 u, rounded
+// outwards to 0.001 u.
+constexpr double kExcessBand[][2] = {
+    {-0.088, 0.067},  {-0.117, 0.067},  {-0.133, 0.044},  {-0.146, 0.014}, {-0.149, -0.018},
+    {-0.149, -0.033}, {-0.149, -0.024}, {-0.148, -0.004}, {-0.145, 0.019}, {-0.125, 0.038},
+    {-0.104, 0.101},  {-0.082, 0.151},  {-0.033, 0.204},  {0.011, 0.267},  {0.069, 0.267}};
+
 }  // namespace
+
+MassRange PhysicalMassRange(int massNumber) {
+    constexpr int steps = static_cast<int>(std::size(kExcessBand));
+    const int step = std::clamp(massNumber / 20, 0, steps - 1);
+    const double a = static_cast<double>(massNumber);
+    return {a + kExcessBand[step][0], a + kExcessBand[step][1]};
+}
 
 ElementIsotopes IsotopesOf(const SlotMasses& m, const int offsets[10], const double abundances[10],
                            double atomicWeight) {
@@ -183,11 +201,12 @@ ElementIsotopes IsotopesOf(const SlotMasses& m, const int offsets[10], const dou
         if (!(m.masses[k] > 0))
             throw MassError("No exact mass for the isotope " + std::to_string(a) + m.symbol +
                             " (slot " + std::to_string(k) + ").");
-        if (!(std::fabs(m.masses[k] - static_cast<double>(a)) < 0.5))
+        if (a < 1 || a > INT_MAX || !PhysicalMassRange(static_cast<int>(a)).Holds(m.masses[k]))
             throw MassError("The exact mass " + DecimalsText(m.masses[k], 6) + " of slot " +
                             std::to_string(k) + " of " + m.symbol +
                             " does not belong to its isotope " + std::to_string(a) + m.symbol +
-                            ": the masses and the abundances describe different isotopes.");
+                            ": the masses and the abundances describe different isotopes, or "
+                            "the mass is damaged.");
         e.isotopes.push_back(Isotope{static_cast<int>(a), m.masses[k], abundances[k]});
     }
     return e;

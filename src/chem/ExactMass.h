@@ -47,9 +47,24 @@ struct MassError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The atomic masses a nuclide of mass number A can have, in u: the AME2020 masses of every
+// isotope the shipped reference tables list (the stable ones and the isotope named for each
+// element without a natural composition) lie on a smooth band around A, from about 0.1 u below
+// it (A near 120, the most tightly bound nuclei) to 0.22 u above it (the heaviest); the band is
+// tabulated in steps of 20 in A from them, widened by the neighbouring steps and a margin of
+// 0.05 u, which keeps the known short-lived nuclides of each A inside. A mass outside it is no
+// mass of that mass number (a damaged digit: 12.3 for carbon-12). For A = 12 the range is
+// 11.912 to 12.067.
+struct MassRange {
+    double low = 0, high = 0;
+    bool Holds(double mass) const { return mass >= low && mass <= high; }
+};
+MassRange PhysicalMassRange(int massNumber);
+
 // The isotopes of an element from its slot masses and its abundance line's offsets (offsets[0]
 // is 0) and abundances. Throws MassError when a slot with abundance has no mass, or a mass that
-// lies 0.5 u or more from its mass number (the two files describe different isotopes). Chlorine:
+// lies outside PhysicalMassRange of its mass number (a damaged mass, or the two files describe
+// different isotopes). Chlorine:
 // reference 35, masses 34.968852694 and 36.965902573, offsets 0 and 2, abundances 75.76 and
 // 24.24 give 35Cl and 37Cl.
 ElementIsotopes IsotopesOf(const SlotMasses& masses, const int offsets[10],

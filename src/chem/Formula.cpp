@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -373,6 +374,9 @@ class Parser {
     void Lines(const std::vector<Item>& items, long double multiplier, bool hydrate, bool unknown,
                int from, int to, std::vector<FormulaLine>& out) const;
     std::optional<std::string> CaseSuggestion() const;
+    // At the element symbol that starts at `start`: a warning where the capitals from there
+    // spell a library name in another case, or bring in D or T (see the header).
+    void CapitalsWarning(int start, int to);
 
     // A fresh line, made of a spare one where there is one: its counts keep their memory.
     FormulaLine NewLine() const {
@@ -757,6 +761,7 @@ void Parser::Sequence(int from, int to, std::vector<Item>& items) {
                 continue;
             }
             if (column == 0) Unknown(symbol, start);
+            if (start >= warnedTo_ && IsUpper(At(start + 1))) CapitalsWarning(start, to);
             if (start >= warnedTo_) {
                 // Pr, read as praseodymium where propyl may be meant: (nPr), (iPr).
                 const std::string& alike = index_ ? index_->alike[static_cast<size_t>(column - 1)]
@@ -869,10 +874,127 @@ void Parser::Sequence(int from, int to, std::vector<Item>& items) {
         } else if (c == '.' && chars_[i].point != Point::Decimal && chars_[i].depth > 0) {
             Fail("Unexpected '.' inside brackets", start,
                  "A '.' inside brackets is only a decimal point; hydrate dots go outside.");
+        } else if (c < 0x20 || c == 0x7F) {
+            // Invisible in a message: named by its code.
+            char code[8];
+            std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(c));
+            Fail(std::string("Control character U+") + code, start);
         } else {
             Unknown(Bytes(start, start + 1), start);
         }
     }
+}
+
+void Parser::CapitalsWarning(int start, int to) {
+    const size_t nelem = static_cast<size_t>(lib_.elements.size());
+    // The symbols of [start, end) with their counts, when the reader takes them all as elements.
+    std::vector<int> counts;
+    std::string list;
+    bool heavy[2] = {false, false};  // D, T among them
+    const auto asElements = [&](int end) {
+        counts.assign(nelem, 0);
+        list.clear();
+        heavy[0] = heavy[1] = false;
+        int symbols = 0;
+        for (int p = start; p < end;) {
+            if (!IsUpper(At(p))) return 0;
+            int e = p + 1;
+            while (e < end && IsLower(At(e))) ++e;
+            const int column = lib_.elements.Column(Bytes(p, e));
+            if (column == 0 || (p > start && NameAt(p, to))) return 0;
+            int d = SkipDigits(e, end);
+            long n = 1;
+            if (d > e) {
+                if (d - e > 6) return 0;
+                n = std::stol(Ascii(e, d));
+            }
+            counts[static_cast<size_t>(column - 1)] += static_cast<int>(n);
+            const std::string symbol = Bytes(p, e);
+            heavy[0] = heavy[0] || symbol == "D";
+            heavy[1] = heavy[1] || symbol == "T";
+            list += (list.empty() ? "" : ", ") + Bytes(p, d);
+            ++symbols;
+            p = d;
+        }
+        return symbols;
+    };
+    const auto heavyNote = [&]() -> std::string {
+        std::string note;
+        for (int h = 0; h < 2; ++h)
+            if (heavy[h]) {
+                const std::string symbol = h == 0 ? "D" : "T";
+                note += (note.empty() ? " (" : ", ") + symbol + ": " + chem::ElementName(symbol);
+            }
+        return note.empty() ? note : note + ")";
+    };
+
+    // The longest library name the capitals spell in another case.
+    std::optional<FragmentRef> best;
+    int bestLen = 0;
+    const auto consider = [&](size_t g, size_t f) {
+        const Fragment& fragment = lib_.groups[g].fragments[f];
+        const std::string& name = fragment.name;
+        const int len = static_cast<int>(name.size());
+        if (len < 2 || len <= bestLen || start + len > to) return;
+        bool sameCase = true;
+        for (int k = 0; k < len; ++k) {
+            const char32_t typed = At(start + k);
+            const char n = name[static_cast<size_t>(k)];
+            if (typed >= 128 || !(IsLetter(static_cast<unsigned char>(n)) ||
+                                  IsDigit(static_cast<unsigned char>(n))))
+                return;
+            if (Lower(static_cast<char>(typed)) != Lower(n)) return;
+            sameCase = sameCase && static_cast<char>(typed) == n;
+        }
+        if (sameCase) return;
+        const char32_t next = At(start + len);
+        if (IsDigit(static_cast<unsigned char>(name.back())) ? IsDigit(next) : IsLower(next))
+            return;
+        if (IsOneElement(fragment)) {
+            // A metal in capitals: only before a bracketed ligand (NI(CO)4), not in CO2 or HF.
+            if (len != 2 || !IsUpper(At(start + 1)) || !IsOpen(next)) return;
+            const int close = chars_[start + len].match;
+            if (close < 0) return;
+            const std::string inner = Bytes(SkipSpaces(start + len + 1, close), close);
+            if (!FindByName(lib_, index_, inner)) return;
+        }
+        best = FragmentRef{static_cast<int>(g) + 1, static_cast<int>(f) + 1};
+        bestLen = len;
+    };
+    const char32_t first = At(start);
+    if (index_) {
+        for (const auto& [g, f] : index_->caseless[Lower(static_cast<char>(first)) - 'a'])
+            consider(static_cast<size_t>(g), static_cast<size_t>(f));
+    } else {
+        for (size_t g = 0; g < lib_.groups.size(); ++g)
+            for (size_t f = 0; f < lib_.groups[g].fragments.size(); ++f) consider(g, f);
+    }
+    if (best && asElements(start + bestLen) >= 2) {
+        const Fragment& f = FragmentOf(lib_, *best);
+        std::vector<int> fc = f.counts;
+        fc.resize(nelem, 0);
+        if (fc != counts) {
+            const std::string at = "'" + Bytes(start, start + bestLen) + "' at position " +
+                                   std::to_string(start + 1) + " read as the elements " + list +
+                                   heavyNote();
+            if (IsOneElement(f))
+                Warn(at + "; for " + chem::ElementName(f.name) + " write " + f.name);
+            else
+                Warn(at + "; for the fragment " + f.name + " write (" + f.name + ")");
+            warnedTo_ = start + bestLen;
+            return;
+        }
+    }
+    // D or T from a run of three or more one-letter capitals that no count follows: an
+    // abbreviation (DBU, COD, DPPF) rather than a labelled formula (CD3COCD3, CDCl3).
+    int runEnd = start;
+    while (IsUpper(At(runEnd)) && !IsLower(At(runEnd + 1)) && runEnd < to) ++runEnd;
+    if (runEnd - start < 3 || IsDigit(At(runEnd))) return;
+    if (asElements(runEnd) != runEnd - start || !(heavy[0] || heavy[1])) return;
+    Warn("'" + Bytes(start, runEnd) + "' at position " + std::to_string(start + 1) +
+         " read as the elements " + list + heavyNote() +
+         "; an abbreviation is written as its library fragment in brackets");
+    warnedTo_ = runEnd;
 }
 
 void Parser::Lines(const std::vector<Item>& items, long double multiplier, bool hydrate,
@@ -1208,6 +1330,8 @@ void FormulaLibrary::BuildIndex() {
                 built->words[static_cast<unsigned char>(fragment.name[0])].push_back(
                     {ref.first, ref.second, fragment.name});
             built->byCounts[HashOfCounts(fragment.counts)].push_back(ref);
+            if (!fragment.name.empty() && IsLetter(static_cast<unsigned char>(fragment.name[0])))
+                built->caseless[Lower(fragment.name[0]) - 'a'].push_back(ref);
             ++built->fragments;
         }
     const int columns = elements.size();

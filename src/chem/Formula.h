@@ -42,6 +42,13 @@
 //                         atomic weight (NaOAc is sodium acetate, TsCl tosyl chloride, THF not
 //                         T, H and F), and otherwise the elements stand with a warning that
 //                         names them and the bracketed spelling (PPNCl, NaBArF, Pr3N: "(nPr)")
+//   Ru(BPY)3Cl2, OTF, PPH3, NI(CO)4, DBU
+//                         element symbols that spell a library name in another case are read as
+//                         the elements, with a warning naming the fragment (BPY: bpy, OTF: OTf,
+//                         PPH3: PPh3, CP2Fe: Cp2Fe); so is a metal's symbol in capitals before a
+//                         bracketed ligand (NI(CO)4: Ni, CO(en)3Cl3: Co), and D or T read from
+//                         three or more capitals in a row that no count follows (DBU, (COD)),
+//                         never from D2O, CDCl3 or CD3COCD3
 //   CuSO4·5H2O, CuSO4.5H2O, X*2H2O
 //                         hydrate or solvate dots between parts: '·' (also the bullets •, ∙,
 //                         ⋅ and the Latin-1 byte B7), '.', and '*' outside brackets only
@@ -133,6 +140,10 @@ struct FormulaLibrary {
             std::string name;
         };
         std::vector<Word> words[256];
+        // Every fragment whose name starts with a letter, by that letter in lower case (0 for
+        // 'a'), in library order, group and fragment from 0: the names that element symbols
+        // written in capitals may spell in another case (BPY, OTF).
+        std::vector<std::pair<int, int>> caseless[26];
     };
     std::shared_ptr<const Index> index;
     void BuildIndex();

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <sstream>
 
 #include "chem/Composition.h"
@@ -28,6 +29,7 @@
 #include "chem/Verdict.h"
 #include "chem/VerdictText.h"
 #include "cli/CliMatch.h"
+#include "cli/Input.h"
 #include "cli/Json.h"
 #include "cli/NumberWriter.h"
 #include "cli/Output.h"
@@ -494,12 +496,27 @@ class Session {
                 ++done_;
                 return true;
             }
+            if (o_.command == "composition") {
+                // A charge at the end is read as mass and pattern read it; the composition is
+                // that of the atoms, and the ion's weight is given beside it.
+                chem::Ion ion;
+                try {
+                    ion = chem::SplitCharge(text);
+                } catch (const chem::IonError& e) {
+                    throw FormulaFailure{e.what()};
+                }
+                if (!ion.note.empty() && !o_.json)
+                    err_ << "tessaline-cli: note: " << ion.note << "\n";
+                const Typed& t = Read(ion.formula);
+                if (o_.json && !ion.note.empty()) warnings_.insert(warnings_.begin(), ion.note);
+                sayWarnings();
+                Composition(text, t, ion.charge, ion.radical);
+                ++done_;
+                return true;
+            }
             const Typed& t = Read(text);
             sayWarnings();
-            if (o_.command == "composition")
-                Composition(text, t);
-            else
-                Fit(text, t);
+            Fit(text, t);
             ++done_;
             return true;
         } catch (const FormulaFailure& f) {
@@ -533,7 +550,7 @@ class Session {
             const Matched& m = matches_[k];
             ++rank;
             if (o_.json)
-                out_ << MatchJson(m.report, rank, m.formula, reading_, m.from);
+                out_ << MatchJson(m.report, rank, m.formula, reading_, m.from, m.warnings);
             else
                 out_ << "\n" << MatchPlain(m.report, rank, m.report.name);
         }
@@ -581,7 +598,7 @@ class Session {
         } catch (const chem::IonError& e) {
             throw FormulaFailure{e.what()};
         }
-        if (!typed.note.empty()) err_ << "tessaline-cli: note: " << typed.note << "\n";
+        if (!typed.note.empty() && !o_.json) err_ << "tessaline-cli: note: " << typed.note << "\n";
         IonPattern p;
         p.ion = o_.ion;
         if (typed.charge != 0) {
@@ -592,6 +609,8 @@ class Session {
             p.ion = "[M]" + chem::ChargeText(typed.charge, typed.radical);
         }
         const Typed& t = Read(typed.formula);
+        // How the charge was read belongs with the other readings in the JSON object.
+        if (o_.json && !typed.note.empty()) warnings_.insert(warnings_.begin(), typed.note);
         std::vector<double> atoms(t.composition.atoms.begin(), t.composition.atoms.end());
         // The formula weight as the windows keep it, a double.
         double weight = static_cast<double>(t.composition.weight);
@@ -640,6 +659,15 @@ class Session {
         else if (p.ion.empty())
             p.ionLabel = "[M]" + chem::ChargeText(p.charge, false);
         Exact(p);
+        if (o_.command == "pattern" && !p.exactReady) {
+            // The table's last two columns stay empty: said in the object, or once per reason.
+            const std::string why =
+                "the exact columns nominal_mass and mz are empty: " + p.exactProblem;
+            if (o_.json)
+                warnings_.push_back(why);
+            else if (saidProblems_.insert(why).second)
+                err_ << "tessaline-cli: warning: " + why + "\n";
+        }
         sayWarnings();
         if (o_.command == "pattern")
             Pattern(text, several, t, p);
@@ -774,6 +802,7 @@ class Session {
     void Match(const std::string& text, const IonPattern& p) {
         Matched m;
         m.formula = text;
+        m.warnings = warnings_;
         chem::CalculatedPattern calc;
         calc.charge = p.charge;
         const int zAbs = p.charge < 0 ? -p.charge : p.charge;
@@ -812,15 +841,23 @@ class Session {
         matches_.push_back(std::move(m));
     }
 
-    void Composition(const std::string& text, const Typed& t) {
+    // `charge` 0 for a formula typed without one.
+    void Composition(const std::string& text, const Typed& t, int charge = 0,
+                     bool radical = false) {
         const chem::Composition& c = t.composition;
         const std::string hill = Hill(c);
         std::vector<ElementShare>& shares = shares_;
         Shares(symbols_, c, shares);
+        // An ion weighs its atoms less the electrons it lacks (plus those it carries beyond).
+        const double ionWeight =
+            static_cast<double>(c.weight) - static_cast<double>(charge) * chem::kElectronMass;
         if (o_.json) {
             out_ << "{\"formula\":" << JsonString(text) << WarningsJson()
                  << ",\"hill\":" << JsonString(hill)
-                 << ",\"weight\":" << Num(static_cast<double>(c.weight)) << ",\"elements\":[";
+                 << ",\"weight\":" << Num(static_cast<double>(c.weight));
+            if (charge != 0)
+                out_ << ",\"charge\":" << charge << ",\"ion_weight\":" << Num(ionWeight);
+            out_ << ",\"elements\":[";
             for (size_t i = 0; i < shares.size(); ++i)
                 out_ << (i ? "," : "") << "{\"symbol\":" << JsonString(shares[i].symbol)
                      << ",\"atoms\":" << Num(static_cast<double>(shares[i].atoms))
@@ -841,6 +878,17 @@ class Session {
             b += hill;
             b += "\nFormula weight: ";
             AppendDecimals(b, static_cast<double>(c.weight), 4);
+            if (charge != 0) {
+                const long long zAbs = charge < 0 ? -static_cast<long long>(charge) : charge;
+                b += "\nCharge: ";
+                b += chem::ChargeText(charge, radical);
+                b += "\nIon weight: ";
+                AppendDecimals(b, ionWeight, 4);
+                b += " (the formula weight ";
+                b += charge > 0 ? "less" : "plus";
+                b += " the mass of " + std::to_string(zAbs) + " electron" + (zAbs == 1 ? "" : "s") +
+                     "; the weight percentages are those of the atoms)";
+            }
             b += "\nElement  Atoms  Weight %\n";
             for (const ElementShare& s : shares) {
                 const size_t symbolAt = b.size();
@@ -1041,7 +1089,10 @@ class Session {
                  std::strtod(TwoDecimals(c.percent[static_cast<size_t>(f.element)]).c_str(),
                              nullptr)});
         if (o_.json) {
-            out_ << "{\"formula\":" << JsonString(text) << WarningsJson()
+            // One array: how the formula was read, then what the fit found.
+            std::vector<std::string> all = warnings_;
+            all.insert(all.end(), v.warnings.begin(), v.warnings.end());
+            out_ << "{\"formula\":" << JsonString(text) << ",\"warnings\":" << StringsJson(all)
                  << ",\"hill\":" << JsonString(Hill(c))
                  << ",\"weight\":" << Num(static_cast<double>(c.weight)) << ",\"lines\":[";
             for (size_t r = 0; r < in.lines.size(); ++r)
@@ -1058,8 +1109,7 @@ class Session {
                  << ",\"fit\":{\"converged\":" << (v.best.found ? "true" : "false")
                  << ",\"iterations\":" << v.best.iterations
                  << ",\"problem\":" << JsonString(v.best.problem) << "}"
-                 << ",\"warnings\":" << StringsJson(v.warnings) << ",\"nearest\":" << NearestJson(v)
-                 << ",\"verdict\":" << VerdictJson(v) << "}\n";
+                 << ",\"nearest\":" << NearestJson(v) << ",\"verdict\":" << VerdictJson(v) << "}\n";
             return;
         }
         if (done_ > 0) out_ << "\n";
@@ -1295,6 +1345,7 @@ class Session {
     std::vector<long double> weights_;            // its atomic weight, 0 where the table gives none
     std::vector<double> weightsDouble_;           // the same as the windows keep them
     std::vector<std::string> warnings_;           // how the current formula was read
+    std::set<std::string> saidProblems_;          // said once on standard error
     std::string text_;                            // one formula's output, reused
     std::vector<ElementShare> shares_;            // its elements, reused
     mutable std::vector<chem::LineAtoms> parts_;  // its lines' atoms, reused
@@ -1306,6 +1357,7 @@ class Session {
         std::string formula;
         std::string from;
         chem::MatchReport report;
+        std::vector<std::string> warnings;
     };
     chem::PeakList measured_;
     std::string reading_;
@@ -1333,7 +1385,9 @@ std::string UsageText() {
            "[--json] [--data DIR]\n"
            "FORMULA as typed in the main window's formula box, e.g. \"[Ru(bpy)3]Cl2·6H2O\"; - "
            "reads\n"
-           "one formula per line from standard input. For mass and pattern a charge may end it:\n"
+           "one formula per line from standard input. For composition, mass and pattern a charge "
+           "may\n"
+           "end it:\n"
            "\"[Ru(bpy)3]2+\", \"NH4+\", \"SO4^2-\", \"SO4 2-\", \"C6H6+•\".\n"
            "  composition  Hill formula, formula weight and weight % per element\n"
            "  pattern      isotope pattern as CSV: m/z (charge applied), intensity_percent, bin,\n"
@@ -1452,9 +1506,7 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         try {
             std::string text;
             if (o.peaks == "-") {
-                std::ostringstream all;
-                all << in.rdbuf();
-                text = all.str();
+                text = ReadWholeInput(in, static_cast<size_t>(kMaxDataFileBytes));
             } else {
                 for (const std::string& l : ReadLines(o.peaks)) text += l + "\n";
             }
@@ -1465,6 +1517,9 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
         } catch (const PlatformError& e) {
             err << "tessaline-cli: " << (o.peaks == "-" ? "standard input" : o.peaks) << ": "
                 << e.what() << "\n";
+            return kExitBadInput;
+        } catch (const InputError& e) {
+            err << "tessaline-cli: " << e.message << "\n";
             return kExitBadInput;
         }
     }
@@ -1491,12 +1546,15 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     for (size_t i = 0; i < o.formulas.size() && out; ++i)
         ok = session.Formula(o.formulas[i], "formula \"" + o.formulas[i] + "\"", several) && ok;
     if (o.fromStdin && out) {
-        int lineNo = 0;
-        for (std::string line; out && std::getline(in, line);) {
-            ++lineNo;
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (IsBlankText(line)) continue;  // blank lines separate nothing
-            ok = session.Formula(line, lineNo, several) && ok;
+        InputLines lines(in);
+        try {
+            for (std::string line; out && lines.Next(line);) {
+                if (IsBlankText(line)) continue;  // blank lines separate nothing
+                ok = session.Formula(line, lines.LineNumber(), several) && ok;
+            }
+        } catch (const InputError& e) {
+            err << "tessaline-cli: " << e.message << "\n";
+            ok = false;
         }
     }
     if (o.command == "match") session.FinishMatch();

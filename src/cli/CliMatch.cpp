@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "cli/Json.h"
+
 namespace tess::cli {
 
 namespace {
@@ -21,23 +23,7 @@ std::string Fixed(double v, int decimals, bool sign = false) {
     return s;
 }
 
-std::string Json(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char ch : s) {
-        if (ch == '"' || ch == '\\') {
-            out += '\\';
-            out += static_cast<char>(ch);
-        } else if (ch < 0x20) {
-            static const char* hex = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[ch >> 4];
-            out += hex[ch & 15];
-        } else {
-            out += static_cast<char>(ch);
-        }
-    }
-    return out + "\"";
-}
+std::string Json(const std::string& s) { return json::String(s); }
 
 std::string Pad(std::string s, size_t width) {
     s.resize(std::max(s.size(), width), ' ');
@@ -68,7 +54,8 @@ std::string MatchPlain(const chem::MatchReport& r, int rank, const std::string& 
 }
 
 std::string MatchJson(const chem::MatchReport& r, int rank, const std::string& formula,
-                      const std::string& reading, const std::string& calculatedFrom) {
+                      const std::string& reading, const std::string& calculatedFrom,
+                      const std::vector<std::string>& warnings) {
     std::string s = "{\"formula\":" + Json(formula) + ",\"rank\":" + std::to_string(rank) +
                     ",\"charge\":" + std::to_string(r.charge) + ",\"score\":" + Num(r.score) +
                     ",\"offset_ppm\":" + Num(r.offsetPpm) + ",\"matched\":[";
@@ -100,7 +87,9 @@ std::string MatchJson(const chem::MatchReport& r, int rank, const std::string& f
             first = false;
         }
     s += "],\"line\":" + Json(r.sentence) + ",\"reading\":" + Json(reading) +
-         ",\"calculated_from\":" + Json(calculatedFrom) + "}\n";
+         ",\"calculated_from\":" + Json(calculatedFrom) + ",\"warnings\":[";
+    for (size_t i = 0; i < warnings.size(); ++i) s += (i ? "," : "") + Json(warnings[i]);
+    s += "]}\n";
     return s;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // tessaline-cli match: the output of a measured peak list against one or more ranked formulas.
 #include <string>
+#include <vector>
 
 #include "chem/PeakMatch.h"
 
@@ -18,8 +19,10 @@ std::string MatchPlain(const chem::MatchReport& r, int rank, const std::string& 
 // One JSON object on one line: formula, rank, charge, score, offset_ppm, matched (mz_calculated,
 // mz_measured, ppm, ppm_corrected, intensity_calculated, intensity_measured),
 // unmatched_calculated (mz, intensity), unmatched_measured (mz, intensity, in_window), line,
-// and the reading of the list and the masses of the calculated side.
+// the reading of the list and the masses of the calculated side, and warnings (how the formula
+// and its charge were read). Texts go through the one JSON writer (cli/Json.h): UTF-8 always.
 std::string MatchJson(const chem::MatchReport& r, int rank, const std::string& formula,
-                      const std::string& reading, const std::string& calculatedFrom);
+                      const std::string& reading, const std::string& calculatedFrom,
+                      const std::vector<std::string>& warnings = {});
 
 }  // namespace tess::cli

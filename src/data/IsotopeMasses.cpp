@@ -1,5 +1,6 @@
 #include "data/IsotopeMasses.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -58,11 +59,30 @@ std::vector<chem::SlotMasses> ReadIsotopeMasses(const std::string& path) {
             throw InOutError(where + " (" + m.symbol + "): the mass number \"" + f[0] +
                              "\" is not a whole number from 1 to 1000.");
         m.referenceMassNumber = static_cast<int>(a);
-        for (int k = 0; k < 10; ++k)
+        for (int k = 0; k < 10; ++k) {
             if (!PlainNumber(f[1 + k], m.masses[k]))
                 throw InOutError(where + " (" + m.symbol + "): the mass \"" + f[1 + k] +
                                  "\" of slot " + std::to_string(k) +
                                  " is not a number written with digits and a full stop.");
+            if (m.masses[k] == 0) continue;
+            // Slot 0 is the isotope of the mass number the line gives; the others are numbered
+            // by the abundance file's offsets, so here they are held to the mass number nearest
+            // to them, which a damaged digit moves out of its range as well.
+            const double nearest = std::round(m.masses[k]);
+            const int massNumber =
+                k == 0 ? m.referenceMassNumber : static_cast<int>(std::clamp(nearest, 1.0, 1000.0));
+            const chem::MassRange range = chem::PhysicalMassRange(massNumber);
+            if (!range.Holds(m.masses[k]))
+                throw InOutError(where + " (" + m.symbol + "): the mass " + f[1 + k] +
+                                 " u of slot " + std::to_string(k) +
+                                 " lies outside the range of any nuclide of "
+                                 "mass number " +
+                                 std::to_string(massNumber) + " (" + DecimalsText(range.low, 3) +
+                                 " to " + DecimalsText(range.high, 3) +
+                                 " u, from the AME2020 masses with a margin): the line is "
+                                 "damaged; correct it from the shipped " +
+                                 kMassesFileName + ".");
+        }
         out.push_back(m);
     }
     return out;

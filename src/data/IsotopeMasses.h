@@ -19,8 +19,9 @@ inline constexpr const char* kMassesFileName = "masses.txt";
 inline constexpr int kMassesFields = 12;
 
 // Every line of the file at `path`. Throws InOutError when it cannot be read, and for a damaged
-// line (not 12 fields, a mass number or mass that is not a plain number, a negative mass), naming
-// the file and the line.
+// line (not 12 fields, a mass number or mass that is not a plain number, a mass outside the
+// physical range of its mass number: chem::PhysicalMassRange), naming the file, the line and the
+// element.
 std::vector<chem::SlotMasses> ReadIsotopeMasses(const std::string& path);
 
 }  // namespace tess

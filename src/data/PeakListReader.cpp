@@ -14,11 +14,7 @@ namespace {
 
 constexpr char kBlanks = ' ';
 
-std::string Shorten(std::string_view s) {
-    std::string out(s.substr(0, 60));
-    if (s.size() > 60) out += "...";
-    return out;
-}
+std::string Shorten(std::string_view s) { return QuoteStart(s); }
 
 std::string Number(double v, int decimals) {
     char buf[64];
@@ -265,16 +261,49 @@ PeakList CentroidProfile(const PeakList& p) {
     return out;
 }
 
+bool LooksLikeUtf16(std::string_view text) {
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) return true;
+    const size_t n = std::min<size_t>(text.size(), 64);
+    if (n < 4) return false;
+    size_t nul[2] = {0, 0};
+    for (size_t i = 0; i < n; ++i)
+        if (text[i] == '\0') ++nul[i % 2];
+    // ASCII in UTF-16 has a NUL in every other byte; text with NULs elsewhere is merely binary.
+    return (nul[1] * 2 >= n / 2 && nul[0] == 0) || (nul[0] * 2 >= (n + 1) / 2 && nul[1] == 0);
+}
+
+std::string QuoteStart(std::string_view text, size_t characters) {
+    size_t i = 0, count = 0;
+    while (i < text.size() && count < characters) {
+        ++i;
+        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+        ++count;
+    }
+    if (i >= text.size()) return std::string(text);
+    return std::string(text.substr(0, i)) + "\u2026";
+}
+
 PeakListReading ReadPeakList(std::string_view text, const PeakListOptions& options) {
     if (static_cast<long long>(text.size()) > kMaxDataFileBytes)
         throw PeakListError(0, "The peak list is larger than " +
                                    std::to_string(kMaxDataFileBytes / (1024 * 1024)) +
                                    " MB. Nothing was read.");
+    if (LooksLikeUtf16(text))
+        throw PeakListError(
+            0,
+            "The peak list is UTF-16 text: UTF-16 is not read; save as UTF-8. Nothing was read.");
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     if (text.find('\0') != std::string_view::npos)
         throw PeakListError(0, "The peak list is not text (it holds NUL bytes). Nothing was read.");
 
     const std::vector<std::string_view> lines = SplitText(text);
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].size() > kMaxPeakListLineBytes)
+            Fail(static_cast<int>(i) + 1,
+                 "the line is longer than " +
+                     std::to_string(kMaxPeakListLineBytes / (1024 * 1024)) +
+                     " MB, far longer than any line of peaks",
+                 lines[i]);
     PeakListReading r;
 
     // The data begin at the first line that starts with a number; what comes before is title,
@@ -336,7 +365,7 @@ PeakListReading ReadPeakList(std::string_view text, const PeakListOptions& optio
         std::string why;
         for (std::string_view f : firstFields)
             if (!ToNumber(f, r.decimalComma)) {
-                why = ": \"" + std::string(f) + "\" is not a number";
+                why = ": \"" + Shorten(f) + "\" is not a number";
                 break;
             }
         Fail(static_cast<int>(first) + 1,
@@ -383,7 +412,7 @@ PeakListReading ReadPeakList(std::string_view text, const PeakListOptions& optio
     r.mzColumn = mzCol + 1;
     r.intensityColumn = intCol + 1;
     if (r.columns > 2 || mzCol != 0 || intCol != 1) {
-        auto name = [](const std::string& n) { return n.empty() ? "" : " \"" + n + "\""; };
+        auto name = [](const std::string& n) { return n.empty() ? "" : " \"" + Shorten(n) + "\""; };
         r.notes.push_back("Columns " + std::to_string(r.mzColumn) + name(r.mzName) + " (m/z) and " +
                           std::to_string(r.intensityColumn) + name(r.intensityName) +
                           " (intensity) of " + std::to_string(r.columns) + " taken" +
@@ -406,11 +435,10 @@ PeakListReading ReadPeakList(std::string_view text, const PeakListOptions& optio
         const std::string_view mzText = f[static_cast<size_t>(mzCol)];
         const std::string_view intText = f[static_cast<size_t>(intCol)];
         const auto mz = ToNumber(mzText, r.decimalComma);
-        if (!mz) Fail(lineNo, "the m/z \"" + std::string(mzText) + "\" is not a number", lines[i]);
+        if (!mz) Fail(lineNo, "the m/z \"" + Shorten(mzText) + "\" is not a number", lines[i]);
         const auto in = ToNumber(intText, r.decimalComma);
         if (!in)
-            Fail(lineNo, "the intensity \"" + std::string(intText) + "\" is not a number",
-                 lines[i]);
+            Fail(lineNo, "the intensity \"" + Shorten(intText) + "\" is not a number", lines[i]);
         if (!(*mz > 0)) Fail(lineNo, "the m/z " + NumberShort(*mz) + " is not positive", lines[i]);
         if (*in < 0) Fail(lineNo, "negative intensity " + NumberShort(*in), lines[i]);
         points.push_back({*mz, *in});

@@ -11,6 +11,7 @@
 // taken, else the first two numeric ones, and the reading says which. Profile data (many points
 // per peak) is centroided and says so. A list that cannot be read throws PeakListError naming
 // the line, and nothing is returned.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,8 +53,23 @@ struct PeakListReading {
     std::vector<std::string> notes;
 };
 
-// Reads a peak list from text (the clipboard's, or a file's). Throws PeakListError.
+// The longest line a peak list may have: an instrument's line is a few dozen bytes, and a text
+// with a longer one (a picture or a document pasted by mistake, a file without line ends) is
+// refused at once instead of being split into fields.
+inline constexpr size_t kMaxPeakListLineBytes = 1 << 20;
+
+// Reads a peak list from text (the clipboard's, or a file's). Throws PeakListError: also for a
+// line longer than kMaxPeakListLineBytes and for UTF-16 text. A message quotes at most a few
+// dozen characters of the line or field at fault.
 PeakListReading ReadPeakList(std::string_view text, const PeakListOptions& options = {});
+
+// UTF-16 text, which no reader takes: it starts with a UTF-16 byte order mark, or its first
+// bytes hold NULs at every other place (ASCII in UTF-16).
+bool LooksLikeUtf16(std::string_view text);
+
+// At most `characters` characters of `text` (UTF-8 kept whole), with '…' for the rest: what a
+// message quotes of a field.
+std::string QuoteStart(std::string_view text, size_t characters = 40);
 
 // The same from a file; InOutError when it cannot be read.
 PeakListReading ReadPeakListFile(const std::string& path, const PeakListOptions& options = {});

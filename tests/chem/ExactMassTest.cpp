@@ -5,12 +5,16 @@
 // isotopes as the reference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "ExactMassReference.h"
 #include "chem/ExactMass.h"
@@ -173,6 +177,67 @@ TEST(ExactMassTest, CompositionsWithoutExactMassesAreRefused) {
         FAIL() << "no error";
     } catch (const MassError& e) {
         EXPECT_NE(std::string(e.what()).find("36Cl"), std::string::npos) << e.what();
+    }
+}
+
+// The physical range of each mass number holds every isotope mass of the reference tables the
+// data set is made from (read here from the TSV files, not from masses.txt), and refuses masses a
+// damaged digit makes.
+TEST(ExactMassTest, PhysicalMassRangeHoldsEveryReferenceIsotope) {
+    const std::string dir = TESSALINE_DATAFILES_DIR "/../tools/reference-data/";
+    int checked = 0;
+    for (const auto& [file, aColumn, massColumn] :
+         {std::tuple{"isotopic-compositions.tsv", "A", "atomic_mass_u"},
+          std::tuple{"standard-atomic-weights.tsv", "mass_number", "isotope_mass_u"}}) {
+        std::ifstream in(dir + file);
+        ASSERT_TRUE(in) << file;
+        std::string line;
+        std::getline(in, line);
+        std::vector<std::string> head;
+        {
+            std::istringstream h(line);
+            for (std::string f; std::getline(h, f, '\t');) head.push_back(f);
+        }
+        const auto column = [&](const std::string& name) {
+            return static_cast<size_t>(std::find(head.begin(), head.end(), name) - head.begin());
+        };
+        const size_t a = column(aColumn), m = column(massColumn);
+        ASSERT_LT(m, head.size());
+        while (std::getline(in, line)) {
+            std::vector<std::string> f;
+            std::istringstream fields(line);
+            for (std::string s; std::getline(fields, s, '\t');) f.push_back(s);
+            if (f.size() <= m || f[m].empty()) continue;
+            std::string massText = f[m];
+            if (massText.back() == '#') massText.pop_back();  // estimated, not measured
+            const int massNumber = std::stoi(f[a]);
+            const double mass = std::stod(massText);
+            SCOPED_TRACE(line);
+            const MassRange r = PhysicalMassRange(massNumber);
+            EXPECT_TRUE(r.Holds(mass));
+            // With room for the known short-lived nuclides of the same mass number.
+            EXPECT_GE(mass - r.low, 0.05 - 1e-9);
+            EXPECT_GE(r.high - mass, 0.05 - 1e-9);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 300);
+    struct Case {
+        int massNumber;
+        double mass;
+        bool held;
+    };
+    for (const Case& c : std::vector<Case>{{12, 12.3, false},
+                                           {12, 11.9, false},
+                                           {12, 12.0, true},
+                                           {14, 14.0032419884, true},  // 14C
+                                           {11, 11.04372358, true},    // 11Li, far off stability
+                                           {100, 99.9384, true},       // 100Sn
+                                           {120, 119.80, false},
+                                           {294, 294.21392, true},  // 294Og
+                                           {238, 238.5, false}}) {
+        SCOPED_TRACE(std::to_string(c.massNumber) + " " + std::to_string(c.mass));
+        EXPECT_EQ(PhysicalMassRange(c.massNumber).Holds(c.mass), c.held);
     }
 }
 

@@ -233,7 +233,10 @@ TEST(FormulaReading, ReadAsMeant) {
             {"RhCl(CS)(PPh3)2",
              {{"Rh", 1}, {"Cl", 1}, {"C", 37}, {"S", 1}, {"H", 30}, {"P", 2}},
              nullptr},
-            {"Fe2(CO)6(PH)2", {{"Fe", 2}, {"C", 6}, {"O", 6}, {"P", 2}, {"H", 2}}, nullptr},
+            // read as written, with the word that (PH) also spells Ph in another case
+            {"Fe2(CO)6(PH)2",
+             {{"Fe", 2}, {"C", 6}, {"O", 6}, {"P", 2}, {"H", 2}},
+             "'PH' at position 10 read as the elements P, H; for the fragment Ph write (Ph)"},
             {"Ca(OH)2", {{"Ca", 1}, {"O", 2}, {"H", 2}}, nullptr},
             {"(Thf)", {{"C", 4}, {"H", 8}, {"O", 1}}, nullptr},
             {"(ETHYL_ACETATE)", {{"C", 4}, {"H", 8}, {"O", 2}}, nullptr},
@@ -401,6 +404,10 @@ TEST(FormulaReading, RefusedWithThePlace) {
         {"(NaCl 2H2O)", "Unexpected count '2' at position 7", ""},
         {"½H2O", "'½' as a count is only written after a hydrate dot at position 1", ""},
         {"Cp*", "Unknown element or fragment 'Cp*' at position 1", "(Cp*)"},
+        // an invisible character is named by its code, not quoted
+        {"C6H6\a", "Control character U+0007 at position 5", ""},
+        {"C6\x1BH6", "Control character U+001B at position 3", ""},
+        {"(C\x7F)", "Control character U+007F at position 3", ""},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.formula.substr(0, 40));
@@ -415,6 +422,72 @@ TEST(FormulaReading, RefusedWithThePlace) {
             }
         }
     }
+}
+
+// Element symbols typed in capitals where a library name was meant: read as the elements, as
+// written, with a warning that names the fragment (and deuterium or tritium where a capital D
+// or T brings them in); the labelled formulas and the everyday formulas that hold the same
+// letters read without a word.
+TEST(FormulaReading, CapitalsThatSpellALibraryName) {
+    ExpectRead(
+        {
+            {"Ru(BPY)3Cl2",
+             {{"Ru", 1}, {"B", 3}, {"P", 3}, {"Y", 3}, {"Cl", 2}},
+             "'BPY' at position 4 read as the elements B, P, Y; for the fragment bpy write (bpy)"},
+            {"Rh(COD)Cl",
+             {{"Rh", 1}, {"C", 1}, {"O", 1}, {"D", 1}, {"Cl", 1}},
+             "'COD' at position 4 read as the elements C, O, D (D: deuterium); for the fragment "
+             "cod write (cod)"},
+            {"OTF",
+             {{"O", 1}, {"T", 1}, {"F", 1}},
+             "'OTF' at position 1 read as the elements O, T, F (T: tritium); for the fragment OTf "
+             "write (OTf)"},
+            {"AgOTF", {{"Ag", 1}, {"O", 1}, {"T", 1}, {"F", 1}}, "(OTf)"},
+            {"PPH3",
+             {{"P", 2}, {"H", 3}},
+             "'PPH3' at position 1 read as the elements P, P, H3; for the fragment PPh3 write "
+             "(PPh3)"},
+            {"CP2Fe", {{"C", 1}, {"P", 2}, {"Fe", 1}}, "for the fragment Cp2Fe write (Cp2Fe)"},
+            {"FeCP2", {{"Fe", 1}, {"C", 1}, {"P", 2}}, "for the fragment Cp write (Cp)"},
+            {"PCY3", {{"P", 1}, {"C", 1}, {"Y", 3}}, "for the fragment PCy3 write (PCy3)"},
+            {"NI(CO)4",
+             {{"N", 1}, {"I", 1}, {"C", 4}, {"O", 4}},
+             "'NI' at position 1 read as the elements N, I; for nickel write Ni"},
+            {"CO(en)3Cl3",
+             {{"C", 7}, {"O", 1}, {"H", 24}, {"N", 6}, {"Cl", 3}},
+             "'CO' at position 1 read as the elements C, O; for cobalt write Co"},
+            {"PH3", {{"P", 1}, {"H", 3}}, "for the fragment Ph write (Ph)"},
+            {"DBU",
+             {{"D", 1}, {"B", 1}, {"U", 1}},
+             "'DBU' at position 1 read as the elements D, B, U (D: deuterium); an abbreviation "
+             "is written as its library fragment in brackets"},
+            // names in another case that no formula reads are the fragments, as before
+            {"Ru(Bpy)3Cl2", {{"Ru", 1}, {"C", 30}, {"H", 24}, {"N", 6}, {"Cl", 2}}, nullptr},
+            {"Cu(ACAC)2", {{"Cu", 1}, {"C", 10}, {"H", 14}, {"O", 4}}, nullptr},
+            // no word for what merely holds the same letters
+            {"CO2", {{"C", 1}, {"O", 2}}, nullptr},
+            {"Na2CO3", {{"Na", 2}, {"C", 1}, {"O", 3}}, nullptr},
+            {"HNO3", {{"H", 1}, {"N", 1}, {"O", 3}}, nullptr},
+            {"CS2", {{"C", 1}, {"S", 2}}, nullptr},
+            {"KSCN", {{"K", 1}, {"S", 1}, {"C", 1}, {"N", 1}}, nullptr},
+            {"CH3CN", {{"C", 2}, {"H", 3}, {"N", 1}}, nullptr},
+            {"CF3SO3H", {{"C", 1}, {"F", 3}, {"S", 1}, {"O", 3}, {"H", 1}}, nullptr},
+            {"NaBH4", {{"Na", 1}, {"B", 1}, {"H", 4}}, nullptr},
+            {"HF", {{"H", 1}, {"F", 1}}, nullptr},
+            {"H3PO4", {{"H", 3}, {"P", 1}, {"O", 4}}, nullptr},
+            {"Fe(CO)5", {{"Fe", 1}, {"C", 5}, {"O", 5}}, nullptr},
+            {"HO(CH2)2OH", {{"H", 6}, {"O", 2}, {"C", 2}}, nullptr},
+            {"[CO(NH3)6]Cl3",
+             {{"C", 1}, {"O", 1}, {"N", 6}, {"H", 18}, {"Cl", 3}},
+             "for cobalt write Co"},
+            {"CDCl3", {{"C", 1}, {"D", 1}, {"Cl", 3}}, nullptr},
+            {"CD3OD", {{"C", 1}, {"D", 4}, {"O", 1}}, nullptr},
+            {"CD3COCD3", {{"C", 3}, {"D", 6}, {"O", 1}}, nullptr},
+            {"CD2Cl2", {{"C", 1}, {"D", 2}, {"Cl", 2}}, nullptr},
+            {"D2O", {{"D", 2}, {"O", 1}}, nullptr},
+            {"C6D6", {{"C", 6}, {"D", 6}}, nullptr},
+        },
+        true);
 }
 
 // X·nH2O: the water line with Scale 1, marked as the amount to be fitted, and a note that says

@@ -1,7 +1,9 @@
 #pragma once
 // A strict reader of JSON texts (RFC 8259) for the tests: true when the text is one or more JSON
-// values, one per line, in valid UTF-8. Written apart from the writer it checks.
+// values, one per line, in valid UTF-8, no object giving a key twice. Written apart from the writer
+// it checks.
 #include <cctype>
+#include <set>
 #include <string>
 
 namespace tess::testing {
@@ -64,9 +66,13 @@ class JsonCheck {
         ++i_;
         Space();
         if (Peek() == '}') return ++i_, true;
+        // A key given twice is refused: every reader keeps one of the two and loses the other.
+        std::set<std::string> keys;
         for (;;) {
             Space();
+            const size_t key = i_;
             if (Peek() != '"' || !String()) return false;
+            if (!keys.insert(t_.substr(key, i_ - key)).second) return false;
             Space();
             if (Peek() != ':') return false;
             ++i_;

@@ -109,5 +109,62 @@ TEST(IsotopeMassesTest, DamagedFilesNameFileAndLine) {
     EXPECT_EQ(ReadIsotopeMasses(dir.file("masses.txt")).at(0).masses[1], 2.014101777844);
 }
 
+// A mass outside the range any nuclide of its mass number has is a damaged line: C-12 set to 12.3
+// gave an m/z 0.3 u off with no word. The shipped file passes; each damage is named with the
+// file, the line and the element.
+TEST(IsotopeMassesTest, MassesOutsideThePhysicalRangeAreRefused) {
+    const std::string shipped = std::string(TESSALINE_DATAFILES_DIR) + "/masses.txt";
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(shipped, std::ios::binary);
+        for (std::string l; std::getline(in, l);) lines.push_back(l + "\n");
+    }
+    ASSERT_GE(lines.size(), 8u);
+    ASSERT_EQ(lines[5].rfind("12\t12\t13.00335483534\t", 0), 0u) << lines[5];
+    struct Case {
+        const char* name;
+        size_t line;  // from 0
+        std::string from, to;
+        const char* message;  // "" for a file that reads
+    };
+    const std::vector<Case> cases = {
+        {"C-12 at 12.3", 5, "12\t12\t", "12\t12.3\t",
+         "masses.txt line 6 (C): the mass 12.3 u of slot 0 lies outside the range of any nuclide "
+         "of mass number 12 (11.912 to 12.067 u"},
+        {"C-12 at 11.9", 5, "12\t12\t", "12\t11.9\t", "line 6 (C): the mass 11.9 u of slot 0"},
+        {"C-13 a digit off", 5, "\t13.00335483534\t", "\t13.30335483534\t",
+         "line 6 (C): the mass 13.30335483534 u of slot 1 lies outside the range of any nuclide "
+         "of mass number 13"},
+        {"C-13 half way to 14", 5, "\t13.00335483534\t", "\t13.50335483534\t", "of mass number 14"},
+        {"14C, a known nuclide, in C-13's slot", 5, "\t13.00335483534\t", "\t14.0032419884\t", ""},
+        {"the shipped file", 5, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> damaged = lines;
+        if (!c.from.empty()) {
+            const size_t at = damaged[c.line].find(c.from);
+            ASSERT_NE(at, std::string::npos);
+            damaged[c.line].replace(at, c.from.size(), c.to);
+        }
+        testing::TempDir dir;
+        std::string text;
+        for (const std::string& l : damaged) text += l;
+        dir.write("masses.txt", text);
+        if (std::string(c.message).empty()) {
+            EXPECT_NO_THROW(ReadIsotopeMasses(dir.file("masses.txt")));
+            continue;
+        }
+        try {
+            ReadIsotopeMasses(dir.file("masses.txt"));
+            ADD_FAILURE() << "accepted";
+        } catch (const InOutError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(dir.file("masses.txt")), std::string::npos)
+                << e.what();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tess

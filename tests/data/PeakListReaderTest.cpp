@@ -184,6 +184,85 @@ TEST(PeakListText, DamagedListsNameTheirLineAndGiveNothing) {
     }
 }
 
+// A line of 20 MB (a file without line ends, a document pasted by mistake) is refused at once,
+// and no message quotes more than a few dozen characters of what it found: a message box or a
+// terminal gets a sentence, not the file.
+TEST(PeakListText, LongLinesAndFieldsAreQuotedShort) {
+    const std::string huge = "285.05\t" + std::string(20u << 20, '7') + "x";
+    const std::string longField = "285.05\t100\n286.05\t" + std::string(5000, 'y') + "\n";
+    std::string accents = "m/z\tI\n285.05\t";
+    for (int i = 0; i < 60; ++i) accents += "\u00E9";
+    accents += "\n";
+    const std::string quote40 = "\"" + std::string(40, 'y') + "\u2026\"";
+    std::string e40;
+    for (int i = 0; i < 40; ++i) e40 += "\u00E9";
+    struct Case {
+        const char* name;
+        std::string text;
+        int line;
+        std::string words;
+    };
+    const std::vector<Case> cases = {
+        {"a 20 MB line", huge, 1, "Peak list line 1: the line is longer than 1 MB"},
+        {"a line just past 1 MB", "285.05\t1\n" + std::string((1u << 20) + 1, '1') + "\n", 2,
+         "longer than 1 MB"},
+        {"a long field", longField, 3, "the intensity " + quote40 + " is not a number"},
+        {"a long field in the first line", std::string(5000, 'y') + "\n", 0, "no line of numbers"},
+        {"UTF-8 is cut between characters", accents, 2, "\"" + e40 + "\u2026\" is not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            ReadPeakList(c.text);
+            ADD_FAILURE() << "read";
+        } catch (const PeakListError& e) {
+            EXPECT_EQ(e.line, c.line);
+            EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos)
+                << std::string(e.what()).substr(0, 500);
+            EXPECT_LT(std::string(e.what()).size(), 400u);
+        }
+    }
+    // A line of exactly 1 MB is still a line (here a bad one, named as such).
+    try {
+        ReadPeakList("285.05\t1\n" + std::string(1u << 20, '1') + "\n");
+        ADD_FAILURE() << "read";
+    } catch (const PeakListError& e) {
+        EXPECT_EQ(std::string(e.what()).find("longer than"), std::string::npos) << e.what();
+        EXPECT_LT(std::string(e.what()).size(), 400u);
+    }
+}
+
+// UTF-16 (as some Windows programs save text) is named as such, whichever byte order and with or
+// without a byte order mark; a stray NUL byte is no UTF-16.
+TEST(PeakListText, Utf16IsNamed) {
+    const std::string ascii = "m/z\tI\r\n285.05\t100\r\n286.05\t35\r\n";
+    std::string le, be;
+    for (char c : ascii) {
+        le += c;
+        le += '\0';
+        be += '\0';
+        be += c;
+    }
+    for (const auto& [name, text] :
+         std::vector<std::pair<std::string, std::string>>{{"LE with BOM", "\xFF\xFE" + le},
+                                                          {"BE with BOM", "\xFE\xFF" + be},
+                                                          {"LE", le},
+                                                          {"BE", be}}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(LooksLikeUtf16(text));
+        try {
+            ReadPeakList(text);
+            ADD_FAILURE() << "read";
+        } catch (const PeakListError& e) {
+            EXPECT_NE(std::string(e.what()).find("UTF-16 is not read; save as UTF-8"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    EXPECT_FALSE(LooksLikeUtf16(ascii));
+    EXPECT_FALSE(LooksLikeUtf16(std::string("285.05\t100\n\0\n", 13)));
+}
+
 TEST(PeakListFile, AFileThatIsNotThereIsAnInOutError) {
     EXPECT_THROW(ReadPeakListFile(Fixture("no_such_list.txt")), InOutError);
 }

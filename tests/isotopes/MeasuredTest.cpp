@@ -109,6 +109,35 @@ TEST(MeasuredPeaks, ADamagedListChangesNothing) {
     EXPECT_EQ(t.f.measured.peaks.size(), 3u);
 }
 
+// A file or clipboard of one 20 MB line: refused at once with a message of a sentence (the box
+// shows it whole), and the peaks shown stay.
+TEST(MeasuredPeaks, AHugeLineIsRefusedWithAShortMessage) {
+    MeasuredFixture t;
+    t.platform.clipboardIn = kList;
+    form11::PastePeaksClick(t.ws);
+    const std::string huge = "70.0\t" + std::string(20u << 20, '9') + "x\n";
+    const std::string path = t.dir.path() + "/huge.txt";
+    std::ofstream(path, std::ios::binary) << huge;
+    for (const bool fromFile : {true, false}) {
+        SCOPED_TRACE(fromFile ? "Open Peaks" : "Paste Peaks");
+        try {
+            if (fromFile) {
+                form11::OpenPeaksClick(t.ws, path);
+            } else {
+                t.platform.clipboardIn = huge;
+                form11::PastePeaksClick(t.ws);
+            }
+            ADD_FAILURE();
+        } catch (const InOutError& e) {
+            const std::string what = e.what();
+            EXPECT_LT(what.size(), 400u);
+            EXPECT_NE(what.find("line 1: the line is longer than 1 MB"), std::string::npos)
+                << what.substr(0, 400);
+        }
+        EXPECT_EQ(t.f.measured.peaks.size(), 3u);
+    }
+}
+
 TEST(MeasuredPeaks, OpenedFromAFileAndMatchedAgainAtEveryRedraw) {
     MeasuredFixture t;
     const std::string path = t.dir.path() + "/peaks.csv";
