@@ -844,6 +844,7 @@ void Parser::Sequence(int from, int to, std::vector<Item>& items) {
                         bool nameLike = IsLower(At(innerFrom));
                         for (int k = innerFrom; k < innerTo; ++k) {
                             const char32_t d = At(k);
+                            if (d < 0x20 || d == 0x7F) throw;  // named by its code
                             if (!IsLetter(d) && !IsDigit(d) && !IsSpace(d) && !IsOpen(d) &&
                                 !IsClose(d) && d != '.' && d != ',')
                                 nameLike = true;

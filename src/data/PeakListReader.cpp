@@ -264,12 +264,13 @@ PeakList CentroidProfile(const PeakList& p) {
 bool LooksLikeUtf16(std::string_view text) {
     if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) return true;
     const size_t n = std::min<size_t>(text.size(), 64);
-    if (n < 4) return false;
+    if (n < 8) return false;
     size_t nul[2] = {0, 0};
     for (size_t i = 0; i < n; ++i)
         if (text[i] == '\0') ++nul[i % 2];
     // ASCII in UTF-16 has a NUL in every other byte; text with NULs elsewhere is merely binary.
-    return (nul[1] * 2 >= n / 2 && nul[0] == 0) || (nul[0] * 2 >= (n + 1) / 2 && nul[1] == 0);
+    const size_t even = (n + 1) / 2, odd = n / 2;
+    return (nul[0] == 0 && nul[1] * 4 >= odd * 3) || (nul[1] == 0 && nul[0] * 4 >= even * 3);
 }
 
 std::string QuoteStart(std::string_view text, size_t characters) {

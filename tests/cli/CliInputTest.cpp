@@ -259,6 +259,25 @@ TEST(CliInput, EndlessInputStopsAtTheLimit) {
     }
 }
 
+// A peak list of one 20 MB line, from a file or standard input: refused at once, with a message
+// of a sentence on standard error, not the line.
+TEST(CliInput, AHugePeakLineIsQuotedShort) {
+    TempDir dir;
+    const std::string huge = "285.05\t" + std::string(20u << 20, '1') + "x\n";
+    dir.write("huge.txt", huge);
+    for (const bool fromFile : {true, false}) {
+        SCOPED_TRACE(fromFile ? "file" : "standard input");
+        const Result r = RunCli({"match", "C6H6", "--peaks", fromFile ? dir.file("huge.txt") : "-",
+                                 "--data", TESSALINE_DATAFILES_DIR},
+                                fromFile ? "" : huge);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("Peak list line 1: the line is longer than 1 MB"), std::string::npos)
+            << r.err.substr(0, 500);
+        EXPECT_LT(r.err.size(), 500u);
+    }
+}
+
 // C-12 written as 12.3 in masses.txt: mass refuses with the file, the line and the element;
 // pattern gives its table and says why the exact columns are empty, on standard error once and
 // in every JSON object.

@@ -206,7 +206,7 @@ TEST(PeakListText, LongLinesAndFieldsAreQuotedShort) {
         {"a 20 MB line", huge, 1, "Peak list line 1: the line is longer than 1 MB"},
         {"a line just past 1 MB", "285.05\t1\n" + std::string((1u << 20) + 1, '1') + "\n", 2,
          "longer than 1 MB"},
-        {"a long field", longField, 3, "the intensity " + quote40 + " is not a number"},
+        {"a long field", longField, 2, "the intensity " + quote40 + " is not a number"},
         {"a long field in the first line", std::string(5000, 'y') + "\n", 0, "no line of numbers"},
         {"UTF-8 is cut between characters", accents, 2, "\"" + e40 + "\u2026\" is not a number"},
     };

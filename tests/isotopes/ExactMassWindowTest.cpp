@@ -211,6 +211,25 @@ TEST(ExactMassWindow, WithoutUsableMassesOnlyTheExactPartsAreOff) {
     }
 }
 
+// Carbon-12 written 12.3 in masses.txt: no exact masses, and the reason names the file, the line
+// and the element, instead of m/z values 0.3 u off per carbon.
+TEST(ExactMassWindow, AMassOutsideItsNuclidesRangeIsRefused) {
+    ShippedWindow t;
+    std::string text = t.dir.read("masses.txt");
+    const size_t at = text.find("\n12\t12\t");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 7, "\n12\t12.3\t");
+    t.dir.write("masses.txt", text);
+    t.calculate("C6H6", "");
+    EXPECT_TRUE(t.platform.messages.empty());
+    EXPECT_FALSE(t.f.exact.ready);
+    EXPECT_NE(t.f.exact.problem.find("masses.txt line 6 (C): the mass 12.3 u of slot 0 lies "
+                                     "outside the range of any nuclide of mass number 12"),
+              std::string::npos)
+        << t.f.exact.problem;
+    EXPECT_EQ(form11::MakeHrmsView(t.ws).problem, t.f.exact.problem);
+}
+
 // The masses file is read again only when it may have changed, as the abundance file is: the
 // calculation keeps the last complete read while the file's stamp stays the same, and an edit (or
 // a damaged file, and its repair) shows at the next calculation.
@@ -232,18 +251,19 @@ TEST(ExactMassWindow, MassesFileIsReadAgainOnlyWhenItChanged) {
     ASSERT_TRUE(t.f.exact.ready) << t.f.exact.problem;
     const double m0 = t.f.exact.masses.monoisotopicMass;
 
-    // Hydrogen 0.1 u heavier, the file the same size: six of them make benzene 0.6 u heavier.
+    // Hydrogen 0.01 u heavier (still a mass a nuclide of mass number 1 may have), the file the
+    // same size: six of them make benzene 0.06 u heavier.
     std::string heavier = shipped;
     const size_t h = heavier.find("1.007825031898");
     ASSERT_NE(h, std::string::npos);
-    heavier[h + 2] = '1';
+    heavier[h + 3] = '1';
     t.dir.write("masses.txt", heavier);
     setModified(1'600'000'000);
     t.calculate("C6H6", "");
     EXPECT_EQ(t.f.exact.masses.monoisotopicMass, m0) << "the same stamp: not read again";
     setModified(1'600'000'100);
     t.calculate("C6H6", "");
-    EXPECT_NEAR(t.f.exact.masses.monoisotopicMass, m0 + 0.6, 1e-9) << "a new stamp: read again";
+    EXPECT_NEAR(t.f.exact.masses.monoisotopicMass, m0 + 0.06, 1e-9) << "a new stamp: read again";
 
     // A damaged file says so at once, and its repair shows at the next calculation.
     t.dir.write("masses.txt", "1\tone\t0\t0\t0\t0\t0\t0\t0\t0\t0\tH\r\n");
