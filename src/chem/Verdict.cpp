@@ -1,6 +1,7 @@
 #include "chem/Verdict.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "chem/VerdictText.h"
@@ -63,9 +64,15 @@ Table MakeTable(const Input& in, const Composition& now) {
             failures.push_back(who + " is not a number ('" + f.text + "')");
             continue;
         }
-        cell.difference = f.value - StrToFloat(row->calcdText);
-        cell.within = Within(cell.difference);
-        if (!cell.within) failures.push_back(who + " is off by " + DifferenceText(cell.difference));
+        cell.deviation = StrToFloat(row->calcdText) - f.value;
+        cell.within = Within(cell.deviation);
+        // In words, so that no reader needs to know which way the sign goes.
+        if (!cell.within) {
+            std::string size = DifferenceText(std::fabs(cell.deviation));
+            if (size[0] == '+') size.erase(0, 1);
+            failures.push_back(who + " is " + size + (cell.deviation > 0 ? " below" : " above") +
+                               " the calculated value");
+        }
     }
     t.passes = t.anyFound && failures.empty();
     if (!t.anyFound)
@@ -83,6 +90,23 @@ Table MakeTable(const Input& in, const Composition& now) {
         t.summary += ".";
     }
     return t;
+}
+
+LargestDeviation LargestDeviationAt(const Input& in, const std::vector<long double>& scales) {
+    LargestDeviation largest;
+    const Composition c = Compose(in, scales);
+    for (const ElementFound& f : in.elementFound) {
+        if (!f.readable) continue;
+        const long double calcd =
+            StrToFloat(TwoDecimalText(f.element >= 0 ? c.percent[f.element] : 0));
+        const long double d = std::fabs(calcd - f.value);
+        if (!largest.any || d > largest.value + 1e-9L) {
+            largest.any = true;
+            largest.value = d;
+            largest.symbol = Trim(f.symbol);
+        }
+    }
+    return largest;
 }
 
 }  // namespace tess::verdict

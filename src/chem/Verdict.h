@@ -79,11 +79,16 @@ using Composition = chem::Composition;
 Composition Compose(const Input& in, const std::vector<long double>& scales);
 std::vector<long double> CurrentScales(const Input& in);
 
-// found − calculated, and whether it lies within ±0.40. Exactly 0.40 passes: the two texts have
-// few decimals, so their difference is compared with room for the binary rounding (1e-9).
-bool Within(long double difference);
+// Every deviation Tessaline shows is calculated minus found, the sign of the fitting window's
+// deviation tables: positive where the calculated percentage exceeds the found one. Headers,
+// the command line and its JSON say so with these words ("calcd_minus_found" in JSON).
+inline constexpr const char* kDeviationName = "Calcd \xE2\x88\x92 Found";  // U+2212 minus
+
+// Whether a deviation lies within ±0.40. Exactly 0.40 passes: the two texts have few decimals,
+// so their difference is compared with room for the binary rounding (1e-9).
+bool Within(long double deviation);
 // "+0.03", "-0.40", "+0.405": two decimals, more only where the found text has them.
-std::string DifferenceText(long double difference);
+std::string DifferenceText(long double deviation);
 
 // ---- The least-squares best fit -----------------------------------------------------------------
 
@@ -111,12 +116,12 @@ struct Cell {
     bool determined = false;  // an empty found cell is "not determined", not 0
     bool readable = false;
     std::string foundText;
-    long double difference = 0;  // found − calculated (two decimals)
+    long double deviation = 0;  // calculated (two decimals) − found
     bool within = false;
 };
 struct Row {
     std::string symbol;
-    std::string calcdText;    // two decimals, the calculated value every difference is taken from
+    std::string calcdText;    // two decimals, the calculated value every deviation is taken from
     std::vector<Cell> cells;  // one per Table::determinations entry
 };
 struct Table {
@@ -127,6 +132,17 @@ struct Table {
     std::string summary;  // "Passes the ±0.4 criterion." or "Fails the ±0.4 criterion: ..."
 };
 Table MakeTable(const Input& in, const Composition& now);
+
+// The largest |calcd − found| over the readable found values of the elements, the calculated
+// value at two decimals as the table shows it: how far a formula is from passing. [Ru(bpy)3]Cl2
+// with 7.0029 water against C 47.0, H 4.6, N 11.0 calculates C 47.00, H 5.00, N 10.96: largest
+// 0.40 (H); with 5.7057 water C 48.48, H 4.80, N 11.31: largest 1.48 (C).
+struct LargestDeviation {
+    bool any = false;  // some element has a readable found value
+    long double value = 0;
+    std::string symbol;  // of the first element where it is reached
+};
+LargestDeviation LargestDeviationAt(const Input& in, const std::vector<long double>& scales);
 
 // ---- 2. How sure the fit is -------------------------------------------------------------------
 
@@ -175,7 +191,7 @@ struct Alternative {
     std::string label;                    // "6 × water"
     std::vector<std::string> calcdTexts;  // per Alternatives::symbols, two decimals
     bool hasDifference = false;
-    long double largestDifference = 0;  // largest |found − calcd| over the found elements
+    long double largestDifference = 0;  // largest |calcd − found| over the found elements
     bool passes = false;
     long double objective = 0;  // sum of squared relative deviations, full precision
 };

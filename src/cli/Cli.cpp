@@ -1103,7 +1103,8 @@ class Session {
             for (size_t i = 0; i < foundRows.size(); ++i)
                 out_ << (i ? "," : "") << "{\"symbol\":" << JsonString(foundRows[i].symbol)
                      << ",\"found\":" << Num(foundRows[i].found)
-                     << ",\"calcd\":" << Num(foundRows[i].calcd) << "}";
+                     << ",\"calcd\":" << Num(foundRows[i].calcd) << ",\"calcd_minus_found\":"
+                     << Num(Rounded(foundRows[i].calcd - foundRows[i].found)) << "}";
             out_ << "],\"squares\":"
                  << (v.best.found ? Num(static_cast<double>(v.best.squares)) : "null")
                  << ",\"fit\":{\"converged\":" << (v.best.found ? "true" : "false")
@@ -1133,7 +1134,7 @@ class Session {
             out_ << "No least-squares best fit: " << v.best.problem << "\n";
         out_ << "Hill formula: " << Hill(c) << "\n";
         out_ << "Formula weight: " << DecimalsText(static_cast<double>(c.weight), 4) << "\n";
-        out_ << "Element  Found    Calcd    Calcd-Found\n";
+        out_ << "Element  Found    Calcd    " << verdict::kDeviationName << "\n";
         for (const FoundRow& row : foundRows) {
             std::string sym = row.symbol;
             sym.resize(std::max<size_t>(sym.size(), 8), ' ');
@@ -1245,7 +1246,7 @@ class Session {
                      ",\"found\":" +
                      (c.readable ? json::NumberFromText(Point(c.foundText)).value_or("null")
                                  : JsonString(c.foundText)) +
-                     ",\"difference\":" + Num(Rounded(c.difference)) +
+                     ",\"calcd_minus_found\":" + Num(Rounded(c.deviation)) +
                      ",\"within\":" + (c.within ? "true" : "false") + "}";
                 first = false;
             }
@@ -1296,16 +1297,16 @@ class Session {
         }
 
         if (!v.judged.empty()) out_ << "Verdict for " << v.judged << ":\n";
-        out_ << "Element  Calcd    Found    Difference  Within ±0.40\n";
+        out_ << "Element  Calcd    Found    " << verdict::kDeviationName << "  Within ±0.40\n";
         for (const verdict::Row& row : v.table.rows)
             for (const verdict::Cell& c : row.cells) {
                 if (!c.determined) continue;
                 std::string sym = row.symbol, cs = Point(row.calcdText), fs = Point(c.foundText),
-                            ds = c.readable ? Point(verdict::DifferenceText(c.difference)) : "";
+                            ds = c.readable ? Point(verdict::DifferenceText(c.deviation)) : "";
                 sym.resize(std::max<size_t>(sym.size(), 8), ' ');
                 cs.resize(std::max<size_t>(cs.size(), 8), ' ');
                 fs.resize(std::max<size_t>(fs.size(), 8), ' ');
-                ds.resize(std::max<size_t>(ds.size(), 11), ' ');
+                ds.resize(std::max<size_t>(ds.size(), 14), ' ');
                 out_ << sym << ' ' << cs << ' ' << fs << ' ' << ds << ' '
                      << (c.within ? "yes" : "no") << "\n";
             }

@@ -80,6 +80,10 @@ void FoundMatching1Click(Workspace& ws) {
 
 void OptCalcClick(Workspace& ws) {
     Calculate1Click(ws);
+    CopyCalculatedColumns(ws);
+}
+
+void CopyCalculatedColumns(Workspace& ws) {
     CopyFormulaColumns(ws);
     form8::CalcUnitW(ws);
     CopyResultColumns(ws);

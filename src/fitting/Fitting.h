@@ -36,6 +36,9 @@ namespace form1 {
 void FoundMatching1Click(Workspace& ws);
 // The optimiser's refresh: composition calculation, then the fitting window's calculated columns.
 void OptCalcClick(Workspace& ws);
+// The second half of it: the data tables' Scale, Composition and Calcd columns from the formula
+// and the results as the last composition calculation left them.
+void CopyCalculatedColumns(Workspace& ws);
 }  // namespace form1
 
 namespace form8 {
@@ -75,6 +78,20 @@ struct OptimizeLimits {
     std::function<void(int row)> afterTrial;
 };
 void OptimizeClick(Workspace& ws, const OptimizeLimits& limits);
+
+// Scales written outside Optimize (Apply best fit, a nearest formula): the recalculation and the
+// tables that Optimize's end writes (OptCalc, Squares, both deviation tables), so that every table
+// and Squares show the formula's Scales. Unlike Optimize it does not stop at a found value that is
+// not a number or 0: Squares is left empty then, and so is that value's deviation cell, as is
+// every deviation cell without a found value.
+void ShowScales(Workspace& ws);
+// After any command: when the formula's Scales changed while its lines stayed the ones the data
+// tables were filled for (same rows, same compositions), the tables follow: their calculated
+// columns (the command calculated the composition), and, when a fit's result is on show (Squares
+// no longer holds its initial text), Squares and the deviation tables as ShowScales writes them. Returns whether they
+// followed. Lines placed, replaced or removed still need Found_Matching. Never throws: Scales the
+// unit percentages cannot be calculated for (a formula weight of 0) leave the tables out of date.
+bool FollowScales(Workspace& ws);
 }  // namespace form8
 
 namespace form9 {

@@ -24,6 +24,8 @@ struct ElementCol {
 struct DeviationCol {
     enum : int { FirstFound = 0 };
 };
+// What the Squares box holds until a sum is written into it.
+inline constexpr const char* kSquaresInitial = "Squares";
 }  // namespace form8
 
 struct TForm8 {
@@ -37,7 +39,7 @@ struct TForm8 {
     // Screen position of the last mouse press in either data table; the dialogs open there.
     int xmouse = 0;
     int ymouse = 0;
-    EditBox Squares{"Squares"};
+    EditBox Squares{form8::kSquaresInitial};
     // Weight of all units of each unit row (index = row, 0 unused). Sized to the unit data table
     // on every CalcUnitW, so a formula of any length fits.
     std::vector<double> wunit;

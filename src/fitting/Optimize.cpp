@@ -98,21 +98,95 @@ void SizeDeviations(const CellGrid& data, int firstFound, CellGrid& dev) {
     dev.SetColCount(data.ColCount() - firstFound);
 }
 
-// Calculated minus found for every found cell; cells without a found value keep what they held.
+// Calculated minus found for every found cell. After Optimize, cells without a found value keep
+// what they held, and a text that is not a number stops the run. Written for Scales changed
+// elsewhere (`afterFit` false) every cell says what its found value says now: empty without one,
+// or with one that is not a number.
 void WriteDeviations(const CellGrid& data, int calcdCol, int firstFound, CellGrid& dev,
-                     std::string (*place)(const CellGrid&, int, int)) {
+                     std::string (*place)(const CellGrid&, int, int), bool afterFit) {
     for (int r = kFirstRow; r <= data.RowCount() - 1; ++r)
         for (int c = firstFound; c <= data.ColCount() - 1; ++c) {
             const std::string& found = data.Cell(c, r);
-            if (found.empty()) continue;
-            dev.SetCell(c - firstFound, r,
-                        GeneralText(FloatAt(data.Cell(calcdCol, r),
-                                            [&] { return place(data, calcdCol, r); }) -
-                                    FloatAt(found, [&] { return place(data, c, r); })));
+            if (found.empty()) {
+                if (!afterFit) dev.SetCell(c - firstFound, r, "");
+                continue;
+            }
+            std::string text;
+            try {
+                text = GeneralText(
+                    FloatAt(data.Cell(calcdCol, r), [&] { return place(data, calcdCol, r); }) -
+                    FloatAt(found, [&] { return place(data, c, r); }));
+            } catch (const ConversionError&) {
+                if (afterFit) throw;
+            }
+            dev.SetCell(c - firstFound, r, text);
         }
 }
 
+// Optimize's last steps after the final OptCalc: the objective into Squares, then both deviation
+// tables sized to their data tables and written.
+void WriteFitResult(Workspace& ws, bool afterFit) {
+    TForm8& f8 = ws.Form8;
+    if (afterFit) {
+        f8.Squares.Text = GeneralText(Objective(f8));
+    } else {
+        // No sum without found values, nor with one that is not a number or 0: an empty box
+        // rather than a number that belongs to other Scales.
+        const bool any = CountFound(f8.StringGrid1, UnitCol::FirstFound) +
+                             CountFound(f8.StringGrid2, ElementCol::FirstFound) >
+                         0;
+        try {
+            f8.Squares.Text = any ? GeneralText(Objective(f8)) : "";
+        } catch (const PlatformError&) {
+            f8.Squares.Text = "";
+        }
+    }
+    SizeDeviations(f8.StringGrid1, UnitCol::FirstFound, f8.StringGrid3);
+    SizeDeviations(f8.StringGrid2, ElementCol::FirstFound, f8.StringGrid4);
+    WriteDeviations(f8.StringGrid1, UnitCol::Calcd, UnitCol::FirstFound, f8.StringGrid3, UnitPlace,
+                    afterFit);
+    WriteDeviations(f8.StringGrid2, ElementCol::Calcd, ElementCol::FirstFound, f8.StringGrid4,
+                    ElementPlace, afterFit);
+}
+
+// The data tables were filled for the formula lines as they are now, up to their Scales.
+bool SameLines(const Workspace& ws) {
+    const CellGrid& formula = ws.Form1.StringGrid1;
+    const CellGrid& unit = ws.Form8.StringGrid1;
+    if (ws.Form8.Window.shown == 0 || unit.RowCount() != formula.RowCount()) return false;
+    for (int r = kFirstRow; r <= formula.RowCount() - 1; ++r)
+        if (unit.Cell(UnitCol::Composition, r) != formula.Cell(form1::FormulaCol::Composition, r))
+            return false;
+    return true;
+}
+
 }  // namespace
+
+void ShowScales(Workspace& ws) {
+    form1::OptCalcClick(ws);
+    WriteFitResult(ws, false);
+}
+
+bool FollowScales(Workspace& ws) {
+    if (!SameLines(ws)) return false;
+    const CellGrid& formula = ws.Form1.StringGrid1;
+    const CellGrid& unit = ws.Form8.StringGrid1;
+    bool moved = false;
+    for (int r = kFirstRow; r <= formula.RowCount() - 1; ++r)
+        if (unit.Cell(UnitCol::Scale, r) != formula.Cell(form1::FormulaCol::Scale, r)) moved = true;
+    if (!moved) return false;
+    try {
+        // The composition was calculated by the command that changed the Scales.
+        form1::CopyCalculatedColumns(ws);
+        // A fit's result on show follows the Scales; before any fit there is none to follow.
+        if (ws.Form8.Squares.Text != kSquaresInitial) WriteFitResult(ws, false);
+    } catch (const PlatformError&) {
+        // Scales the unit percentages cannot be calculated for (a formula weight of 0): the
+        // command that wrote them has said what it could; the window says it is out of date.
+        return false;
+    }
+    return true;
+}
 
 void OptimizeClick(Workspace& ws) { OptimizeClick(ws, OptimizeLimits{}); }
 
@@ -191,14 +265,7 @@ void OptimizeClick(Workspace& ws, const OptimizeLimits& limits) {
     }
 
     form1::OptCalcClick(ws);
-    const long double vtemp = Objective(f8);
-    f8.Squares.Text = GeneralText(vtemp);
-
-    SizeDeviations(unit, UnitCol::FirstFound, f8.StringGrid3);
-    SizeDeviations(f8.StringGrid2, ElementCol::FirstFound, f8.StringGrid4);
-    WriteDeviations(unit, UnitCol::Calcd, UnitCol::FirstFound, f8.StringGrid3, UnitPlace);
-    WriteDeviations(f8.StringGrid2, ElementCol::Calcd, ElementCol::FirstFound, f8.StringGrid4,
-                    ElementPlace);
+    WriteFitResult(ws, true);
 
     // The fit's results are all written; a pattern that fails or is cancelled now loses none.
     if (paused.wasChecked) {

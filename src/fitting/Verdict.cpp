@@ -165,12 +165,18 @@ std::string WithError(long double x, const LineStatistic* ls) {
     return FixedDecimals(x, decimals) + " \xC2\xB1 " + se;
 }
 
-// The one line that says how far the formula's Scales lie from the best fit, and whether to offer
-// it: farther than one standard error in any selected line (0.01 where there is no error).
+// A largest deviation in the words of the line: "0.40 (H)".
+std::string LargestText(const LargestDeviation& d) {
+    return FixedDecimals(d.value, 2) + " (" + d.symbol + ")";
+}
+
+// The line that says where the formula's Scales (Optimize's result while it stands) and the
+// least-squares best fit differ, by how much in each Scale and in the largest deviation, and
+// whether to offer the best fit: whenever a Scale differs at the four decimals the line shows.
 void CompareWithBest(const Input& in, Report& rep) {
     const BestFit& best = rep.best;
-    std::string now, fit;
-    bool far = false;
+    std::string now, fit, apart;
+    bool differ = false;
     const bool named = best.rows.size() > 1;
     for (size_t i = 0; i < best.rows.size(); ++i) {
         const size_t line = static_cast<size_t>(best.rows[i] - form1::kFirstLine);
@@ -179,16 +185,32 @@ void CompareWithBest(const Input& in, Report& rep) {
                                           rep.statistics.problem.empty()
                                       ? &rep.statistics.lines[i]
                                       : nullptr;
-        const long double tolerance = ls && ls->hasError ? ls->standardError : 0.01L;
-        if (std::fabs(s - b) > tolerance) far = true;
         const std::string name = named ? best.names[i] + " " : "";
+        const std::string by = ShortScale(std::fabs(b - s));
+        const std::string bestText = WithError(b, ls);
         now += (i ? ", " : "") + name + ShortScale(s);
-        fit += (i ? ", " : "") + name + WithError(b, ls);
+        fit += (i ? ", " : "") + name + bestText +
+               (bestText == ShortScale(b) ? "" : " (" + ShortScale(b) + ")");
+        if (by == "0") continue;
+        differ = true;
+        apart += (apart.empty() ? "" : ", ") + name + by + (b < s ? " lower" : " higher");
     }
-    rep.offerBestFit = far;
-    if (!far) return;
+    rep.offerBestFit = differ;
+    if (!differ) return;
+    const std::string at = rep.fitCurrent ? "Optimize's" : "the formula's";
     rep.bestFitLine = (rep.fitCurrent ? "Optimize stopped at " : "The formula has ") + now +
-                      "; the least-squares best fit is " + fit + ".";
+                      "; the least-squares best fit is " + fit + ": " + apart + ".";
+    const LargestDeviation here = LargestDeviationAt(in, CurrentScales(in));
+    const LargestDeviation there = LargestDeviationAt(in, best.scales);
+    if (here.any && there.any)
+        rep.bestFitLine += " Largest |" + std::string(kDeviationName) + "|: " + LargestText(here) +
+                           " at " + at + " Scale" + (best.rows.size() > 1 ? "s" : "") + ", " +
+                           LargestText(there) + " at the best fit.";
+    // Why the two differ: the walk reads the elements' two-decimal percentages.
+    if (rep.fitCurrent)
+        rep.bestFitLine +=
+            " Optimize stops where a step no longer changes a shown percentage; the best fit "
+            "minimises the same sum at full precision.";
 }
 
 }  // namespace
@@ -266,7 +288,7 @@ void ApplyBestFit(Workspace& ws, const BestFit& best) {
     for (int row : best.rows)
         formula.SetCell(form1::FormulaCol::Scale, row,
                         FittedScaleText(best.scales[static_cast<size_t>(row - form1::kFirstLine)]));
-    form1::OptCalcClick(ws);
+    form8::ShowScales(ws);
 }
 
 void ApplyAlternative(Workspace& ws, const Alternatives& alts, int index) {
@@ -275,7 +297,7 @@ void ApplyAlternative(Workspace& ws, const Alternatives& alts, int index) {
     CellGrid& formula = ws.Form1.StringGrid1;
     for (size_t i = 0; i < alts.rows.size() && i < alt.scales.size(); ++i)
         formula.SetCell(form1::FormulaCol::Scale, alts.rows[i], GeneralText(alt.scales[i]));
-    form1::OptCalcClick(ws);
+    form8::ShowScales(ws);
 }
 
 }  // namespace tess::verdict

@@ -18,12 +18,12 @@ namespace verdict {
 // naming its place, as the composition calculation would; found texts never throw.
 Input ReadInput(const Workspace& ws);
 
-// Writes the best fit's Scales (15 significant digits) into the selected formula rows and
-// recalculates (OptCalc), as Apply of a nearest formula does.
+// Writes the best fit's Scales (12 significant digits, FittedScaleText) into the selected formula
+// rows and recalculates as Apply of a nearest formula does (form8::ShowScales: the composition,
+// the data tables, Squares and the deviation tables).
 void ApplyBestFit(Workspace& ws, const BestFit& best);
 
-// Writes the combination's Scales into the formula table and recalculates (OptCalc: the
-// composition and the fitting window's calculated columns).
+// Writes the combination's Scales into the formula table and recalculates (form8::ShowScales).
 void ApplyAlternative(Workspace& ws, const Alternatives& alts, int index);
 
 // ---- The panel's state and everything it shows ------------------------------------------------
@@ -50,8 +50,11 @@ struct Report {
     Statistics statistics;
     bool statisticsAtBest = false;
     std::string statisticsNote;  // why no statistics are shown
-    // "Optimize stopped at 9.9965; the least-squares best fit is 6.13 ± 0.06." when the formula's
-    // Scales lie farther than one standard error from the best fit (offerBestFit).
+    // Where the formula's Scales (Optimize's, while they stand) and the best fit differ, when a
+    // Scale differs at the four decimals shown (offerBestFit): "Optimize stopped at 7.0029; the
+    // least-squares best fit is 5.7 ± 0.9 (5.7057): 1.2972 lower. Largest |Calcd − Found|: 0.40
+    // (H) at Optimize's Scale, 1.48 (C) at the best fit. Optimize stops where ..."
+    // The statistics and the nearest formulas are those of the best fit.
     std::string bestFitLine;
     bool offerBestFit = false;
     Alternatives alternatives;     // ranked around the best fit when there is one

@@ -112,12 +112,13 @@ class Unit8 : public Unit {
             "Click a Found cell to enter a found %; double-click an Opt cell to mark the line "
             "Selected for Optimize"));
         grid2_->setToolTip(QStringLiteral("Click a Found cell to enter a found %"));
-        grid3_->setToolTip(QStringLiteral("Calculated minus found, after Optimize"));
-        grid4_->setToolTip(QStringLiteral("Calculated minus found, after Optimize"));
+        grid3_->setToolTip(QStringLiteral("Calculated minus found, after Optimize or Apply"));
+        grid4_->setToolTip(QStringLiteral("Calculated minus found, after Optimize or Apply"));
         // The deviation tables get no header texts of their own: their sign is shown in the
         // empty header row.
         for (GridView* g : {grid3_, grid4_})
-            g->gridModel()->setRowHint(form8::kHeaderRow, QStringLiteral("Calcd \u2212 Found"));
+            g->gridModel()->setRowHint(form8::kHeaderRow,
+                                       QString::fromUtf8(verdict::kDeviationName));
 
         // The data tables take most of what the user adds; the deviation tables the rest.
         auto* anchors = new AnchorLayout(client, QSize(L(1030), L(624)));
@@ -184,6 +185,9 @@ class Unit8 : public Unit {
     }
 
     QWidget* window() override { return &w_; }
+
+    // Whatever command changed the formula's Scales, the tables here show the new ones.
+    void afterCommand() override { form8::FollowScales(app_.ws); }
 
     void refresh() override {
         const TForm8& f = app_.ws.Form8;

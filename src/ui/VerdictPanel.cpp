@@ -278,7 +278,7 @@ void VerdictPanel::refresh() {
         QStringList headers{QStringLiteral("Elem"), QStringLiteral("Calcd (%)")};
         for (int d : rep.table.determinations) {
             headers << QStringLiteral("Found%1 (%)").arg(d)
-                    << QStringLiteral("\u0394%1 (Found \u2212 Calcd)").arg(d);
+                    << QStringLiteral("\u0394%1 (%2)").arg(d).arg(U(verdict::kDeviationName));
         }
         std::vector<QStringList> rows;
         std::vector<std::vector<Mark>> marks;
@@ -295,7 +295,7 @@ void VerdictPanel::refresh() {
                     m.push_back(Mark::None);
                     m.push_back(Mark::Fail);
                 } else {
-                    row << U(c.foundText) << U(verdict::DifferenceText(c.difference));
+                    row << U(c.foundText) << U(verdict::DifferenceText(c.deviation));
                     m.push_back(Mark::None);
                     m.push_back(c.within ? Mark::Pass : Mark::Fail);
                 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@
 #include "core/FolderWatch.h"
 #include "core/NumberText.h"
 #include "core/TextFile.h"
+#include "fitting/Fitting.h"
+#include "fitting/Verdict.h"
 #include "isotopes/Export.h"
 
 namespace tess::testing {
@@ -378,10 +381,10 @@ TEST(Cli, FitShowsTheVerdict) {
           "  Formula          Lines      C %    H %   N %    Largest |Δ|  ±0.4\n"
           "  C30H36Cl2N6O6Ru  6 × water  48.13  4.85  11.23  0.03         passes\n",
           "Verdict for C30H36Cl2N6O6Ru (6 × water):\n"
-          "Element  Calcd    Found    Difference  Within ±0.40\n"
-          "H        4.85     4.88     +0.03       yes\n"
-          "C        48.13    48.10    -0.03       yes\n"
-          "N        11.23    11.20    -0.03       yes\n"
+          "Element  Calcd    Found    Calcd − Found  Within ±0.40\n"
+          "H        4.85     4.88     -0.03          yes\n"
+          "C        48.13    48.10    +0.03          yes\n"
+          "N        11.23    11.20    +0.03          yes\n"
           "Passes the ±0.4 criterion",
           "Anal. Calcd for C30H36Cl2N6O6Ru: C, 48.13; H, 4.85; N, 11.23. Found: C, 48.10; H, "
           "4.88; N, 11.20.\n"}},
@@ -391,7 +394,7 @@ TEST(Cli, FitShowsTheVerdict) {
          true,
          {"\"verdict\":{\"formula\":\"C30H36Cl2N6O6Ru (6 × water)\",\"passes\":true,"
           "\"summary\":\"Passes the ±0.4 criterion",
-          "{\"symbol\":\"C\",\"calcd\":48.13,\"found\":48.1,\"difference\":-0.03,"
+          "{\"symbol\":\"C\",\"calcd\":48.13,\"found\":48.1,\"calcd_minus_found\":0.03,"
           "\"within\":true}",
           "{\"name\":\"water\",\"scale3\":\"6.132\",\"scale\":\"6.13229965551\","
           "\"standard_error\":0.05",
@@ -591,6 +594,95 @@ TEST(Cli, FitReachesTheBestFitFromAnyStart) {
     EXPECT_NE(halves.out.find("Anal. Calcd for C30H37Cl2N6O6.5Ru: C, 47.56; H, 4.92."),
               std::string::npos)
         << halves.out;
+}
+
+// One sign for a deviation everywhere: calculated minus found, as the fitting window's deviation
+// tables have it. The same formula and found values through the windows (Apply best fit, then the
+// whole formula the command line judges) and through `fit`, as text and as JSON: every value
+// agrees, sign included. H is found above its calculated value (negative), C and N below
+// (positive) at 6 H2O.
+TEST(Cli, OneSignForDeviations) {
+    DataCopy data;
+    const std::string formula = "[Ru(bpy)3]Cl2·6H2O";
+    RecordingPlatform platform;
+    Workspace ws(platform, data.path());
+    form1::BuildFormulaClick(ws, formula);
+    form1::FoundMatching1Click(ws);
+    ws.Form8.StringGrid1.SetCell(form8::UnitCol::Opt, 4, "Selected");
+    const std::map<std::string, std::string> found = {
+        {"C", "48.10"}, {"H", "4.88"}, {"N", "11.20"}};
+    auto row = [&](const std::string& symbol) {
+        for (int r = 1; r < ws.Form8.StringGrid2.RowCount(); ++r)
+            if (ws.Form8.StringGrid2.Cell(form8::ElementCol::Elem, r) == symbol) return r;
+        ADD_FAILURE() << symbol;
+        return 1;
+    };
+    for (const auto& [symbol, value] : found)
+        ws.Form8.StringGrid2.SetCell(form8::ElementCol::FirstFound, row(symbol), value);
+    auto windowDeviation = [&](const std::string& symbol) {
+        return std::strtod(ws.Form8.StringGrid4.Cell(0, row(symbol)).c_str(), nullptr);
+    };
+
+    const Result json = RunCli({"fit", formula, "--found", "C=48.10,H=4.88,N=11.20", "--fit",
+                                "water", "--json", "--data", data.path()});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const Result text = RunCli({"fit", formula, "--found", "C=48.10,H=4.88,N=11.20", "--fit",
+                                "water", "--data", data.path()});
+    ASSERT_EQ(text.status, 0) << text.err;
+    // The value after `"symbol":"X"` and `key` in the part of the JSON that starts at `from`.
+    auto jsonValue = [&](const std::string& from, const std::string& symbol,
+                         const std::string& key) {
+        const size_t part = json.out.find(from);
+        const size_t at = json.out.find("{\"symbol\":\"" + symbol + "\"", part);
+        const size_t v = json.out.find("\"" + key + "\":", at);
+        EXPECT_NE(part, std::string::npos);
+        EXPECT_NE(v, std::string::npos) << key;
+        return v == std::string::npos ? 0.0
+                                      : std::strtod(json.out.c_str() + v + key.size() + 3, nullptr);
+    };
+    // The text table's last column for an element, after the header that names the sign.
+    auto textValue = [&](const std::string& header, const std::string& symbol) {
+        const size_t head = text.out.find(header);
+        EXPECT_NE(head, std::string::npos) << header << "\n" << text.out;
+        const size_t at = text.out.find("\n" + symbol + " ", head);
+        std::istringstream line(text.out.substr(at + 1, text.out.find('\n', at + 1) - at - 1));
+        std::string sym, a, b, deviation;
+        line >> sym >> a >> b >> deviation;
+        return std::strtod(deviation.c_str(), nullptr);
+    };
+
+    // At the least-squares best fit.
+    const verdict::BestFit best = verdict::MakeBestFit(verdict::ReadInput(ws));
+    ASSERT_TRUE(best.found) << best.problem;
+    verdict::ApplyBestFit(ws, best);
+    for (const auto& [symbol, value] : found) {
+        SCOPED_TRACE("best fit, " + symbol);
+        EXPECT_NEAR(windowDeviation(symbol),
+                    jsonValue("\"elements\":[", symbol, "calcd_minus_found"), 1e-12);
+        EXPECT_NEAR(windowDeviation(symbol),
+                    textValue("Element  Found    Calcd    Calcd \u2212 Found\n", symbol), 1e-12);
+    }
+    EXPECT_LT(windowDeviation("H"), 0);  // 4.87 calculated, 4.88 found
+
+    // At the whole formula the command line judges (6 H2O), as the verdict panel shows it.
+    const verdict::Report rep = verdict::MakeReport(ws, {});
+    ASSERT_FALSE(rep.alternatives.list.empty());
+    ASSERT_EQ(rep.alternatives.list[0].label, "6 \u00d7 water");
+    verdict::ApplyAlternative(ws, rep.alternatives, 0);
+    const verdict::Report at6 = verdict::MakeReport(ws, {});
+    for (const verdict::Row& r : at6.table.rows) {
+        SCOPED_TRACE("6 H2O, " + r.symbol);
+        const double panel = static_cast<double>(r.cells[0].deviation);
+        EXPECT_NEAR(panel, windowDeviation(r.symbol), 1e-12);
+        EXPECT_NEAR(panel, jsonValue("\"verdict\":", r.symbol, "calcd_minus_found"), 1e-12);
+        EXPECT_NEAR(
+            panel,
+            textValue("Element  Calcd    Found    Calcd \u2212 Found  Within ±0.40\n", r.symbol),
+            1e-12);
+    }
+    EXPECT_GT(windowDeviation("C"), 0);  // 48.13 calculated, 48.10 found
+    EXPECT_LT(windowDeviation("H"), 0);  // 4.85 calculated, 4.88 found
+    EXPECT_TRUE(platform.messages.empty());
 }
 
 TEST(Cli, FitNamesLinesAsTheFormulaWritesThem) {

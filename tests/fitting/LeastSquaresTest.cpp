@@ -138,11 +138,20 @@ TEST(LeastSquares, TheVerdictJudgesTheBestFitNotWhereTheWalkStopped) {
         bool walkPasses;
         std::string line;
     };
+    const std::string why =
+        " Optimize stops where a step no longer changes a shown percentage; the best fit "
+        "minimises the same sum at full precision.";
     const std::vector<Case> cases = {
         {"6", "6.0273", true,
-         "Optimize stopped at 6.0273; the least-squares best fit is 6.13 \xC2\xB1 0.06."},
+         "Optimize stopped at 6.0273; the least-squares best fit is 6.13 \xC2\xB1 0.06 (6.1323): "
+         "0.105 higher. Largest |Calcd \xE2\x88\x92 Found|: 0.03 (H) at Optimize's Scale, 0.12 (C) "
+         "at the best fit." +
+             why},
         {"10", "9.9965", false,
-         "Optimize stopped at 9.9965; the least-squares best fit is 6.13 \xC2\xB1 0.06."},
+         "Optimize stopped at 9.9965; the least-squares best fit is 6.13 \xC2\xB1 0.06 (6.1323): "
+         "3.8642 lower. Largest |Calcd \xE2\x88\x92 Found|: 4.19 (C) at Optimize's Scale, 0.12 (C) "
+         "at the best fit." +
+             why},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("from " + c.start);

@@ -44,23 +44,24 @@ TEST(VerdictCriterion, FoundAgainstCalculatedWithinPointFour) {
         const char* name;
         std::vector<RefFound> found;
         bool passes;
-        std::vector<std::string> differences;  // per found value, in table order; "" = n.d.
+        // Calcd − Found per found value, in table order; "" = n.d.
+        std::vector<std::string> deviations;
     };
     const std::vector<Case> cases = {
         {"the road",
          {{"C", 1, "48.10"}, {"H", 1, "4.88"}, {"N", 1, "11.20"}},
          true,
-         {"-0.03", "+0.03", "-0.03"}},
+         {"+0.03", "-0.03", "+0.03"}},
         {"exactly 0.40 above and below passes",
          {{"C", 1, "48.53"}, {"H", 1, "4.45"}, {"N", 1, "11.63"}},
          true,
-         {"+0.40", "-0.40", "+0.40"}},
-        {"0.41 fails", {{"C", 1, "48.54"}, {"H", 1, "4.85"}}, false, {"+0.41", "0.00"}},
-        {"a third decimal shows", {{"C", 1, "48.535"}}, false, {"+0.405"}},
+         {"-0.40", "+0.40", "-0.40"}},
+        {"0.41 fails", {{"C", 1, "48.54"}, {"H", 1, "4.85"}}, false, {"-0.41", "0.00"}},
+        {"a third decimal shows", {{"C", 1, "48.535"}}, false, {"-0.405"}},
         {"not determined is skipped, 0 is a value",
          {{"C", 1, "48.13"}, {"N", 1, "0"}},
          false,
-         {"0.00", "-11.23"}},
+         {"0.00", "+11.23"}},
         {"text that is no number fails", {{"C", 1, "48.1x"}}, false, {""}},
     };
     for (char sep : {'.', ','}) {
@@ -82,12 +83,12 @@ TEST(VerdictCriterion, FoundAgainstCalculatedWithinPointFour) {
             for (size_t i = 0; i < c.found.size(); ++i) {
                 const verdict::Cell& cell = t.rows[i].cells[0];
                 EXPECT_TRUE(cell.determined);
-                if (c.differences[i].empty()) {
+                if (c.deviations[i].empty()) {
                     EXPECT_FALSE(cell.readable);
                     continue;
                 }
-                EXPECT_EQ(verdict::DifferenceText(cell.difference), loc(c.differences[i]));
-                EXPECT_EQ(cell.within, verdict::Within(cell.difference));
+                EXPECT_EQ(verdict::DifferenceText(cell.deviation), loc(c.deviations[i]));
+                EXPECT_EQ(cell.within, verdict::Within(cell.deviation));
             }
         }
     }
@@ -269,7 +270,7 @@ TEST(VerdictStatistics, WhatCannotBeSaid) {
 }
 
 // The statistics belong to the least-squares best fit, whatever the Scales the formula holds; one
-// line says when those lie farther than a standard error from it, after Optimize or before.
+// line says where those differ from it (at the four decimals shown), after Optimize or before.
 TEST(VerdictStatistics, AtTheBestFitWhateverTheScales) {
     Session s;
     Build(s.ws, RuCase("1"));
@@ -280,7 +281,9 @@ TEST(VerdictStatistics, AtTheBestFitWhateverTheScales) {
     EXPECT_EQ(rep.statistics.lines[0].scale3, loc("6.132"));
     EXPECT_TRUE(rep.offerBestFit);
     EXPECT_EQ(rep.bestFitLine,
-              loc("The formula has 1; the least-squares best fit is 6.13 \xC2\xB1 0.06."));
+              loc("The formula has 1; the least-squares best fit is 6.13 \xC2\xB1 0.06 (6.1323): "
+                  "5.1323 higher. Largest |Calcd \xE2\x88\x92 Found|: 6.62 (C) at the formula's "
+                  "Scale, 0.12 (C) at the best fit."));
 
     form8::OptimizeClick(s.ws);
     verdict::NoteOptimized(s.ws, state);
@@ -288,7 +291,11 @@ TEST(VerdictStatistics, AtTheBestFitWhateverTheScales) {
     ASSERT_TRUE(rep.fitCurrent);
     EXPECT_TRUE(rep.statistics.lines[0].hasError);
     EXPECT_EQ(rep.bestFitLine,
-              loc("Optimize stopped at 6.0273; the least-squares best fit is 6.13 \xC2\xB1 0.06."));
+              loc("Optimize stopped at 6.0273; the least-squares best fit is 6.13 \xC2\xB1 0.06 "
+                  "(6.1323): 0.105 higher. Largest |Calcd \xE2\x88\x92 Found|: 0.03 (H) at "
+                  "Optimize's Scale, 0.12 (C) at the best fit. Optimize stops where a step no "
+                  "longer changes a shown percentage; the best fit minimises the same sum at full "
+                  "precision."));
 
     // A found value changes: the statistics follow the new best fit at once.
     s.ws.Form8.StringGrid2.SetCell(form8::ElementCol::FirstFound, ElementRow(s.ws, "H"),
