@@ -360,7 +360,7 @@ class DesktopTest : public QObject {
 
     // ---- Views in step -------------------------------------------------------------------------
 
-    void fittingWindowSaysWhenItIsOutOfDate() {
+    void fittingWindowFollowsScalesAndSaysWhenItIsOutOfDate() {
         testing::LibrarySession s;
         ui::App& app = s.app;
         std::vector<std::string>& messages = s.messages;
@@ -373,12 +373,18 @@ class DesktopTest : public QObject {
         menuAction(app.window(1), QStringLiteral("Found_Matching"))->trigger();
         QVERIFY(app.window(8)->isVisible());
         QVERIFY(stale->isHidden());
-        // A new Scale through the amount dialog.
+        // A new Scale through the amount dialog: the fitting window's tables follow it.
         clickCell(formula, 0, 0);
         auto* edit = child<QLineEdit>(app.window(2), "Edit1");
         edit->selectAll();
         QTest::keyClicks(edit, QStringLiteral("2"));
         QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(stale->isHidden());
+        QCOMPARE(cellText(child<GridView>(app.window(8), "StringGrid1"), 1, 1),
+                 QStringLiteral("2"));
+        // A new line needs Found_Matching.
+        menuAction(app.window(1), QStringLiteral("Add_Fragment"))->trigger();
+        QTest::mouseClick(child<QPushButton>(app.window(3), "OK"), Qt::LeftButton);
         QVERIFY(!stale->isHidden());
         QCOMPARE(stale->text(),
                  QStringLiteral("The formula has changed: press Found_Matching to update."));

@@ -147,9 +147,10 @@ class VerdictRoadTest : public QObject {
         auto* bestLine = panel->findChild<QLabel*>(QStringLiteral("BestFitLine"));
         auto* applyBest = panel->findChild<QPushButton*>(QStringLiteral("ApplyBestFit"));
         QVERIFY(bestLine && applyBest);
-        QCOMPARE(
-            bestLine->text(),
-            QStringLiteral("The formula has 1; the least-squares best fit is 6.13 \u00b1 0.06."));
+        QCOMPARE(bestLine->text(),
+                 QStringLiteral("The formula has 1; the least-squares best fit is 6.13 \u00b1 0.06 "
+                                "(6.1323): 5.1323 higher. Largest |Calcd \u2212 Found|: 6.62 (C) "
+                                "at the formula's Scale, 0.12 (C) at the best fit."));
         QVERIFY(applyBest->isVisibleTo(panel));
 
         QTest::mouseClick(fitting->findChild<QPushButton*>(QStringLiteral("Optimize")),
@@ -157,9 +158,16 @@ class VerdictRoadTest : public QObject {
         QVERIFY2(messages.empty(), messages.empty() ? "" : messages.front().c_str());
         const double water = QString::fromStdString(app.ws.Form1.StringGrid1.Cell(0, 4)).toDouble();
         QVERIFY2(std::fabs(water - 6.03) < 0.005, qPrintable(QString::number(water, 'g', 15)));
-        // The walk stops at 6.027, more than a standard error from the best fit: said and offered.
-        QCOMPARE(bestLine->text(), QStringLiteral("Optimize stopped at 6.0273; the least-squares "
-                                                  "best fit is 6.13 \u00b1 0.06."));
+        // The walk stops at 6.0273, away from the best fit: said, by how much, and offered.
+        QCOMPARE(bestLine->text(),
+                 QStringLiteral("Optimize stopped at 6.0273; the least-squares best fit is 6.13 "
+                                "\u00b1 0.06 (6.1323): 0.105 higher. Largest |Calcd \u2212 Found|: "
+                                "0.03 (H) at Optimize's Scale, 0.12 (C) at the best fit. Optimize "
+                                "stops where a step no longer changes a shown percentage; the best "
+                                "fit minimises the same sum at full precision."));
+        auto* deviations = fitting->findChild<GridView*>(QStringLiteral("StringGrid4"));
+        auto* squares = fitting->findChild<QLineEdit*>(QStringLiteral("Squares"));
+        const QString walkedSquares = squares->text();
         QVERIFY(applyBest->isVisibleTo(panel));
         QVERIFY2(statistics->text().contains(QStringLiteral("water: Scale 6.132 (6.132")),
                  qPrintable(statistics->text()));
@@ -171,18 +179,28 @@ class VerdictRoadTest : public QObject {
         QCOMPARE(table->model()->index(c, 3).data(Qt::BackgroundRole).value<QColor>().green(),
                  0xf0);
 
-        // Apply best fit: the formula takes the least-squares Scale, and the offer goes.
+        // Apply best fit: the formula takes the least-squares Scale, and the offer goes. Every
+        // table, Squares and the verdict show it (C 47.98, H 4.87, N 11.19 at 6.1323 waters).
         QTest::mouseClick(applyBest, Qt::LeftButton);
         QCOMPARE(QString::fromStdString(app.ws.Form1.StringGrid1.Cell(0, 4)),
                  QStringLiteral("6.13229965551"));
+        QCOMPARE(cellText(units, 4, 1), QStringLiteral("6.13229965551"));
         QVERIFY(!applyBest->isVisibleTo(panel));
         QVERIFY(summary->text().startsWith(QStringLiteral("Passes")));
-        // The sign of the differences is in the headers.
+        QVERIFY(squares->text() != walkedSquares);
+        // One sign: the deviation table and the verdict's Δ column, both calculated minus found,
+        // and their headers say so.
         QCOMPARE(table->model()->headerData(3, Qt::Horizontal).toString(),
-                 QStringLiteral("\u03941 (Found \u2212 Calcd)"));
-        auto* deviations = fitting->findChild<GridView*>(QStringLiteral("StringGrid4"));
+                 QStringLiteral("\u03941 (Calcd \u2212 Found)"));
         QCOMPARE(deviations->model()->index(0, 0).data().toString(),
                  QStringLiteral("Calcd \u2212 Found"));
+        for (const auto& [symbol, deviation] :
+             {std::pair<QString, QString>{QStringLiteral("C"), QStringLiteral("-0.12")},
+              {QStringLiteral("H"), QStringLiteral("-0.01")},
+              {QStringLiteral("N"), QStringLiteral("-0.01")}}) {
+            QCOMPARE(cellText(deviations, elementRow(elements, symbol), 0), deviation);
+            QCOMPARE(modelText(table, verdictRow(table, symbol), 3), deviation);
+        }
 
         // The half-step formulas: 6 H2O first and passing, 6.5 and 5.5 failing.
         auto* step = panel->findChild<QComboBox*>(QStringLiteral("Step"));
