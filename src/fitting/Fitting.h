@@ -88,9 +88,10 @@ void ShowScales(Workspace& ws);
 // After any command: when the formula's Scales changed while its lines stayed the ones the data
 // tables were filled for (same rows, same compositions), the tables follow: their calculated
 // columns (the command calculated the composition), and, when a fit's result is on show (Squares
-// no longer holds its initial text), Squares and the deviation tables as ShowScales writes them. Returns whether they
-// followed. Lines placed, replaced or removed still need Found_Matching. Never throws: Scales the
-// unit percentages cannot be calculated for (a formula weight of 0) leave the tables out of date.
+// no longer holds its initial text), Squares and the deviation tables as ShowScales writes them.
+// Returns whether they followed. Lines placed, replaced or removed still need Found_Matching. Never
+// throws: Scales the unit percentages cannot be calculated for (a formula weight of 0) leave the
+// tables out of date.
 bool FollowScales(Workspace& ws);
 }  // namespace form8
 
