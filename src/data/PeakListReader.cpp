@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <map>
 #include <optional>
 
 #include "core/TextFile.h"
@@ -205,7 +207,76 @@ double Median(std::vector<double> v) {
 
 }  // namespace
 
-PeakList CentroidProfile(const PeakList& p) {
+namespace {
+
+constexpr size_t kNone = static_cast<size_t>(-1);
+
+// The minima of the intensities over ranges of points, to find where a peak's flank first falls
+// below half its height in logarithmic time instead of walking there. A NaN counts as lowest: a
+// span of points at or above half height stops at it, as the comparison p >= half does.
+class MinimumTree {
+  public:
+    explicit MinimumTree(const PeakList& p) {
+        while (leaves_ < p.size()) leaves_ *= 2;
+        min_.assign(2 * leaves_, std::numeric_limits<double>::infinity());
+        for (size_t i = 0; i < p.size(); ++i) {
+            const double y = p[i].intensity;
+            min_[leaves_ + i] = std::isnan(y) ? -std::numeric_limits<double>::infinity() : y;
+        }
+        for (size_t k = leaves_ - 1; k >= 1; --k) min_[k] = std::min(min_[2 * k], min_[2 * k + 1]);
+    }
+    // The last point before `end` below x, or kNone.
+    size_t LastBelow(size_t end, double x) const { return lastBelow(1, 0, leaves_, end, x); }
+    // The first point from `begin` on below x, or kNone.
+    size_t FirstBelow(size_t begin, double x) const { return firstBelow(1, 0, leaves_, begin, x); }
+
+  private:
+    size_t lastBelow(size_t node, size_t from, size_t to, size_t end, double x) const {
+        if (from >= end || !(min_[node] < x)) return kNone;
+        if (to - from == 1) return from;
+        const size_t mid = (from + to) / 2;
+        const size_t right = lastBelow(2 * node + 1, mid, to, end, x);
+        return right != kNone ? right : lastBelow(2 * node, from, mid, end, x);
+    }
+    size_t firstBelow(size_t node, size_t from, size_t to, size_t begin, double x) const {
+        if (to <= begin || !(min_[node] < x)) return kNone;
+        if (to - from == 1) return from;
+        const size_t mid = (from + to) / 2;
+        const size_t left = firstBelow(2 * node, from, mid, begin, x);
+        return left != kNone ? left : firstBelow(2 * node + 1, mid, to, begin, x);
+    }
+    size_t leaves_ = 1;
+    std::vector<double> min_;
+};
+
+// For each point the nearest point before it (and after it) that is higher, or kNone: a span
+// around a maximum holds a higher point exactly when one of these lies in it. A NaN counts as
+// highest (no span ever holds one).
+void nearestHigher(const PeakList& p, std::vector<size_t>& before, std::vector<size_t>& after) {
+    const size_t n = p.size();
+    auto height = [&p](size_t i) {
+        const double y = p[i].intensity;
+        return std::isnan(y) ? std::numeric_limits<double>::infinity() : y;
+    };
+    before.assign(n, kNone);
+    after.assign(n, kNone);
+    std::vector<size_t> stack;
+    for (size_t i = 0; i < n; ++i) {
+        while (!stack.empty() && height(stack.back()) <= height(i)) stack.pop_back();
+        if (!stack.empty()) before[i] = stack.back();
+        stack.push_back(i);
+    }
+    stack.clear();
+    for (size_t i = n; i-- > 0;) {
+        while (!stack.empty() && height(stack.back()) <= height(i)) stack.pop_back();
+        if (!stack.empty()) after[i] = stack.back();
+        stack.push_back(i);
+    }
+}
+
+}  // namespace
+
+PeakList CentroidProfile(const PeakList& p, const ProfileProgress& progress) {
     const size_t n = p.size();
     std::vector<size_t> maxima;
     for (size_t i = 0; i < n; ++i) {
@@ -220,33 +291,45 @@ PeakList CentroidProfile(const PeakList& p) {
     }
     std::stable_sort(maxima.begin(), maxima.end(),
                      [&](size_t a, size_t b) { return p[a].intensity > p[b].intensity; });
-    std::vector<bool> taken(n, false);
     PeakList out;
-    const double floor = maxima.empty() ? 0 : p[maxima.front()].intensity * kProfileFloor / 100;
-    for (size_t m : maxima) {
+    if (maxima.empty()) return out;
+    const MinimumTree tree(p);
+    std::vector<size_t> higherBefore, higherAfter;
+    nearestHigher(p, higherBefore, higherAfter);
+    // The spans taken by the peaks found so far, first point to last; they never overlap.
+    std::map<size_t, size_t> taken;
+    PeakList poly;
+    const double floor = p[maxima.front()].intensity * kProfileFloor / 100;
+    for (size_t done = 0; done < maxima.size(); ++done) {
+        if (progress && done > 0 && done % 16384 == 0)
+            progress(static_cast<double>(done) / static_cast<double>(maxima.size()));
+        const size_t m = maxima[done];
         const double h = p[m].intensity, half = h / 2;
         if (h < floor) break;
-        size_t lo = m, hi = m;
-        while (lo > 0 && p[lo - 1].intensity >= half) --lo;
-        while (hi + 1 < n && p[hi + 1].intensity >= half) ++hi;
+        // The points on both sides at or above half height.
+        const size_t below = tree.LastBelow(m, half);
+        const size_t lo = below == kNone ? 0 : below + 1;
+        const size_t after = tree.FirstBelow(m + 1, half);
+        const size_t hi = after == kNone ? n - 1 : after - 1;
         // A maximum that shares its half-height span with a higher one is a shoulder or noise on
         // that peak's flank, not a peak of its own.
-        bool apart = true;
-        for (size_t k = lo; k <= hi && apart; ++k) apart = !taken[k] && p[k].intensity <= h;
-        if (!apart) continue;
+        if ((higherBefore[m] != kNone && higherBefore[m] >= lo) ||
+            (higherAfter[m] != kNone && higherAfter[m] <= hi))
+            continue;
+        if (auto next = taken.upper_bound(hi);
+            next != taken.begin() && std::prev(next)->second >= lo)
+            continue;
+        taken.emplace(lo, hi);
         // The centre of the profile drawn as straight lines between the points, from where it
         // crosses half height on the left to where it does on the right: unlike the points' own
         // weighted mean it does not move with the phase of the sampling grid against the peak.
-        PeakList poly;
+        poly.clear();
         auto crossing = [half](const Peak& below, const Peak& above) {
             const double t = (half - below.intensity) / (above.intensity - below.intensity);
             return Peak{below.mz + t * (above.mz - below.mz), half};
         };
         if (lo > 0) poly.push_back(crossing(p[lo - 1], p[lo]));
-        for (size_t k = lo; k <= hi; ++k) {
-            taken[k] = true;
-            poly.push_back(p[k]);
-        }
+        for (size_t k = lo; k <= hi; ++k) poly.push_back(p[k]);
         if (hi + 1 < n) poly.push_back(crossing(p[hi + 1], p[hi]));
         double area = 0, moment = 0;
         for (size_t k = 1; k < poly.size(); ++k) {
@@ -423,7 +506,11 @@ PeakListReading ReadPeakList(std::string_view text, const PeakListOptions& optio
     if (r.decimalComma) r.notes.push_back("Decimal commas read (285,05 as 285.05).");
 
     PeakList points;
+    size_t linesRead = 0;
     for (size_t i : data) {
+        if (options.progress && ++linesRead % 32768 == 0)
+            options.progress(0.6 * static_cast<double>(linesRead) /
+                             static_cast<double>(data.size()));
         const int lineNo = static_cast<int>(i) + 1;
         const std::vector<std::string_view> f = Fields(lines[i], r.separator);
         const size_t need = static_cast<size_t>(std::max(mzCol, intCol));
@@ -455,7 +542,10 @@ PeakListReading ReadPeakList(std::string_view text, const PeakListOptions& optio
     const int zAbs = std::max(1, std::abs(options.charge));
     r.profile = points.size() >= 8 && r.spacing > 0 && r.spacing < 0.2 / zAbs;
     if (r.profile) {
-        r.peaks = CentroidProfile(points);
+        ProfileProgress centroiding;
+        if (options.progress)
+            centroiding = [&options](double f) { options.progress(0.6 + 0.4 * f); };
+        r.peaks = CentroidProfile(points, centroiding);
         r.notes.push_back(
             "Profile data: " + std::to_string(r.points) + " points " + NumberShort(r.spacing) +
             " apart (an isotope step is " + Number(1.0 / zAbs, zAbs == 1 ? 0 : 3) +

@@ -12,6 +12,7 @@
 // per peak) is centroided and says so. A list that cannot be read throws PeakListError naming
 // the line, and nothing is returned.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,10 +32,15 @@ struct PeakListError : InOutError {
     int line;
 };
 
+// How far a long reading is, 0..1; called now and then, never for a short list. It may throw to
+// stop the reading (the window's Cancel), and nothing is returned then.
+using ProfileProgress = std::function<void(double fraction)>;
+
 struct PeakListOptions {
     // The charge of the ion the list is expected to show. Points closer than a fifth of an
     // isotope step (0.2 / |z|) in the median are profile data, not a list of peaks.
     int charge = 1;
+    ProfileProgress progress = {};
 };
 
 struct PeakListReading {
@@ -81,8 +87,9 @@ inline constexpr double kProfileFloor = 0.1;
 // strongest that stands apart from any higher one at half its height, at the intensity-weighted
 // centre of its half-height width (the profile taken as straight lines between the points, cut
 // where it crosses half height), with the maximum's intensity. A Gaussian sampled symmetrically
-// about 285.0547 gives one peak at 285.0547.
-PeakList CentroidProfile(const PeakList& points);
+// about 285.0547 gives one peak at 285.0547. Takes time in proportion to the points (times a
+// logarithm): a million points a thousandth apart alternating 100 and 99 give one peak at once.
+PeakList CentroidProfile(const PeakList& points, const ProfileProgress& progress = {});
 
 // One sentence that says what was read: "12 peaks read (columns 1 and 2)." and the notes.
 std::string ReadingSummary(const PeakListReading& r);

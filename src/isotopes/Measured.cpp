@@ -11,6 +11,7 @@
 #include "app/Workspace.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
+#include "core/Progress.h"
 #include "core/TextFile.h"
 #include "data/PeakListReader.h"
 #include "isotopes/MassOfBin.h"
@@ -145,10 +146,20 @@ void UpdateMatch(Workspace& ws) {
 void LoadMeasuredText(Workspace& ws, const std::string& text, const std::string& source) {
     TForm11& f = ws.Form11;
     PeakListReading r;
-    try {
-        r = ReadPeakList(text, {.charge = ChargeOf(f)});
-    } catch (const PeakListError& e) {
-        throw InOutError(std::string(e.what()) + " The measured peaks shown stay as they were.");
+    {
+        // A large file takes a while (a million profile points: seconds): the window shows how far
+        // the reading is, and Cancel stops it with the peaks shown as they were.
+        Progress progress(ws.platform);
+        const ProfileProgress step = [&progress, &source](double fraction) {
+            progress.Step("Reading the peak list from " + source + "...", fraction,
+                          "Cancelled. The measured peaks shown stay as they were.");
+        };
+        try {
+            r = ReadPeakList(text, {.charge = ChargeOf(f), .progress = step});
+        } catch (const PeakListError& e) {
+            throw InOutError(std::string(e.what()) +
+                             " The measured peaks shown stay as they were.");
+        }
     }
     MeasuredPeaks& m = f.measured;
     m.loaded = true;

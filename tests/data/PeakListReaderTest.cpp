@@ -3,10 +3,14 @@
 // [Ru(bpy)3]2+ cluster with a +1.5 ppm offset, jitter and noise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "data/PeakListReader.h"
 
@@ -361,6 +365,176 @@ TEST(CentroidProfile, Cases) {
     EXPECT_NEAR(t[0].mz, 1.01, 1e-12);
     EXPECT_NEAR(t[1].mz, 1.05, 1e-12);
     EXPECT_DOUBLE_EQ(t[1].intensity, 30);
+}
+
+// The centroiding as its header defines it, walked point by point from every maximum: slow
+// (quadratic on a long flat profile) but plainly what the definition says.
+PeakList DefinitionCentroids(const PeakList& p) {
+    const size_t n = p.size();
+    std::vector<size_t> maxima;
+    for (size_t i = 0; i < n; ++i) {
+        const double y = p[i].intensity;
+        if (!(y > 0)) continue;
+        size_t first = i;  // a flat top is one maximum at its first point
+        while (first > 0 && p[first - 1].intensity == y) --first;
+        if (first != i) continue;
+        if (i > 0 && p[i - 1].intensity > y) continue;
+        size_t last = i;
+        while (last + 1 < n && p[last + 1].intensity == y) ++last;
+        if (last + 1 < n && p[last + 1].intensity > y) continue;
+        maxima.push_back(i);
+    }
+    // Highest first; of equal ones the leftmost first.
+    std::sort(maxima.begin(), maxima.end(), [&](size_t a, size_t b) {
+        return p[a].intensity != p[b].intensity ? p[a].intensity > p[b].intensity : a < b;
+    });
+    std::vector<bool> taken(n, false);
+    PeakList out;
+    if (maxima.empty()) return out;
+    const double floor = p[maxima.front()].intensity * kProfileFloor / 100;
+    for (size_t m : maxima) {
+        const double h = p[m].intensity, half = h / 2;
+        if (h < floor) break;
+        size_t lo = m, hi = m;
+        while (lo > 0 && p[lo - 1].intensity >= half) --lo;
+        while (hi + 1 < n && p[hi + 1].intensity >= half) ++hi;
+        bool apart = true;
+        for (size_t k = lo; k <= hi; ++k)
+            if (taken[k] || p[k].intensity > h) apart = false;
+        if (!apart) continue;
+        PeakList poly;
+        auto crossing = [half](const Peak& below, const Peak& above) {
+            const double t = (half - below.intensity) / (above.intensity - below.intensity);
+            return Peak{below.mz + t * (above.mz - below.mz), half};
+        };
+        if (lo > 0) poly.push_back(crossing(p[lo - 1], p[lo]));
+        for (size_t k = lo; k <= hi; ++k) {
+            taken[k] = true;
+            poly.push_back(p[k]);
+        }
+        if (hi + 1 < n) poly.push_back(crossing(p[hi + 1], p[hi]));
+        double area = 0, moment = 0;
+        for (size_t k = 1; k < poly.size(); ++k) {
+            const double x0 = poly[k - 1].mz, x1 = poly[k].mz;
+            const double y0 = poly[k - 1].intensity, y1 = poly[k].intensity;
+            area += (x1 - x0) * (y0 + y1) / 2;
+            moment += (x1 - x0) * (x0 * (2 * y0 + y1) + x1 * (y0 + 2 * y1)) / 6;
+        }
+        out.push_back({area > 0 ? moment / area : p[m].mz, h});
+    }
+    std::sort(out.begin(), out.end(), [](const Peak& a, const Peak& b) { return a.mz < b.mz; });
+    return out;
+}
+
+void ExpectSamePeaks(const PeakList& got, const PeakList& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t k = 0; k < got.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(got[k].mz, want[k].mz);
+        EXPECT_EQ(got[k].intensity, want[k].intensity);
+    }
+}
+
+// Random small profiles, fixed seed: heights from a few levels (flat tops, equal maxima, flanks
+// exactly at half height, zeros) and from a continuum, against the definition walked point by
+// point. The two must agree to the last bit.
+TEST(CentroidProfile, AgreesWithTheDefinitionOnRandomProfiles) {
+    std::mt19937 rng(20261218);
+    for (int c = 0; c < 4000; ++c) {
+        SCOPED_TRACE(c);
+        const int n = std::uniform_int_distribution<int>(0, 48)(rng);
+        const int levels = std::uniform_int_distribution<int>(1, 8)(rng);
+        const bool continuous = c % 4 == 3;
+        PeakList p;
+        double mz = 100 + std::uniform_real_distribution<double>(0, 1)(rng);
+        for (int i = 0; i < n; ++i) {
+            mz += std::uniform_real_distribution<double>(0.0005, 0.002)(rng);
+            const double y = continuous ? std::uniform_real_distribution<double>(0, 1000)(rng)
+                                        : 2.5 * std::uniform_int_distribution<int>(0, levels)(rng);
+            p.push_back({mz, y});
+        }
+        ExpectSamePeaks(CentroidProfile(p), DefinitionCentroids(p));
+    }
+}
+
+// The shipped profile gives what the definition gives, through the reader at every charge that
+// reads it as a profile.
+TEST(CentroidProfile, TheShippedProfileAgreesWithTheDefinition) {
+    std::ifstream in(Fixture("ru_profile.txt"));
+    PeakList points;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream f(line);
+        Peak p;
+        if (f >> p.mz >> p.intensity) points.push_back(p);
+    }
+    ASSERT_GT(points.size(), 3000u);
+    const PeakList want = DefinitionCentroids(points);
+    ASSERT_GT(want.size(), 5u);
+    ExpectSamePeaks(CentroidProfile(points), want);
+    for (int charge : {1, 2, 99}) {
+        SCOPED_TRACE(charge);
+        const PeakListReading r = ReadPeakListFile(Fixture("ru_profile.txt"), {.charge = charge});
+        ASSERT_TRUE(r.profile);
+        ExpectSamePeaks(r.peaks, want);
+    }
+}
+
+// A million points 0.001 apart alternating 100 and 99: every point is above half height, so the
+// first maximum's span is the whole profile and every other maximum lies in it. Walking the span
+// from each maximum took minutes; the profile is one peak. Its centre, from the trapezoids' own
+// centres (segments 100-99 and 99-100 alternate, all of equal area):
+//   x0 + d (N - 2) / 2 + d (N/2 * 298 + (N/2 - 1) * 299) / ((N - 1) * 597).
+TEST(CentroidProfile, AMillionAlternatingPointsAreOnePeak) {
+    const int n = 1000000;
+    const double x0 = 500, d = 0.001;
+    PeakList p;
+    p.reserve(n);
+    for (int i = 0; i < n; ++i) p.push_back({x0 + i * d, i % 2 ? 99.0 : 100.0});
+    const PeakList c = CentroidProfile(p);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].intensity, 100);
+    const long double N = n;
+    const long double centre =
+        x0 + d * (N - 2) / 2 + d * (N / 2 * 298 + (N / 2 - 1) * 299) / ((N - 1) * 597);
+    EXPECT_NEAR(c[0].mz, static_cast<double>(centre), 1e-6);
+
+    // The same profile as text through the reader (a tenth of it: reading a line costs more than
+    // centroiding a point), with its progress reported on the way.
+    const int lines = n / 10;
+    std::string text = "m/z\tI\n";
+    text.reserve(16 * static_cast<size_t>(lines));
+    char line[64];
+    for (int i = 0; i < lines; ++i) {
+        std::snprintf(line, sizeof line, "%.3f\t%d\n", x0 + i * d, i % 2 ? 99 : 100);
+        text += line;
+    }
+    std::vector<double> reported;
+    const PeakListReading r =
+        ReadPeakList(text, {.progress = [&](double f) { reported.push_back(f); }});
+    ASSERT_TRUE(r.profile);
+    ASSERT_EQ(r.peaks.size(), 1u);
+    const long double L = lines;
+    EXPECT_NEAR(r.peaks[0].mz,
+                static_cast<double>(x0 + d * (L - 2) / 2 +
+                                    d * (L / 2 * 298 + (L / 2 - 1) * 299) / ((L - 1) * 597)),
+                1e-6);
+    ASSERT_FALSE(reported.empty());
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+    EXPECT_GE(reported.front(), 0.0);
+    EXPECT_LE(reported.back(), 1.0);
+}
+
+// A reading stopped by its progress callback gives nothing; a short list never reports.
+TEST(PeakListText, AStoppedReadingGivesNothingAndAShortOneReportsNothing) {
+    struct Stop {};
+    std::string text;
+    for (int i = 0; i < 40000; ++i) text += std::to_string(100 + i * 0.001) + "\t50\n";
+    EXPECT_THROW(ReadPeakList(text, {.progress = [](double) { throw Stop{}; }}), Stop);
+    int calls = 0;
+    const PeakListReading r =
+        ReadPeakList("70\t1\n72\t2\n", {.progress = [&](double) { ++calls; }});
+    EXPECT_EQ(r.peaks.size(), 2u);
+    EXPECT_EQ(calls, 0);
 }
 
 }  // namespace

@@ -138,6 +138,53 @@ TEST(MeasuredPeaks, AHugeLineIsRefusedWithAShortMessage) {
     }
 }
 
+// A large profile file (100,000 points) is read with progress and Cancel; a cancelled reading
+// leaves the peaks shown as they were.
+TEST(MeasuredPeaks, ALargeFileShowsProgressAndCancelKeepsThePeaksShown) {
+    MeasuredFixture t;
+    t.platform.clipboardIn = kList;
+    form11::PastePeaksClick(t.ws);
+    const form11::MeasuredPeaks before = t.f.measured;
+    ASSERT_EQ(before.peaks.size(), 3u);
+
+    const std::string path = t.dir.path() + "/large.txt";
+    {
+        std::ofstream out(path);
+        out << "m/z\tI\n";
+        for (int i = 0; i < 100000; ++i)
+            out << 70 + i * 0.001 << '\t' << (i % 2 ? 99 : 100) << '\n';
+    }
+    for (long long cancelAt : {1LL, 3LL}) {
+        SCOPED_TRACE(cancelAt);
+        t.platform.cancelAtCall = cancelAt;
+        t.platform.keepGoingCalls = 0;
+        t.platform.progressDoneCalls = 0;
+        std::string message;
+        try {
+            form11::OpenPeaksClick(t.ws, path);
+        } catch (const PlatformError& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, "Cancelled. The measured peaks shown stay as they were.");
+        EXPECT_EQ(t.platform.keepGoingCalls, cancelAt);
+        EXPECT_EQ(t.platform.progressDoneCalls, 1) << "the progress display is closed";
+        EXPECT_NE(t.platform.progressWhat.find("Reading the peak list from large.txt"),
+                  std::string::npos)
+            << t.platform.progressWhat;
+        EXPECT_EQ(t.f.measured.peaks, before.peaks);
+        EXPECT_EQ(t.f.measured.reading, before.reading);
+        EXPECT_EQ(t.f.measured.source, before.source);
+        EXPECT_EQ(t.f.measured.Sentence, before.Sentence);
+    }
+    t.platform.cancelAtCall = 0;
+    t.platform.keepGoingCalls = 0;
+    form11::OpenPeaksClick(t.ws, path);
+    EXPECT_GT(t.platform.keepGoingCalls, 3);
+    ASSERT_EQ(t.f.measured.peaks.size(), 1u);
+    EXPECT_NE(t.f.measured.reading.find("From large.txt: 1 peak read"), std::string::npos)
+        << t.f.measured.reading;
+}
+
 TEST(MeasuredPeaks, OpenedFromAFileAndMatchedAgainAtEveryRedraw) {
     MeasuredFixture t;
     const std::string path = t.dir.path() + "/peaks.csv";
