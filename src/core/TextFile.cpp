@@ -2,14 +2,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 
 #include "core/Errors.h"
@@ -20,7 +25,6 @@ namespace {
 
 constexpr const char* kTempPrefix = ".tess-";
 constexpr const char* kTempSuffix = ".tmp";
-constexpr size_t kTempNameLength = 16;  // ".tess-" + 6 + ".tmp": short enough beside any name
 constexpr size_t kWriteBlock = 1 << 20;
 
 FileFaultHook& faultHook() {
@@ -253,8 +257,8 @@ PendingFile::PendingFile(const std::string& path, WriteFor purpose)
     if (IsTemporaryName(BaseNameOf(target_)))
         throw InOutError(quoted(path_) +
                          " has the form of the names Tessaline gives its temporary files "
-                         "(.tess-XXXXXX.tmp), which it removes as left-overs of an interrupted "
-                         "write. Choose another name.");
+                         "(.tess-PROCESS-START-BOOT-XXXXXX.tmp), which it removes as left-overs "
+                         "of an interrupted write. Choose another name.");
     if (purpose == WriteFor::UserFile)
         if (const std::string why = WhyNotAUserFile(path_); !why.empty()) throw InOutError(why);
     struct stat existing;
@@ -266,7 +270,7 @@ PendingFile::PendingFile(const std::string& path, WriteFor purpose)
 
     fault(FileOp::Open, path_);
     for (int attempt = 0; attempt < 10; ++attempt) {
-        std::string tmpl = JoinPath(folder, std::string(kTempPrefix) + "XXXXXX" + kTempSuffix);
+        std::string tmpl = JoinPath(folder, TemporaryNameStem() + "XXXXXX" + kTempSuffix);
         const int fd = ::mkostemps(tmpl.data(), 4, O_CLOEXEC);
         if (fd < 0) ioError("Cannot write file", path_, errno);
         // Held until the temporary is gone: that is how a cleaner tells it from a stale one.
@@ -404,10 +408,128 @@ void AppendLine(const std::string& path, const std::string& line, WriteFor purpo
 
 void RemoveFileQuietly(const std::string& path) { ::unlink(path.c_str()); }
 
-bool IsTemporaryName(const std::string& name) {
-    return name.size() == kTempNameLength && name.compare(0, 6, kTempPrefix) == 0 &&
-           name.compare(kTempNameLength - 4, 4, kTempSuffix) == 0;
+namespace {
+
+// Who made a temporary, as its name records it: the process (its id and its start time, in clock
+// ticks after boot, so that a later process given the same id is told apart) and the boot it ran
+// in. A temporary is this program's when its name has exactly this form.
+struct TemporaryMaker {
+    long long pid = 0;
+    unsigned long long start = 0;  // 0: unknown
+    std::string boot;              // 8 hex digits; "00000000": unknown
+};
+
+bool allDigits(std::string_view s, size_t maxLength) {
+    if (s.empty() || s.size() > maxLength) return false;
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
+
+template <class T>
+bool parseNumber(std::string_view s, T& value) {
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    return ec == std::errc() && end == s.data() + s.size();
+}
+
+std::optional<TemporaryMaker> makerOf(const std::string& name) {
+    const std::string_view prefix = kTempPrefix, suffix = kTempSuffix;
+    if (!name.starts_with(prefix) || !name.ends_with(suffix)) return std::nullopt;
+    std::string_view rest(name);
+    rest.remove_prefix(prefix.size());
+    rest.remove_suffix(suffix.size());
+    std::vector<std::string_view> parts;
+    for (size_t dash; (dash = rest.find('-')) != std::string_view::npos;) {
+        parts.push_back(rest.substr(0, dash));
+        rest.remove_prefix(dash + 1);
+    }
+    parts.push_back(rest);
+    if (parts.size() != 4) return std::nullopt;
+    const std::string_view pid = parts[0], start = parts[1], boot = parts[2], tag = parts[3];
+    const auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    const auto isTag = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    if (!allDigits(pid, 10) || !allDigits(start, 20) || boot.size() != 8 ||
+        !std::all_of(boot.begin(), boot.end(), isHex) || tag.size() != 6 ||
+        !std::all_of(tag.begin(), tag.end(), isTag))
+        return std::nullopt;
+    TemporaryMaker m;
+    if (!parseNumber(pid, m.pid) || m.pid <= 0 || !parseNumber(start, m.start)) return std::nullopt;
+    m.boot = std::string(boot);
+    return m;
+}
+
+// The start time of a running process, from /proc; nothing when it cannot be read.
+std::optional<unsigned long long> processStart(long long pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) return std::nullopt;
+    // The command name in parentheses may hold blanks and parentheses: count after the last ')'.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::string_view rest = std::string_view(stat).substr(close + 1);
+    // Field 3 (state) is the first after the name; the start time is field 22.
+    for (int field = 3;; ++field) {
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+        const size_t end = std::min(rest.find(' '), rest.size());
+        if (end == 0) return std::nullopt;
+        if (field == 22) {
+            unsigned long long start = 0;
+            if (!parseNumber(rest.substr(0, end), start)) return std::nullopt;
+            return start;
+        }
+        rest.remove_prefix(end);
+    }
+}
+
+const std::string& currentBoot() {
+    static const std::string boot = [] {
+        std::ifstream in("/proc/sys/kernel/random/boot_id");
+        std::string id;
+        std::getline(in, id);
+        std::string hex;
+        for (char c : id)
+            if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) hex += c;
+        return hex.size() >= 8 ? hex.substr(0, 8) : std::string("00000000");
+    }();
+    return boot;
+}
+
+// Whether the process that made a temporary is certainly gone. Unsure is not gone: a temporary
+// whose maker may live is left where it is.
+bool makerGone(const TemporaryMaker& m) {
+    const std::string& boot = currentBoot();
+    if (boot != "00000000" && m.boot != "00000000" && m.boot != boot) return true;
+    if (m.boot != boot) return false;
+    if (m.pid > INT32_MAX) return true;
+    if (::kill(static_cast<pid_t>(m.pid), 0) != 0 && errno == ESRCH) return true;
+    // Its id now belongs to a process started at another time.
+    if (m.start != 0)
+        if (const auto start = processStart(m.pid); start && *start != m.start) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string TemporaryNameStem() {
+    const long long pid = ::getpid();
+    // Read once per process (a forked child is another process with its own start time).
+    static std::mutex mutex;
+    static long long knownPid = 0;
+    static unsigned long long knownStart = 0;
+    unsigned long long start;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (knownPid != pid) {
+            knownStart = processStart(pid).value_or(0);
+            knownPid = pid;
+        }
+        start = knownStart;
+    }
+    return std::string(kTempPrefix) + std::to_string(pid) + "-" + std::to_string(start) + "-" +
+           currentBoot() + "-";
+}
+
+bool IsTemporaryName(const std::string& name) { return makerOf(name).has_value(); }
 
 namespace {
 
@@ -430,13 +552,19 @@ void RemoveStaleTemporaries(const std::string& folder,
     const std::vector<std::string> names = folderEntries(folder);
     bool removed = false;
     for (const std::string& name : names) {
-        if (!IsTemporaryName(name)) continue;
+        // Only a name this program gives, whose maker is gone: a file of the user's that merely
+        // looks like a temporary (".tess-ABC123.tmp") is never touched.
+        const std::optional<TemporaryMaker> maker = makerOf(name);
+        if (!maker || !makerGone(*maker)) continue;
         const std::string path = JoinPath(folder, name);
         const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat st;
-        // A live writer holds its temporary locked; only an unheld one is stale.
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        // A writer holds its temporary locked while it lives (a forked child may hold it after
+        // its maker has gone); only an unheld one is stale. Someone else's file is left too.
+        const uid_t me = ::geteuid();
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (me != 0 && st.st_uid != me) ||
+            ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             continue;
         }

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "app/Workspace.h"
+#include "core/Progress.h"
 #include "core/TextFile.h"
 #include "data/DataFolder.h"
 
@@ -22,18 +23,58 @@ std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 void OpenAsked(Workspace& ws, WorksheetDocument& doc, const std::string& path);
 
+// How long a save waits for another program to release its lock on the worksheet, asking
+// between tries; a Tessaline window holds it only for the moment of a write.
+constexpr int kLockPollMs = 100;
+constexpr int kLockWaitMs = 30000;
+
+// Takes the lock on the worksheet's file. Another program may hold it for as long as it likes
+// (flock -x file sleep 600): the window then waits with a message and Cancel instead of freezing,
+// and gives up after kLockWaitMs. Either way nothing has been written yet.
+void LockForSave(Workspace& ws, int fd, const std::string& path) {
+    std::optional<Progress> progress;
+    for (int waited = 0;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
+        if (errno == EINTR) continue;
+        // A file system without locks: written as it would be without another writer.
+        if (errno != EWOULDBLOCK) return;
+        const std::string name = quoted(BaseNameOf(path));
+        const std::string nothingLost =
+            " Nothing was saved: the worksheet in this window is as it was, and so is " + name +
+            " on the disk. Save again once that program has finished with the file, or choose "
+            "Save As to save under another name.";
+        if (waited >= kLockWaitMs)
+            throw InOutError("The worksheet " + name +
+                             " is locked by another program, which has held it for " +
+                             std::to_string(kLockWaitMs / 1000) + " seconds." + nothingLost);
+        if (!progress) progress.emplace(ws.platform);
+        const std::string cancelled = "Cancelled." + nothingLost;
+        progress->Step("Waiting for another program to release its lock on the worksheet " + name +
+                           " (" + std::to_string(waited / 1000) + " of " +
+                           std::to_string(kLockWaitMs / 1000) + " seconds)...",
+                       static_cast<double>(waited) / kLockWaitMs, cancelled.c_str());
+        ws.platform.Sleep(kLockPollMs);
+        waited += kLockPollMs;
+    }
+}
+
 // Writes the worksheet unless the file at `path` is no longer `expected` (when given); `now`
 // receives what is there. The file is locked while it is compared and replaced, so that of two
 // windows saving at the same moment the second finds the first one's file.
-std::optional<FileIdentity> WriteIfUnchanged(const Workspace& ws, const std::string& path,
+std::optional<FileIdentity> WriteIfUnchanged(Workspace& ws, const std::string& path,
                                              const std::string& text,
                                              const std::optional<FileIdentity>& expected,
                                              std::optional<FileIdentity>& now) {
     for (;;) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0)
-            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        if (fd >= 0) {
+            try {
+                LockForSave(ws, fd, path);
+            } catch (...) {
+                ::close(fd);
+                throw;
             }
+        }
         now = IdentityOf(path);
         struct stat held;
         // Replaced while this window waited for the lock: lock the new one.

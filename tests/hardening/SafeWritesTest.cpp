@@ -201,38 +201,201 @@ TEST(SafeWrites, LongestLegalNamesCanBeSaved) {
 
 // ---------------------------------------------------------------- temporaries
 
+// Runs `body` in a forked child that says when it is ready and then waits to be released (and
+// runs `atRelease`) or killed.
+class Writer {
+  public:
+    explicit Writer(const std::function<bool()>& body,
+                    const std::function<void()>& atRelease = {}) {
+        if (::pipe(ready_) != 0 || ::pipe(release_) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            if (!body()) ::_exit(2);
+            (void)!::write(ready_[1], "r", 1);
+            char c;
+            (void)!::read(release_[0], &c, 1);
+            if (atRelease) atRelease();
+            ::_exit(0);
+        }
+        char c;
+        started_ = pid_ > 0 && ::read(ready_[0], &c, 1) == 1;
+    }
+    ~Writer() {
+        Release();
+        for (int fd : {ready_[0], ready_[1], release_[0], release_[1]}) ::close(fd);
+    }
+    bool Started() const { return started_; }
+    bool Release() {
+        if (pid_ <= 0) return false;
+        (void)!::write(release_[1], "x", 1);
+        return reap();
+    }
+    void Kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        reap();
+    }
+
+  private:
+    bool reap() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    pid_t pid_ = -1;
+    int ready_[2] = {-1, -1}, release_[2] = {-1, -1};
+    bool started_ = false;
+};
+
+std::vector<std::string> temporariesIn(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const std::string& n : dir.list())
+        if (IsTemporaryName(n)) names.push_back(n);
+    return names;
+}
+
+// Real writers: one killed with SIGKILL in the middle of its write, one still writing, and one
+// killed after forking a child that still holds its temporary open (and so locked).
 TEST(SafeWrites, StaleTemporariesGoAtTheNextStartHeldOnesStay) {
     LibraryData d;
-    d.dir.write(".tess-abc123.tmp", "left by a killed save");
-    // A live writer in another process holds its temporary locked.
-    int ready[2], release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int fd = ::open(d.dir.file(".tess-live00.tmp").c_str(), O_CREAT | O_RDWR, 0600);
-        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(2);
-        (void)!::write(ready[1], "r", 1);
+    d.dir.write(".tess-abc123.tmp", "a file of the user's that looks like a temporary");
+    static PendingFile* writing = nullptr;
+    Writer live(
+        [&] {
+            writing = new PendingFile(d.dir.file("ligands.txt"), WriteFor::DataFolder);
+            writing->Write("being written");
+            return true;
+        },
+        [] { delete writing; });
+    ASSERT_TRUE(live.Started());
+    // The maker forks a child, which keeps the temporary's descriptor, and is killed. The child
+    // ends when its release pipe is written or closed, however this test ends.
+    struct Pipes {
+        int fds[4] = {-1, -1, -1, -1};
+        ~Pipes() {
+            if (fds[3] >= 0) (void)!::write(fds[3], "x", 1);
+            for (int fd : fds) ::close(fd);
+        }
+    } pipes;
+    ASSERT_EQ(::pipe(pipes.fds), 0);
+    ASSERT_EQ(::pipe(pipes.fds + 2), 0);
+    int* forkedReady = pipes.fds;
+    int* forkedRelease = pipes.fds + 2;
+    Writer forking([&] {
+        auto* left = new PendingFile(d.dir.file("elems.txt"), WriteFor::DataFolder);
+        left->Write("x");
+        if (::fork() == 0) {
+            (void)!::write(forkedReady[1], "r", 1);
+            ::close(forkedRelease[1]);
+            char c;
+            (void)!::read(forkedRelease[0], &c, 1);
+            ::_exit(0);
+        }
         char c;
-        (void)!::read(release[0], &c, 1);
-        ::_exit(0);
-    }
-    char c;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        return ::read(forkedReady[0], &c, 1) == 1;
+    });
+    ASSERT_TRUE(forking.Started());
+    forking.Kill();
+    // Last, as each new write removes what a killed one left.
+    Writer killed([&] {
+        auto* left = new PendingFile(d.dir.file("solvents.txt"), WriteFor::DataFolder);
+        left->Write(std::string(300000, 'k'));
+        return true;
+    });
+    ASSERT_TRUE(killed.Started());
+    killed.Kill();
+    ASSERT_EQ(temporariesIn(d.dir).size(), 3u);
+
     d.Load();
-    EXPECT_FALSE(d.dir.exists(".tess-abc123.tmp"));
-    EXPECT_TRUE(d.dir.exists(".tess-live00.tmp")) << "a temporary in use is never removed";
-    ASSERT_EQ(::write(release[1], "x", 1), 1);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    // Its writer gone, the next start removes it.
+    EXPECT_TRUE(d.dir.exists(".tess-abc123.tmp")) << "a file the program did not make stays";
+    EXPECT_EQ(temporariesIn(d.dir).size(), 2u)
+        << "the killed writer's temporary is gone; the held ones stay";
+    EXPECT_EQ(d.dir.read("solvents.txt"), FixtureBytes("solvents.txt"));
+
+    // The live writer ends by removing its own; the forked child lets go of the other.
+    EXPECT_TRUE(live.Release());
+    ASSERT_EQ(::write(forkedRelease[1], "x", 1), 1);
+    // The forked child is not this process's to wait for: its end shows as the lock coming free.
+    {
+        const std::vector<std::string> held = temporariesIn(d.dir);
+        ASSERT_EQ(held.size(), 1u);
+        const int fd = ::open(d.dir.file(held[0]).c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_SH), 0);
+        ::close(fd);
+    }
+    // Their writers gone, the next start removes what is left.
     RecordingPlatform p;
     Workspace ws(p, d.dir.path());
     LazyLoadGuard(ws);
-    EXPECT_EQ(d.dir.list(), kFixtureFiles);
-    for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+    std::vector<std::string> expected = kFixtureFiles;
+    expected.insert(expected.begin(), ".tess-abc123.tmp");
+    EXPECT_EQ(d.dir.list(), expected);
+    EXPECT_EQ(d.dir.read(".tess-abc123.tmp"), "a file of the user's that looks like a temporary");
+}
+
+// What a write into a folder removes, by the name and the thing found there. Only a plain file
+// with a name of the temporaries' form whose maker is certainly gone goes.
+TEST(SafeWrites, OnlyTemporariesWhoseMakerIsGoneAreRemoved) {
+    const std::string stem = TemporaryNameStem();  // ".tess-PID-START-BOOT-"
+    const size_t bootAt = stem.rfind('-', stem.size() - 2) + 1;
+    const std::string boot = stem.substr(bootAt, 8);
+    std::string otherBoot = boot;
+    otherBoot[0] = boot[0] == '0' ? '1' : '0';
+    const std::string pid = std::to_string(::getpid());
+    // A process that has ended and been waited for: its id names no process now, or one started
+    // later (start time 1 is the first tick after boot, long before this test).
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string goneMaker = ".tess-" + std::to_string(ended) + "-1-" + boot + "-";
+
+    enum Kind { File, Link, Folder };
+    struct Case {
+        std::string name;
+        Kind kind;
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {".tess-ABC123.tmp", File, false},
+        {".tess-QWERTY.tmp", File, false},
+        {".tess-" + pid + "-1-" + boot + ".tmp", File, false},             // no tag
+        {goneMaker + "ABCDE.tmp", File, false},                            // a tag of five
+        {goneMaker + "ABCDEF.tmp.bak", File, false},                       // another ending
+        {".tess--1-" + boot + "-ABCDEF.tmp", File, false},                 // no process id
+        {".tess-" + pid + "-1-" + "ZZZZZZZZ-ABCDEF.tmp", File, false},     // not a boot id
+        {stem + "ABCDEF.tmp", File, false},                                // this process: alive
+        {goneMaker + "ABCDEF.tmp", File, true},                            // ended, waited for
+        {".tess-" + pid + "-1-" + boot + "-ABCDEF.tmp", File, true},       // id now another's
+        {".tess-" + pid + "-1-" + otherBoot + "-ABCDEF.tmp", File, true},  // another boot
+        {goneMaker + "LINKED.tmp", Link, false},
+        {goneMaker + "FOLDER.tmp", Folder, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir, other;
+        other.write("target.txt", "the link's target");
+        switch (c.kind) {
+            case File:
+                dir.write(c.name, "content");
+                break;
+            case Link:
+                ASSERT_EQ(::symlink(other.file("target.txt").c_str(), dir.file(c.name).c_str()), 0);
+                break;
+            case Folder:
+                ASSERT_EQ(::mkdir(dir.file(c.name).c_str(), 0755), 0);
+                break;
+        }
+        ReplaceFile(dir.file("p.txt"), "new\r\n");
+        EXPECT_EQ(dir.exists(c.name), !c.removed);
+        if (c.kind == File && !c.removed) {
+            EXPECT_EQ(dir.read(c.name), "content");
+        }
+        EXPECT_EQ(other.read("target.txt"), "the link's target");
+        EXPECT_EQ(dir.read("p.txt"), "new\r\n");
+    }
 }
 
 // ---------------------------------------------------------------- file-size limit

@@ -1,13 +1,16 @@
 // A grid lays itself out as a plain QTableView with Qt's own header does: the same header height
 // and viewport whatever the font, and columns widened to exactly the widths Qt measures for their
 // texts, for texts that fit the design width, texts just too wide for it, kerned and non-Latin
-// texts, long headers and hidden headers.
+// texts, long headers and hidden headers. Which texts fit depends on the machine's fonts: the
+// tests measure them with the fonts they find and never assume one.
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
 #include <QtTest>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Binding.h"
@@ -104,6 +107,37 @@ const std::vector<std::string>& HeaderTexts() {
     return texts;
 }
 
+// The longest run of digits ("", "1", "12", ...) whose column Qt fits within the design width
+// (with the short text "7" above it and an empty header), and the next longer one, which Qt
+// widens: measured with `font` in a fitted grid of those columns against Qt's own table.
+std::optional<std::pair<std::string, std::string>> DigitsAroundTheDesignWidth(const QFont& font,
+                                                                              int headerRows,
+                                                                              int designWidth) {
+    std::vector<std::string> candidates;
+    for (std::string digits; digits.size() <= 40;
+         digits += static_cast<char>('0' + (digits.size() + 1) % 10))
+        candidates.push_back(digits);
+    const int cols = static_cast<int>(candidates.size());
+    CellGrid cells(cols, headerRows + 2);
+    for (int c = 0; c < cols; ++c) {
+        cells.SetCell(c, headerRows, "7");
+        cells.SetCell(c, headerRows + 1, candidates[static_cast<size_t>(c)]);
+    }
+    QWidget window;
+    window.setFont(font);
+    GridView grid(cells, &window, headerRows, 0, {}, designWidth, 24);
+    grid.setGeometry(0, 0, 600, 200);
+    window.resize(620, 220);
+    window.show();
+    const int base = tess::ui::L(designWidth);
+    PlainTable plain(grid, std::vector<int>(static_cast<size_t>(cols), base));
+    int longestKept = -1;
+    while (longestKept + 1 < cols && plain.view.columnWidth(longestKept + 1) <= base) ++longestKept;
+    if (longestKept < 0 || longestKept + 1 >= cols) return std::nullopt;
+    return {candidates[static_cast<size_t>(longestKept)],
+            candidates[static_cast<size_t>(longestKept + 1)]};
+}
+
 }  // namespace
 
 class GridViewTest : public QObject {
@@ -173,19 +207,30 @@ class GridViewTest : public QObject {
         QFETCH(int, points);
         QFETCH(int, headerRows);
         QFETCH(int, designWidth);
-        const auto& texts = CellTexts();
-        const auto& heads = HeaderTexts();
+        QFont font = QApplication::font();
+        font.setPointSize(points);
+        // Whether a text fits the design width depends on the fonts of the machine: the two
+        // columns that straddle it are measured here, with the fonts found.
+        const auto around = DigitsAroundTheDesignWidth(font, headerRows, designWidth);
+        QVERIFY2(around.has_value(),
+                 qPrintable("no run of digits straddles the design width in " + font.toString()));
+        const auto& [fits, tooWide] = *around;
+        std::vector<std::string> texts = CellTexts();
+        std::vector<std::string> heads(texts.size());
+        for (size_t c = 0; c < texts.size(); ++c)
+            heads[c] = HeaderTexts()[c % HeaderTexts().size()];
+        texts.push_back(fits);
+        texts.push_back(tooWide);
+        heads.insert(heads.end(), {"", ""});
         const int cols = static_cast<int>(texts.size());
         CellGrid cells(cols, headerRows + 3);
         for (int c = 0; c < cols; ++c) {
-            if (headerRows) cells.SetCell(c, 0, heads[static_cast<size_t>(c) % heads.size()]);
+            if (headerRows) cells.SetCell(c, 0, heads[static_cast<size_t>(c)]);
             // The column's text in the middle row; a short text above, nothing below.
             cells.SetCell(c, headerRows, "7");
             cells.SetCell(c, headerRows + 1, texts[static_cast<size_t>(c)]);
         }
         QWidget window;
-        QFont font = QApplication::font();
-        font.setPointSize(points);
         window.setFont(font);
         GridView grid(cells, &window, headerRows, 0, {}, designWidth, 24);
         grid.setFitContents(true);

@@ -118,7 +118,7 @@ std::vector<Target> targets() {
          },
          "one of Tessaline's own data files"},
         {"a name of the temporaries' form",
-         [](const auto&, const auto& o) { return o.file(".tess-ABCDEF.tmp"); },
+         [](const auto&, const auto& o) { return o.file(TemporaryNameStem() + "ABCDEF.tmp"); },
          "the names Tessaline gives its temporary files"},
         {"a file of the user's (written)",
          [](const auto&, const auto& o) { return o.file("result.out"); }, nullptr},

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -434,14 +435,197 @@ TEST(WorksheetTwoWindows, SaveOfAWorksheetChangedOnDiskAsksOverwriteReloadOrCanc
     }
 }
 
-// A name of the temporaries' form is never saved: the next save into the folder would remove it.
+// A name of the temporaries' form is never saved: the next save into the folder could remove it.
 TEST(WorksheetSaveFailure, ANameOfTheTemporariesFormIsRefused) {
     SaveAttempt a;
-    const std::string msg = a.SaveAs(a.data.file(".tess-ABCDEF.tmp"));
+    const std::string name = TemporaryNameStem() + "ABCDEF.tmp";
+    const std::string msg = a.SaveAs(a.data.file(name));
     EXPECT_NE(msg.find("the names Tessaline gives its temporary files"), std::string::npos) << msg;
-    EXPECT_FALSE(a.data.exists(".tess-ABCDEF.tmp"));
+    EXPECT_FALSE(a.data.exists(name));
     EXPECT_TRUE(a.doc.path.empty());
     EXPECT_TRUE(HasUnsavedChanges(a.s->ws, a.doc));
+}
+
+// Runs `body` in a forked child that says when it is ready and then waits to be released (and
+// runs `atRelease`) or killed: another program, or another Tessaline, in the middle of something.
+class ChildProcess {
+  public:
+    explicit ChildProcess(const std::function<bool()>& body,
+                          const std::function<void()>& atRelease = {}) {
+        if (::pipe(ready_) != 0 || ::pipe(release_) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            if (!body()) ::_exit(2);
+            (void)!::write(ready_[1], "r", 1);
+            char c;
+            (void)!::read(release_[0], &c, 1);
+            if (atRelease) atRelease();
+            ::_exit(0);
+        }
+        char c;
+        started_ = pid_ > 0 && ::read(ready_[0], &c, 1) == 1;
+    }
+    ~ChildProcess() {
+        Release();
+        for (int fd : {ready_[0], ready_[1], release_[0], release_[1]}) ::close(fd);
+    }
+    bool Started() const { return started_; }
+    // Lets it end by itself; returns whether it ended well.
+    bool Release() {
+        if (pid_ <= 0) return false;
+        (void)!::write(release_[1], "x", 1);
+        return Reap();
+    }
+    void Kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        Reap();
+    }
+
+  private:
+    bool Reap() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    pid_t pid_ = -1;
+    int ready_[2] = {-1, -1}, release_[2] = {-1, -1};
+    bool started_ = false;
+};
+
+// The clean-up of temporaries removes only what this program left behind: a file of the user's
+// that looks like one (".tess-ABC123.tmp", a worksheet saved under such a name) survives every
+// save into its folder, a temporary of a writer killed mid-write goes at the next save, and one
+// of a writer still at work stays.
+TEST(WorksheetSave, CleanUpRemovesOnlyTheTemporariesOfKilledWriters) {
+    SaveAttempt a;
+    TempDir ws3;
+    ws3.write(".tess-ABC123.tmp", "precious\n");
+    // A worksheet the user has named like a temporary.
+    ASSERT_EQ(a.SaveAs(ws3.file(".tess-QWERTY.tmp")), "");
+    const std::string worksheet = ws3.read(".tess-QWERTY.tmp");
+    ASSERT_NE(worksheet.find("Tessaline worksheet"), std::string::npos);
+
+    static PendingFile* writing = nullptr;
+    ChildProcess live(
+        [&] {
+            writing = new PendingFile(ws3.file("third.tessaline"));
+            writing->Write("being written");
+            return true;
+        },
+        [] { delete writing; });
+    ASSERT_TRUE(live.Started());
+    // A writer killed in the middle of its write (after the live one started, as every new
+    // write removes what a killed one left).
+    ChildProcess killed([&] {
+        static PendingFile* leftOpen = nullptr;
+        leftOpen = new PendingFile(ws3.file("other.tessaline"));
+        leftOpen->Write(std::string(100000, 'k'));
+        return true;
+    });
+    ASSERT_TRUE(killed.Started());
+    killed.Kill();
+    std::vector<std::string> temporaries;
+    for (const std::string& n : ws3.list())
+        if (IsTemporaryName(n)) temporaries.push_back(n);
+    ASSERT_EQ(temporaries.size(), 2u) << "each writer has its temporary";
+
+    ASSERT_EQ(a.SaveAs(ws3.file("mine.tessaline")), "");
+    EXPECT_EQ(a.doc.path, ws3.file("mine.tessaline"));
+    EXPECT_EQ(ws3.read(".tess-ABC123.tmp"), "precious\n");
+    EXPECT_EQ(ws3.read(".tess-QWERTY.tmp"), worksheet);
+    std::vector<std::string> left;
+    for (const std::string& n : ws3.list())
+        if (IsTemporaryName(n)) left.push_back(n);
+    ASSERT_EQ(left.size(), 1u) << "the killed writer's temporary is gone, the live one's stays";
+    // The live writer's is the one that stays: it ends by removing its own.
+    EXPECT_TRUE(live.Release());
+    EXPECT_EQ(ws3.list(),
+              (std::vector<std::string>{".tess-ABC123.tmp", ".tess-QWERTY.tmp", "mine.tessaline"}));
+    // And the next save of the worksheet itself keeps them all too.
+    ASSERT_TRUE(SaveClick(a.s->ws, a.doc, a.dialogs));
+    EXPECT_EQ(ws3.read(".tess-ABC123.tmp"), "precious\n");
+    EXPECT_EQ(ws3.read(".tess-QWERTY.tmp"), worksheet);
+}
+
+// Another program holds the worksheet locked (flock -x file.tessaline sleep 25): Save waits
+// with a message and Cancel instead of freezing the window, and gives up after half a minute.
+// Whichever way it ends, nothing is lost.
+TEST(WorksheetSave, AWorksheetLockedByAnotherProgramIsWaitedForWithCancel) {
+    struct Case {
+        const char* name;
+        long long cancelAtCall;  // 0: never
+        int releaseAfterPauses;  // 0: never
+        const char* message;     // part of the message, "" when saved
+    };
+    const std::vector<Case> cases = {
+        {"cancelled at once", 1, 0, "Cancelled. Nothing was saved"},
+        {"cancelled after a few seconds", 30, 0, "Cancelled. Nothing was saved"},
+        {"never released", 0, 0, "is locked by another program, which has held it for 30 seconds"},
+        {"released meanwhile", 0, 3, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveAttempt a;
+        const std::string path = a.data.file("file.tessaline");
+        ASSERT_EQ(a.SaveAs(path), "");
+        const std::string before = a.data.read("file.tessaline");
+        Place(a.s->ws, {{"2", "C6H6", "benzene", 1, {"6", "6", "0"}}});
+        ASSERT_TRUE(HasUnsavedChanges(a.s->ws, a.doc));
+
+        ChildProcess holder([&] {
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            return fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+        });
+        ASSERT_TRUE(holder.Started());
+        testing::RecordingPlatform& p = a.s->platform;
+        p.cancelAtCall = c.cancelAtCall;
+        p.onSleep = [&](int) {
+            if (c.releaseAfterPauses && static_cast<int>(p.sleeps.size()) == c.releaseAfterPauses)
+                holder.Release();
+        };
+        std::string message;
+        bool saved = false;
+        try {
+            saved = SaveClick(a.s->ws, a.doc, a.dialogs);
+        } catch (const PlatformError& e) {
+            message = e.what();
+        }
+        p.onSleep = nullptr;
+        EXPECT_GE(p.keepGoingCalls, 1) << "the wait is shown";
+        EXPECT_NE(p.progressWhat.find("Waiting for another program"), std::string::npos)
+            << p.progressWhat;
+        EXPECT_EQ(p.progressDoneCalls, 1);
+        if (std::string(c.message).empty()) {
+            EXPECT_EQ(message, "");
+            EXPECT_TRUE(saved);
+            EXPECT_FALSE(HasUnsavedChanges(a.s->ws, a.doc));
+            EXPECT_NE(a.data.read("file.tessaline"), before);
+            EXPECT_EQ(static_cast<int>(p.sleeps.size()), c.releaseAfterPauses);
+        } else {
+            EXPECT_NE(message.find(c.message), std::string::npos) << message;
+            EXPECT_NE(message.find("\"file.tessaline\""), std::string::npos) << message;
+            EXPECT_FALSE(saved);
+            EXPECT_TRUE(HasUnsavedChanges(a.s->ws, a.doc)) << "the changes are still to save";
+            EXPECT_EQ(a.data.read("file.tessaline"), before) << "the file is as it was";
+            EXPECT_EQ(a.doc.path, path);
+            long long waited = 0;
+            for (int ms : p.sleeps) waited += ms;
+            EXPECT_LE(waited, 30000);
+            if (c.cancelAtCall == 0) {
+                EXPECT_EQ(waited, 30000);
+            }
+        }
+        for (const std::string& n : a.data.list()) EXPECT_FALSE(IsTemporaryName(n)) << n;
+        // Released, the same Save goes through.
+        holder.Release();
+        p.cancelAtCall = 0;
+        if (!saved) {
+            EXPECT_TRUE(SaveClick(a.s->ws, a.doc, a.dialogs));
+            EXPECT_FALSE(HasUnsavedChanges(a.s->ws, a.doc));
+        }
+    }
 }
 
 }  // namespace
