@@ -18,6 +18,7 @@
 #include <mutex>
 
 #include "core/Errors.h"
+#include "core/TemporaryName.h"
 
 namespace tess {
 

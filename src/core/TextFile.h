@@ -3,18 +3,14 @@
 // writing ends lines with CR LF. Every write goes through this file, so that a failed or killed
 // write never destroys what was there and tests can make any operation fail.
 //
-// How a file is replaced: the new content goes into a temporary file in the folder of the file
-// finally written (a symbolic link is followed to its target, so the link stays a link), which is
-// flushed to the disk and renamed over the target; then the folder is flushed too, so that a
-// power loss keeps either the old or the new file. The temporary's name records its maker,
-// ".tess-PID-START-BOOT-XXXXXX.tmp" (process id, the process's start time, the boot it ran in, a
-// random tag), and while it exists its writer holds an flock on it. The next write into that
-// folder (and the next start, for the data folder) removes a temporary only when all of these
-// hold: its name has exactly that form, its maker is gone (another boot, no such process, or
-// the id now belongs to a process started at another time), nobody holds its lock, and it is a
-// plain file of this user. A file of the user's that merely looks like a temporary
-// (".tess-ABC123.tmp") is never touched. Only plain files are written; a file without its
-// owner's write permission is refused, also for root.
+// How a file is replaced: the new content goes into a temporary beside the target (a link is
+// followed to its target, so the link stays a link), flushed to the disk and renamed over the
+// target; then the folder is flushed, so a power loss keeps the old or the new file. A
+// temporary's name records its maker (".tess-PID-START-BOOT-XXXXXX.tmp", see
+// core/TemporaryName.h) and its writer holds an flock on it while it exists. A later write into
+// the folder (and the next start, for the data folder) removes one only when its maker is gone
+// and nobody holds it: a file of the user's merely named like one is never touched. Only plain
+// files are written; a file without its owner's write permission is refused, also for root.
 #include <functional>
 #include <optional>
 #include <string>
@@ -150,16 +146,11 @@ void AppendLine(const std::string& path, const std::string& line,
 // Removes a file this program has just created; errors are ignored.
 void RemoveFileQuietly(const std::string& path);
 
-// A name this program gives its temporaries (".tess-PID-START-BOOT-XXXXXX.tmp"). No file of such
-// a name is ever written: the next write into its folder could take it for a stale temporary.
+// A name of the form this program gives its temporaries (".tess-PID-START-BOOT-XXXXXX.tmp"). No
+// file of such a name is ever written: a later write could take it for a stale temporary.
 bool IsTemporaryName(const std::string& name);
 
-// The start of the names this process gives its temporaries now, ".tess-PID-START-BOOT-"; six
-// random letters and ".tmp" complete one.
-std::string TemporaryNameStem();
-
-// Removes the temporaries in `folder` whose maker is gone and that no process holds (left by a
-// killed program); see the top of this file for how a temporary is told from the user's files. A
+// Removes the temporaries in `folder` left by a killed program (maker gone, nobody holds it). A
 // temporary that still has a second name in the folder is a new file whose creation was
 // interrupted (PendingFile::PublishNew): with `isRegistered` given, the second name is removed
 // too unless isRegistered(name) says the creation was completed; without it such temporaries

@@ -27,6 +27,7 @@
 #include "core/FolderLock.h"
 #include "core/NumberText.h"
 #include "core/SaveFolder.h"
+#include "core/TemporaryName.h"
 #include "core/TextFile.h"
 #include "data/DataFolder.h"
 #include "fragments/Library.h"

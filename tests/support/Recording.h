@@ -2,7 +2,6 @@
 // Test doubles for the desktop: a platform that notes what the program asked of it and answers
 // dialogs from a script, a canvas that records every drawing call, and a scratch folder.
 #include <deque>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,10 +48,7 @@ class RecordingPlatform : public Platform {
     std::optional<std::string> ClipboardText() override { return clipboardIn; }
     void CopyText(const std::string& text) override { clipboardText = text; }
     void Repaint(int formNumber) override { repaints.push_back(formNumber); }
-    void Sleep(int milliseconds) override {
-        sleeps.push_back(milliseconds);
-        if (onSleep) onSleep(milliseconds);
-    }
+    void Sleep(int milliseconds) override { sleeps.push_back(milliseconds); }
     Canvas& SpectrumCanvas() override { return canvas; }
     // Notes the question and answers from askAnswers, in order; none left: closed (-1).
     int Ask(const std::string& text, const std::vector<std::string>& buttons) override {
@@ -76,9 +72,6 @@ class RecordingPlatform : public Platform {
     std::vector<std::string> messages;
     std::vector<int> repaints;
     std::vector<int> sleeps;
-    // Called at each pause, as what happens meanwhile elsewhere (another program lets go of a
-    // lock).
-    std::function<void(int milliseconds)> onSleep;
     // Answers for the save dialog, in order; an empty optional is a cancel. None left: cancel.
     std::deque<std::optional<std::string>> saveAnswers;
     std::vector<std::string> questions;

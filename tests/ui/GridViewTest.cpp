@@ -134,8 +134,8 @@ std::optional<std::pair<std::string, std::string>> DigitsAroundTheDesignWidth(co
     int longestKept = -1;
     while (longestKept + 1 < cols && plain.view.columnWidth(longestKept + 1) <= base) ++longestKept;
     if (longestKept < 0 || longestKept + 1 >= cols) return std::nullopt;
-    return {candidates[static_cast<size_t>(longestKept)],
-            candidates[static_cast<size_t>(longestKept + 1)]};
+    return std::make_pair(candidates[static_cast<size_t>(longestKept)],
+                          candidates[static_cast<size_t>(longestKept + 1)]);
 }
 
 }  // namespace

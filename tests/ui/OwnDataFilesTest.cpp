@@ -17,6 +17,7 @@
 #include "LibrarySession.h"
 #include "Worksheet.h"
 #include "core/NumberText.h"
+#include "core/TemporaryName.h"
 #include "core/TextFile.h"
 #include "isotopes/Plot.h"
 

@@ -16,6 +16,7 @@
 #include "FileFault.h"
 #include "WorksheetSetup.h"
 #include "core/Errors.h"
+#include "core/TemporaryName.h"
 #include "core/TextFile.h"
 
 namespace tess {
@@ -549,6 +550,15 @@ TEST(WorksheetSave, CleanUpRemovesOnlyTheTemporariesOfKilledWriters) {
     EXPECT_EQ(ws3.read(".tess-QWERTY.tmp"), worksheet);
 }
 
+// A desktop whose pauses let something happen elsewhere meanwhile.
+struct PausingPlatform : testing::RecordingPlatform {
+    std::function<void()> duringPause;
+    void Sleep(int milliseconds) override {
+        RecordingPlatform::Sleep(milliseconds);
+        if (duringPause) duringPause();
+    }
+};
+
 // Another program holds the worksheet locked (flock -x file.tessaline sleep 25): Save waits
 // with a message and Cancel instead of freezing the window, and gives up after half a minute.
 // Whichever way it ends, nothing is lost.
@@ -567,32 +577,40 @@ TEST(WorksheetSave, AWorksheetLockedByAnotherProgramIsWaitedForWithCancel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SaveAttempt a;
-        const std::string path = a.data.file("file.tessaline");
-        ASSERT_EQ(a.SaveAs(path), "");
-        const std::string before = a.data.read("file.tessaline");
-        Place(a.s->ws, {{"2", "C6H6", "benzene", 1, {"6", "6", "0"}}});
-        ASSERT_TRUE(HasUnsavedChanges(a.s->ws, a.doc));
+        TempDir data;
+        WriteDataSet(data);
+        PausingPlatform p;
+        Workspace ws(p, data.path());
+        LazyLoadGuard(ws);
+        WorksheetDocument doc;
+        StartDocument(ws, doc);
+        Place(ws, WorkedExample());
+        const std::string path = data.file("file.tessaline");
+        ScriptedDialogs dialogs;
+        dialogs.saveNames = {path};
+        ASSERT_TRUE(SaveAsClick(ws, doc, dialogs));
+        const std::string before = data.read("file.tessaline");
+        Place(ws, {{"2", "C6H6", "benzene", 1, {"6", "6", "0"}}});
+        ASSERT_TRUE(HasUnsavedChanges(ws, doc));
 
         ChildProcess holder([&] {
             const int fd = ::open(path.c_str(), O_RDONLY);
             return fd >= 0 && ::flock(fd, LOCK_EX) == 0;
         });
         ASSERT_TRUE(holder.Started());
-        testing::RecordingPlatform& p = a.s->platform;
         p.cancelAtCall = c.cancelAtCall;
-        p.onSleep = [&](int) {
+        p.duringPause = [&] {
             if (c.releaseAfterPauses && static_cast<int>(p.sleeps.size()) == c.releaseAfterPauses)
                 holder.Release();
         };
         std::string message;
         bool saved = false;
         try {
-            saved = SaveClick(a.s->ws, a.doc, a.dialogs);
+            saved = SaveClick(ws, doc, dialogs);
         } catch (const PlatformError& e) {
             message = e.what();
         }
-        p.onSleep = nullptr;
+        p.duringPause = nullptr;
         EXPECT_GE(p.keepGoingCalls, 1) << "the wait is shown";
         EXPECT_NE(p.progressWhat.find("Waiting for another program"), std::string::npos)
             << p.progressWhat;
@@ -600,16 +618,16 @@ TEST(WorksheetSave, AWorksheetLockedByAnotherProgramIsWaitedForWithCancel) {
         if (std::string(c.message).empty()) {
             EXPECT_EQ(message, "");
             EXPECT_TRUE(saved);
-            EXPECT_FALSE(HasUnsavedChanges(a.s->ws, a.doc));
-            EXPECT_NE(a.data.read("file.tessaline"), before);
+            EXPECT_FALSE(HasUnsavedChanges(ws, doc));
+            EXPECT_NE(data.read("file.tessaline"), before);
             EXPECT_EQ(static_cast<int>(p.sleeps.size()), c.releaseAfterPauses);
         } else {
             EXPECT_NE(message.find(c.message), std::string::npos) << message;
             EXPECT_NE(message.find("\"file.tessaline\""), std::string::npos) << message;
             EXPECT_FALSE(saved);
-            EXPECT_TRUE(HasUnsavedChanges(a.s->ws, a.doc)) << "the changes are still to save";
-            EXPECT_EQ(a.data.read("file.tessaline"), before) << "the file is as it was";
-            EXPECT_EQ(a.doc.path, path);
+            EXPECT_TRUE(HasUnsavedChanges(ws, doc)) << "the changes are still to save";
+            EXPECT_EQ(data.read("file.tessaline"), before) << "the file is as it was";
+            EXPECT_EQ(doc.path, path);
             long long waited = 0;
             for (int ms : p.sleeps) waited += ms;
             EXPECT_LE(waited, 30000);
@@ -617,13 +635,13 @@ TEST(WorksheetSave, AWorksheetLockedByAnotherProgramIsWaitedForWithCancel) {
                 EXPECT_EQ(waited, 30000);
             }
         }
-        for (const std::string& n : a.data.list()) EXPECT_FALSE(IsTemporaryName(n)) << n;
+        for (const std::string& n : data.list()) EXPECT_FALSE(IsTemporaryName(n)) << n;
         // Released, the same Save goes through.
         holder.Release();
         p.cancelAtCall = 0;
         if (!saved) {
-            EXPECT_TRUE(SaveClick(a.s->ws, a.doc, a.dialogs));
-            EXPECT_FALSE(HasUnsavedChanges(a.s->ws, a.doc));
+            EXPECT_TRUE(SaveClick(ws, doc, dialogs));
+            EXPECT_FALSE(HasUnsavedChanges(ws, doc));
         }
     }
 }
