@@ -115,7 +115,121 @@ void WriteSentence(MatchReport& r, const MatchSettings& s, bool anyInWindow) {
     r.sentence = t;
 }
 
+// The chi-square of the matched peaks' m/z errors under a shared calibration offset and each
+// peak's own error (see the header); the inverse of sigma_cal^2 11' + D by Sherman-Morrison.
+void MassPart(MatchReport& r, const PeakList& calcUsed, double calcBase, const MatchSettings& s) {
+    const double cal = s.calibrationSigma * s.tolerance;
+    double sum2 = 0, sum1 = 0, inv = 0;
+    int n = 0;
+    for (size_t k = 0; k < r.pairs.size(); ++k) {
+        const PeakPair& p = r.pairs[k];
+        if (!p.matched) continue;
+        const double rel = calcUsed[k].intensity / calcBase;
+        const double sk = s.randomSigma * s.tolerance * std::min(4.0, std::sqrt(1 / rel));
+        const double e = s.unit == ToleranceUnit::Ppm ? p.ppm : p.mda;
+        const double w = 1 / (sk * sk);
+        sum2 += e * e * w;
+        sum1 += e * w;
+        inv += w;
+        ++n;
+    }
+    r.mass.chi2 = std::max(0.0, sum2 - cal * cal * sum1 * sum1 / (1 + cal * cal * inv));
+    r.mass.dof = n;
+    r.mass.probability = ChiSquareTail(r.mass.chi2, n);
+}
+
+// The chi-square of the intensities over the union, the measured list scaled by the factor that
+// fits it best.
+void PatternPart(MatchReport& r, const PeakList& calcUsed, double calcBase,
+                 const PeakList& measured, const std::vector<long>& partner,
+                 const std::vector<bool>& taken, double measWindowMax, const MatchSettings& s) {
+    struct Term {
+        double c, m;
+    };
+    std::vector<Term> terms;
+    for (size_t k = 0; k < calcUsed.size(); ++k) {
+        const double c = calcUsed[k].intensity / calcBase * 100;
+        if (partner[k] >= 0)
+            terms.push_back({c, measured[static_cast<size_t>(partner[k])].intensity});
+        else if (c >= s.countThreshold)
+            terms.push_back({c, 0});
+    }
+    for (size_t j = 0; j < measured.size(); ++j) {
+        const Peak& m = measured[j];
+        if (taken[j] || m.mz < r.windowLow || m.mz > r.windowHigh) continue;
+        if (!(m.intensity * 100 > s.threshold * measWindowMax)) continue;
+        terms.push_back({0, m.intensity});
+    }
+    auto sigma2 = [&](double c) {
+        const double rel = s.intensityRelative / 100 * c;
+        return s.intensityFloor * s.intensityFloor + rel * rel;
+    };
+    double mc = 0, mm = 0;
+    for (const Term& t : terms) {
+        mc += t.m * t.c / sigma2(t.c);
+        mm += t.m * t.m / sigma2(t.c);
+    }
+    const double scale = mm > 0 ? mc / mm : 0;
+    double chi2 = 0;
+    for (const Term& t : terms) {
+        const double d = scale * t.m - t.c;
+        chi2 += d * d / sigma2(t.c);
+    }
+    r.pattern.chi2 = chi2;
+    r.pattern.dof = std::max(0, static_cast<int>(terms.size()) - (mm > 0 ? 1 : 0));
+    r.pattern.probability = ChiSquareTail(chi2, r.pattern.dof);
+}
+
+void Score(MatchReport& r, const PeakList& calcUsed, double calcBase, const PeakList& measured,
+           const std::vector<long>& partner, const std::vector<bool>& taken, double measWindowMax,
+           const MatchSettings& s) {
+    MassPart(r, calcUsed, calcBase, s);
+    PatternPart(r, calcUsed, calcBase, measured, partner, taken, measWindowMax, s);
+    bool any = false;
+    for (const PeakPair& p : r.pairs) any = any || p.matched;
+    r.score = any ? ChiSquareTail(r.mass.chi2 + r.pattern.chi2, r.mass.dof + r.pattern.dof) : 0.0;
+}
+
+// ln Q(a, x), the regularised upper incomplete gamma function: the series for P below a + 1, the
+// continued fraction (modified Lentz) for Q above.
+double LogUpperGamma(double a, double x) {
+    if (x <= 0) return 0;
+    const double lead = a * std::log(x) - x - std::lgamma(a);
+    if (x < a + 1) {
+        double term = 1 / a, sum = term;
+        for (int n = 1; n < 10000; ++n) {
+            term *= x / (a + n);
+            sum += term;
+            if (std::fabs(term) < std::fabs(sum) * 1e-17) break;
+        }
+        const double p = std::exp(lead) * sum;
+        return std::log1p(-std::min(p, 1.0));
+    }
+    const double tiny = 1e-300;
+    double b = x + 1 - a, c = 1 / tiny, d = 1 / b, h = d;
+    for (int i = 1; i < 10000; ++i) {
+        const double an = -i * (i - a);
+        b += 2;
+        d = an * d + b;
+        if (std::fabs(d) < tiny) d = tiny;
+        c = b + an / c;
+        if (std::fabs(c) < tiny) c = tiny;
+        d = 1 / d;
+        const double delta = d * c;
+        h *= delta;
+        if (std::fabs(delta - 1) < 1e-16) break;
+    }
+    return lead + std::log(h);
+}
+
 }  // namespace
+
+double LogChiSquareTail(double chi2, double dof) {
+    if (!(dof > 0) || !(chi2 > 0)) return 0;
+    return LogUpperGamma(dof / 2, chi2 / 2);
+}
+
+double ChiSquareTail(double chi2, double dof) { return std::exp(LogChiSquareTail(chi2, dof)); }
 
 std::string SignedPpmText(double ppm) {
     std::string t = DecimalsText(ppm, 1);
@@ -241,7 +355,7 @@ MatchReport MatchPeaks(const CalculatedPattern& calc, const PeakList& measuredIn
             r.outside.push_back({m.mz, m.intensity / measRef * 100});
         }
     }
-    r.score = cc > 0 && mm > 0 ? std::clamp(dot / std::sqrt(cc * mm), 0.0, 1.0) : 0.0;
+    r.cosine = cc > 0 && mm > 0 ? std::clamp(dot / std::sqrt(cc * mm), 0.0, 1.0) : 0.0;
 
     for (size_t k = 0; k < calcUsed.size(); ++k) {
         if (calcUsed[k].intensity * 100 < s.countThreshold * calcBase) continue;
@@ -252,8 +366,9 @@ MatchReport MatchPeaks(const CalculatedPattern& calc, const PeakList& measuredIn
         r.maxAbsPpm = std::max(r.maxAbsPpm, std::fabs(r.pairs[k].ppm));
         r.maxAbsMda = std::max(r.maxAbsMda, std::fabs(r.pairs[k].mda));
     }
+    Score(r, calcUsed, calcBase, measured, partner, taken, measWindowMax, s);
     r.matches = r.counted > 0 && r.countedMatched == r.counted && r.score >= s.matchingScore;
-    WriteSentence(r, s, measWindowMax > 0);
+    if (s.sentence) WriteSentence(r, s, measWindowMax > 0);
     return r;
 }
 

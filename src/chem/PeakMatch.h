@@ -3,11 +3,32 @@
 // each, the calibration offset, one score for the whole pattern and a sentence that says whether
 // the measured pattern is the calculated one and, if not, what does not fit.
 //
-// The score is the cosine of the two intensity vectors taken over the union of the calculated
-// peaks above the threshold and the measured peaks in the pattern's window: a matched pair
-// contributes (calculated, measured), an unmatched calculated peak (calculated, 0), an unmatched
-// measured peak (0, measured). It is 1 for identical relative intensities, whatever scale either
-// list is on, and 0 when nothing matches.
+// The score is a probability: the chance that the right formula, measured with the errors stated
+// in MatchSettings, would deviate from its calculated pattern at least as much as this list does
+// (the upper tail of chi-square). Its chi-square adds two parts:
+//
+//  - mass: the m/z errors e_k of the matched peaks. Each is a common calibration offset
+//    (normal, sigma_cal = calibrationSigma x tolerance) plus the peak's own error (normal,
+//    sigma_k = randomSigma x tolerance x sqrt(100 / I_k), at most 4 times that of the base peak:
+//    weak peaks are centred less surely), so e ~ N(0, sigma_cal^2 11' + diag(sigma_k^2)) and
+//    chi2 = e' C^-1 e = sum e_k^2 / sigma_k^2 - sigma_cal^2 S^2 / (1 + sigma_cal^2 sum
+//    1/sigma_k^2), S = sum e_k / sigma_k^2; one degree of freedom per matched peak. A shared offset
+//    thus costs once, a formula whose peaks lie off by a different amount each costs per peak.
+//  - pattern: the intensities over the union of the calculated peaks above the threshold and the
+//    measured peaks in the window, calculated c_k in percent of the calculated base, measured m_k
+//    scaled by the least-squares factor s: sum (s m_k - c_k)^2 / sigma_k^2 with
+//    sigma_k^2 = intensityFloor^2 + (intensityRelative / 100 x c_k)^2. A calculated peak above
+//    countThreshold that is not measured counts with m_k = 0 (a weaker one may lie below the
+//    instrument's detection); a measured peak that no calculated peak explains counts with
+//    c_k = 0. Degrees of freedom: the terms less one for the fitted scale.
+//
+// The score is 1 for a list that is the calculated pattern itself, whatever its intensity scale,
+// and 0 when no calculated peak found a partner. Worked example: sildenafil [M+H]+ measured,
+// C22H31N6O4S (its own formula) scores near 1; C25H27N6O4, 6.5 ppm off with an M+2 of 4.3 %
+// against the 8.9 % measured, scores about 0.01.
+//
+// `cosine`, the cosine of the two intensity vectors over the same union, stays as a plain
+// measure of the likeness of the two shapes (blind to masses and to noise).
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -23,7 +44,22 @@ struct MatchSettings {
     ToleranceUnit unit = ToleranceUnit::Ppm;
     double threshold = 0.5;       // % of the calculated base: calculated peaks that take part
     double countThreshold = 5;    // % of the calculated base: peaks counted in "9 of 9 peaks"
-    double matchingScore = 0.95;  // the least score of a pattern that matches
+    double matchingScore = 0.05;  // the least score of a pattern that matches
+    bool sentence = true;         // false: the numbers only (a search scoring thousands)
+    // The error models of the score, as fractions of `tolerance` (in its unit) and in percent of
+    // the calculated base peak.
+    double calibrationSigma = 0.5;  // sigma of the common calibration offset
+    double randomSigma = 0.25;      // sigma of the base peak's own m/z error
+    double intensityFloor = 1;      // % of the base: the noise every peak carries
+    double intensityRelative = 5;   // % of the peak itself
+};
+
+// The parts of a score: chi-square and degrees of freedom, and the probability of each part alone
+// (1 where a part has no degree of freedom: nothing to test).
+struct ScorePart {
+    double chi2 = 0;
+    int dof = 0;
+    double probability = 1;
 };
 
 // One candidate: its name as the sentence writes it, its charge (the sign is kept for the name
@@ -60,7 +96,9 @@ struct MatchReport {
     double windowLow = 0, windowHigh = 0;  // m/z: the calculated peaks and half a step beyond
     double measuredScale = 0;  // the measured intensity that is 100 %: the strongest matched
     double offsetPpm = 0;      // mean error of the matched peaks, weighted by calculated intensity
-    double score = 0;
+    double score = 0;          // the probability of mass and pattern together (see above)
+    ScorePart mass, pattern;
+    double cosine = 0;
     int counted = 0;         // calculated peaks above countThreshold
     int countedMatched = 0;  // of them, those that found a partner
     double maxAbsPpm = 0;    // largest |ppm| of the counted matched peaks
@@ -82,6 +120,12 @@ MatchReport MatchPeaks(const CalculatedPattern& calculated, const PeakList& meas
 std::vector<MatchReport> RankCandidates(const std::vector<CalculatedPattern>& candidates,
                                         const PeakList& measured,
                                         const MatchSettings& settings = {});
+
+// The upper tail of the chi-square distribution with `dof` degrees of freedom at `chi2`, Q(dof/2,
+// chi2/2): 0.05 at chi2 3.841 for 1 degree of freedom, exp(-chi2/2) for 2. 1 for dof 0 or chi2 0.
+double ChiSquareTail(double chi2, double dof);
+// Its natural logarithm, exact also where the tail underflows (-1e4 for chi2 2e4).
+double LogChiSquareTail(double chi2, double dof);
 
 // "+1.4 ppm": a signed error with one decimal.
 std::string SignedPpmText(double ppm);

@@ -178,11 +178,11 @@ TEST(PeakMatch, AMissingPeakIsNamed) {
 // A worked example by hand: calculated 100 and 50 one unit apart, measured 80 and 40 on them and
 // an extra 30 half a unit above the first. cos = (100*80 + 50*40) / (|(100,50,0)| |(80,40,30)|)
 // = 10000 / (sqrt(12500) sqrt(8900)).
-TEST(PeakMatch, TheScoreIsTheCosineOverTheUnion) {
+TEST(PeakMatch, TheCosineIsTakenOverTheUnion) {
     const CalculatedPattern calc{"X+", 1, {{100.0, 100}, {101.0, 50}}};
     const PeakList measured = {{100.0005, 80}, {100.4, 30}, {101.0005, 40}};
     const MatchReport r = MatchPeaks(calc, measured);
-    EXPECT_NEAR(r.score, 10000 / (std::sqrt(12500.0) * std::sqrt(8900.0)), 1e-12);
+    EXPECT_NEAR(r.cosine, 10000 / (std::sqrt(12500.0) * std::sqrt(8900.0)), 1e-12);
     ASSERT_EQ(r.extra.size(), 1u);
     EXPECT_DOUBLE_EQ(r.extra[0].intensity, 37.5);  // 30 of the strongest matched 80
     EXPECT_NEAR(r.pairs[0].ppm, 5.0, 1e-6);
@@ -191,6 +191,61 @@ TEST(PeakMatch, TheScoreIsTheCosineOverTheUnion) {
     EXPECT_NEAR(r.offsetPpm, (100 * 5.0 + 50 * (0.0005 / 101 * 1e6)) / 150, 1e-6);
     EXPECT_DOUBLE_EQ(r.pairs[1].intensityCalculated, 50);
     EXPECT_DOUBLE_EQ(r.pairs[1].intensityMeasured, 50);
+}
+
+// The same example scored: the mass part with the 2 x 2 covariance inverted directly
+// (sigma_cal 5 ppm, sigma 2.5 and 3.54 ppm for the peaks of 100 and 50), the pattern part with the
+// least-squares scale of (80, 40, 30) onto (100, 50, 0) and sigma^2 = 1 + (0.05 c)^2; the tails in
+// closed form (2 degrees of freedom: exp(-x/2); 4: exp(-x/2)(1 + x/2)). Numbers from a separate
+// Python computation.
+TEST(PeakMatch, TheScoreByHand) {
+    const CalculatedPattern calc{"X+", 1, {{100.0, 100}, {101.0, 50}}};
+    const PeakList measured = {{100.0005, 80}, {100.4, 30}, {101.0005, 40}};
+    const MatchReport r = MatchPeaks(calc, measured);
+    EXPECT_NEAR(r.mass.chi2, 0.8516251908076237, 1e-9);
+    EXPECT_EQ(r.mass.dof, 2);
+    EXPECT_NEAR(r.mass.probability, 0.6532387505946317, 1e-9);
+    EXPECT_NEAR(r.pattern.chi2, 480.3027362701339, 1e-7);
+    EXPECT_EQ(r.pattern.dof, 2);
+    EXPECT_NEAR(r.pattern.probability / 5.053427011690926e-105, 1, 1e-7);
+    EXPECT_NEAR(r.score / 7.974690657552419e-103, 1, 1e-7);
+    EXPECT_FALSE(r.matches);
+
+    // Without the unexplained peak the same two peaks fit: the scale is exact and only the mass
+    // part remains.
+    const MatchReport clean = MatchPeaks(calc, {{100.0005, 80}, {101.0005, 40}});
+    EXPECT_NEAR(clean.pattern.chi2, 0, 1e-12);
+    // 3 degrees of freedom (2 masses, 2 intensities less the scale): Q = erfc(sqrt(x / 2)) +
+    // sqrt(2 x / pi) exp(-x / 2).
+    const double x = 0.8516251908076237;
+    EXPECT_EQ(clean.pattern.dof, 1);
+    EXPECT_NEAR(clean.score,
+                std::erfc(std::sqrt(x / 2)) + std::sqrt(2 * x / M_PI) * std::exp(-x / 2), 1e-9);
+    EXPECT_TRUE(clean.matches);
+}
+
+TEST(PeakMatch, ChiSquareTailAgainstClosedForms) {
+    struct Case {
+        double chi2, dof, expected;
+    };
+    const std::vector<Case> cases = {
+        {3.841458820694124, 1, 0.05},  // the 5 % point of one degree of freedom
+        {6.634896601021214, 1, 0.01},
+        {2.0, 1, std::erfc(1.0)},   // erfc(sqrt(x / 2))
+        {0.5, 2, std::exp(-0.25)},  // exp(-x / 2)
+        {40.0, 2, std::exp(-20.0)},
+        {7.0, 4, std::exp(-3.5) * (1 + 3.5)},
+        {18.307038053275146, 10, 0.05},
+        {0.0, 3, 1.0},
+        {5.0, 0, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chi2);
+        EXPECT_NEAR(ChiSquareTail(c.chi2, c.dof) / c.expected, 1, 1e-9);
+    }
+    // Far in the tail the logarithm stays exact: ln(exp(-x/2)) for 2 degrees of freedom.
+    EXPECT_NEAR(LogChiSquareTail(20000, 2), -10000, 1e-6);
+    EXPECT_NEAR(LogChiSquareTail(3000, 4), -1500 + std::log(1501.0), 1e-6);
 }
 
 TEST(PeakMatchProperty, OneForThePatternItselfAndBlindToEitherScale) {
