@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 
@@ -98,16 +99,19 @@ bool PassesFilters(const FinderFilters& f, std::span<const FinderElement> table,
         if (sum < 2 * (atoms - 1)) return false;
     }
     if (f.ratios) {
+        // By atomic number: deuterium counts as hydrogen.
         int carbon = 0;
-        for (size_t k = 0; k < m.size(); ++k)
+        int byRatio[std::size(kRatios)] = {};
+        for (size_t k = 0; k < m.size(); ++k) {
             if (table[k].atomicNumber == 6) carbon += m[k];
+            for (size_t r = 0; r < std::size(kRatios); ++r)
+                if (table[k].atomicNumber == kRatios[r].z) byRatio[r] += m[k];
+        }
         if (carbon == 0) return false;
-        for (size_t k = 0; k < m.size(); ++k)
-            for (const Ratio& r : kRatios)
-                if (table[k].atomicNumber == r.z) {
-                    const double q = static_cast<double>(m[k]) / carbon;
-                    if (q < r.low - 1e-12 || q > r.high + 1e-12) return false;
-                }
+        for (size_t r = 0; r < std::size(kRatios); ++r) {
+            const double q = static_cast<double>(byRatio[r]) / carbon;
+            if (q < kRatios[r].low - 1e-12 || q > kRatios[r].high + 1e-12) return false;
+        }
     }
     return true;
 }

@@ -28,6 +28,7 @@
 #include "chem/RoundedCounts.h"
 #include "chem/Verdict.h"
 #include "chem/VerdictText.h"
+#include "cli/CliFind.h"
 #include "cli/CliMatch.h"
 #include "cli/Input.h"
 #include "cli/Json.h"
@@ -1384,6 +1385,12 @@ std::string UsageText() {
            "       tessaline-cli match FORMULA... --peaks FILE [--charge Z] [--ppm TOL | --mda "
            "TOL] "
            "[--json] [--data DIR]\n"
+           "       tessaline-cli find (--mz MZ | --peaks FILE) [--ion ION[,ION...]] [--elements "
+           "SPEC "
+           "|\n"
+           "           --fragments SPEC] [--ppm TOL] [--found C=..,H=..,N=..] [--rdbe MIN-MAX] "
+           "[--top N]\n"
+           "           [--json] [--data DIR]   (tessaline-cli find --help says more)\n"
            "FORMULA as typed in the main window's formula box, e.g. \"[Ru(bpy)3]Cl2·6H2O\"; - "
            "reads\n"
            "one formula per line from standard input. For composition, mass and pattern a charge "
@@ -1407,8 +1414,10 @@ std::string UsageText() {
            "  match        a measured peak list (--peaks FILE, - for standard input: two columns,\n"
            "               m/z and intensity) against the pattern of each formula at charge Z:\n"
            "               peaks within --ppm (default 10) or --mda, the calibration offset, the\n"
-           "               score (cosine of the two intensity lists, 1 for identical) and the\n"
-           "               formulas ranked by it\n"
+           "               score (the probability that the right formula deviates this much in\n"
+           "               m/z and intensities; 1 for identical) and the formulas ranked by it\n"
+           "  find         which formula is it: every formula within --ppm of --mz or of the\n"
+           "               --peaks, ranked by mass, pattern and --found analysis\n"
            "  --ion ION    ESI notation around the formula M: [M+H]+, [M+Na]+, [M+K]+, [M+NH4]+,\n"
            "               [M+2H]2+, [M-H]-, [M+Cl]-, [M+HCOO]-, [2M+Na]+, [M]+, [M-Cl]+,\n"
            "               [M-2Cl]2+, [M-PF6]+ ...\n"
@@ -1473,6 +1482,8 @@ char DataDecimalSeparator(const std::string& dataFolder) {
 
 int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
         std::ostream& err, const Environment& env) {
+    if (!args.empty() && args[0] == "find")
+        return RunFind(args, in, out, err, DefaultDataFolder(env));
     Options o;
     try {
         o = ParseArgs(args);

@@ -50,6 +50,11 @@ std::string MatchPlain(const chem::MatchReport& r, int rank, const std::string& 
     for (const chem::Peak& e : r.extra)
         out += Pad("extra", 11) + " " + Pad(Fixed(e.mz, 4), 13) + " " + Pad("", 7) + " " +
                Pad("", 11) + " " + Pad("", 8) + " " + Fixed(e.intensity, 1) + "\n";
+    out += "Score parts: mass " + Fixed(r.mass.probability, 3) + " (chi-square " +
+           Fixed(r.mass.chi2, 2) + ", " + std::to_string(r.mass.dof) + " peaks), pattern " +
+           Fixed(r.pattern.probability, 3) + " (chi-square " + Fixed(r.pattern.chi2, 2) + ", " +
+           std::to_string(r.pattern.dof) + " degrees of freedom); cosine " + Fixed(r.cosine, 3) +
+           "\n";
     return out + r.sentence + "\n";
 }
 
@@ -58,6 +63,8 @@ std::string MatchJson(const chem::MatchReport& r, int rank, const std::string& f
                       const std::vector<std::string>& warnings) {
     std::string s = "{\"formula\":" + Json(formula) + ",\"rank\":" + std::to_string(rank) +
                     ",\"charge\":" + std::to_string(r.charge) + ",\"score\":" + Num(r.score) +
+                    ",\"scores\":{\"mass\":" + Num(r.mass.probability) +
+                    ",\"pattern\":" + Num(r.pattern.probability) + "},\"cosine\":" + Num(r.cosine) +
                     ",\"offset_ppm\":" + Num(r.offsetPpm) + ",\"matched\":[";
     bool first = true;
     for (const chem::PeakPair& p : r.pairs) {
