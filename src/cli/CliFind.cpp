@@ -590,7 +590,7 @@ int RunFind(const std::vector<std::string>& args, std::istream& in, std::ostream
         if (!r.candidates.empty()) {
             std::vector<std::vector<std::string>> rows;
             rows.push_back({"Rank", "Formula", "Ion", "Ion formula", "m/z", "ppm", "Mass",
-                            "Pattern", "Analysis", "Score"});
+                            "Pattern", "Analysis", "Score", "Chi2/dof"});
             for (size_t i = 0; i < r.candidates.size(); ++i) {
                 const chem::FoundCandidate& c = r.candidates[i];
                 std::string formula = c.formula;
@@ -600,7 +600,7 @@ int RunFind(const std::vector<std::string>& args, std::istream& in, std::ostream
                      Fixed(c.mz, 4), SignedPpm(c.ppm), Probability(c.mass.probability),
                      c.hasPattern ? Probability(c.pattern.probability) : "-",
                      c.hasAnalysis ? Probability(c.analysis.probability) + c.solvate : "-",
-                     Probability(c.score)});
+                     Probability(c.score), Fixed(c.chi2, 2) + "/" + std::to_string(c.dof)});
             }
             Table(out, rows);
             out << "Score: the probability that the right formula deviates this much (mass: a "
