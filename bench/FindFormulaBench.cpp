@@ -4,13 +4,13 @@
 //   FindFormula/Decompose/<case>     every formula of the space within 5 ppm (the residue table
 //                                    built afresh each time)
 //   FindFormula/NestedLoops/<case>   the same set by loops over every count (left out for the
-//                                    full space: about 1.6e11 count vectors)
+//                                    full space: about 8.9e10 count vectors)
 //   FindFormula/Search/<case>        tessaline-cli find's work: decomposition for every peak of
 //                                    5 % or more, filters, the pattern of every candidate in
 //                                    tolerance scored against the list, ranking
 //
-// Cases: CHNOS at m/z 475 (sildenafil + H); CHNOSCl at m/z 1000; the full space C0-100 H0-200
-// N0-10 O0-20 S0-4 P0-4 F0-10 Cl0-4 Br0-4 Si0-4 Ru0-1 at m/z 2000; a Ru complex by fragments.
+// Cases: CHNOS at m/z 475 (sildenafil + H); CHNOSCl at m/z 1000; the full space C0-60 H0-120
+// N0-10 O0-15 S0-4 P0-4 F0-10 Cl0-4 Br0-4 Si0-4 Ru0-1 at m/z 2000; a Ru complex by fragments.
 // Figures from a Release build:
 //     tessaline_bench --benchmark_filter=FindFormula
 #include <benchmark/benchmark.h>
@@ -168,7 +168,7 @@ void SearchSildenafil(benchmark::State& state) {
                           h, true));
 }
 
-// A ruthenium complex near m/z 2000 over the full space, no organic filters: every candidate in
+// A ruthenium complex at m/z 1711 over the full space, no organic filters: every candidate in
 // tolerance of every peak of 5 % or more gets its pattern scored.
 void SearchFull2000(benchmark::State& state) {
     Search(state, Request(Full(),
@@ -222,7 +222,7 @@ BENCHMARK_CAPTURE(NestedLoops, CHNOSCl_1000, Mid())
     ->Name("FindFormula/NestedLoops/CHNOSCl_1000")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Decompose, Full_2000, Full())
-    ->Name("FindFormula/Decompose/Full_2000")
+    ->Name("FindFormula/Decompose/Full_2000Large")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(SearchSildenafil)->Name("FindFormula/Search/Sildenafil")->Unit(benchmark::kMillisecond);
 BENCHMARK(SearchRuFragments)->Name("FindFormula/Search/RuFragments")->Unit(benchmark::kMillisecond);
@@ -230,7 +230,7 @@ BENCHMARK(SearchFull2000MassOnly)
     ->Name("FindFormula/Search/Full_2000_MassOnlyLarge")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(SearchFull2000)
-    ->Name("FindFormula/Search/Full_2000_PatternLarge")
+    ->Name("FindFormula/Search/Full_1711_PatternLarge")
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
