@@ -17,6 +17,8 @@ constexpr int64_t kLeastModulus = 1024;
 constexpr int64_t kMostModulus = 8192;
 // Slack for the rounding of the real arithmetic itself; the final test is on the exact sum.
 constexpr double kSlack = 1e-9;
+// The widest window of integer masses the table is scanned over.
+constexpr int64_t kWidestScan = 32;
 
 }  // namespace
 
@@ -97,6 +99,9 @@ bool MassDecomposer::Fillable(size_t level, double low, double high) const {
     const int64_t lo = std::max<int64_t>(0, static_cast<int64_t>(std::floor(blowUp_ * low - err)));
     const int64_t hi = static_cast<int64_t>(std::ceil(blowUp_ * high + err));
     if (hi < lo) return false;
+    // A wide window is nearly always fillable and costs more to scan than the branch it might
+    // spare: the real bounds above decide it alone.
+    if (hi - lo >= kWidestScan) return true;
     const int64_t* row = &ert_[level * static_cast<size_t>(modulus_)];
     const int64_t last = std::min(hi, lo + modulus_ - 1);
     for (int64_t m = lo; m <= last; ++m) {

@@ -6,12 +6,18 @@
 // The alphabet's masses are scaled to integers a_i = round(b m_i) with the blow-up b chosen so
 // that the rounding errors weighed by the largest counts are least, and an extended residue table
 // ERT[i][r] (the smallest integer mass of residue r modulo a_0 made of the first i + 1 masses, a_0
-// the smallest; Böcker and Lipták's round-robin algorithm, O(k a_0) to build) tells at once
-// whether a window of integer masses can be made of the first i + 1 masses at all. The counts are
-// chosen from the heaviest mass down, each within what the real masses still allow; a branch is
-// followed only when the ERT says the masses left below it can fill what remains, widened by the
-// largest rounding error they can add up to, so no decomposition is lost (the tests hold every
-// search against nested loops over every count).
+// the smallest; Böcker and Lipták's round-robin algorithm, O(k a_0) to build) tells whether a
+// window of integer masses can be made of the first i + 1 masses at all. The counts are chosen
+// from the heaviest mass down, each only within what the real masses left allow (the lightest
+// mass's count is then the one that fits, if any); a branch is followed only when the masses below
+// it can fill what remains: by the real bounds, and where the window of integer masses is narrow
+// (up to 32 units, widened by the largest rounding error those masses can add up to) by the ERT.
+// A wide window is nearly always fillable and costs more to scan than the branch it could spare.
+// No decomposition is lost: each test is a necessary condition (the tests hold every search
+// against nested loops over every count).
+//
+// C0-60 H0-120 N0-10 O0-15 S0-4 P0-4 F0-10 Cl0-4 Br0-4 Si0-4 Ru0-1 within 5 ppm of 1000 u: about
+// 1.07 million formulas, about 1.3 µs each.
 #include <cstdint>
 #include <functional>
 #include <span>
