@@ -66,10 +66,10 @@ const Space& Mid() {
     return s;
 }
 const Space& Full() {
-    static const Space s = Make({{"C", {0, 100}},
-                                 {"H", {0, 200}},
+    static const Space s = Make({{"C", {0, 60}},
+                                 {"H", {0, 120}},
                                  {"N", {0, 10}},
-                                 {"O", {0, 20}},
+                                 {"O", {0, 15}},
                                  {"S", {0, 4}},
                                  {"P", {0, 4}},
                                  {"F", {0, 10}},
@@ -172,14 +172,15 @@ void SearchSildenafil(benchmark::State& state) {
 // tolerance of every peak of 5 % or more gets its pattern scored.
 void SearchFull2000(benchmark::State& state) {
     Search(state, Request(Full(),
-                          Cluster({{"C", 90},
-                                   {"H", 110},
+                          Cluster({{"C", 58},
+                                   {"H", 70},
                                    {"N", 8},
                                    {"O", 14},
                                    {"S", 2},
                                    {"P", 2},
-                                   {"F", 4},
-                                   {"Cl", 1},
+                                   {"F", 8},
+                                   {"Cl", 2},
+                                   {"Br", 2},
                                    {"Ru", 1}},
                                   1),
                           Plain(1), false));
