@@ -185,8 +185,9 @@ TEST(CliFind, BadUsageAndBadInput) {
 }
 
 TEST(CliFind, RdbeRangeAndFiltersChangeWhatPasses) {
+    // Reserpine + H, C33H41N2O9+ 609.280658, RDBE of M 15.
     const std::vector<std::string> base = {
-        "--mz", "195.0877", "--elements", "C0-20,H0-40,N0-6,O0-6", "--json", "--top", "100"};
+        "--mz", "609.2807", "--elements", "C0-40,H0-80,N0-6,O0-12", "--json", "--top", "100"};
     auto passed = [&](std::vector<std::string> extra) {
         std::vector<std::string> args = base;
         args.insert(args.end(), extra.begin(), extra.end());

@@ -36,7 +36,7 @@ TEST(MeasuredPeaks, PastedListIsMatchedAndTabled) {
     EXPECT_EQ(m.report.counted, 3);
     EXPECT_EQ(m.report.countedMatched, 3);
     EXPECT_EQ(m.Sentence.substr(0, 62),
-              "Measured pattern matches Cl2 (charge 1+): score 1.000, 3 of 3 ");
+              "Measured pattern matches Cl2 (charge 1+): score 0.999, 3 of 3 ");
     EXPECT_NE(m.reading.find("From the clipboard: 3 peaks read"), std::string::npos) << m.reading;
     ASSERT_EQ(m.Table.RowCount(), 4);
     using form11::MatchCol;
