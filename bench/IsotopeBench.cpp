@@ -60,15 +60,16 @@
 
 #include "Recording.h"
 #include "app/Workspace.h"
+#include "chem/NominalPattern.h"
+#include "chem/PatternRoad.h"
 #include "chem/UnitMassPattern.h"
 #include "composition/Calculate.h"
 #include "composition/HandOff.h"
 #include "core/Canvas.h"
 #include "core/FolderWatch.h"
 #include "core/NumberText.h"
-#include "isotopes/Convolution.h"
-#include "isotopes/ConvolutionKernels.h"
 #include "isotopes/Pattern.h"
+#include "isotopes/VectorWidth.h"
 
 #ifdef TESSALINE_HAVE_UI
 #include <QApplication>
@@ -328,9 +329,11 @@ void ConvolveBench(benchmark::State& state, const IsotopeFormula& f, bool fullLo
         std::vector<double> mc = passes.StartPeak();
         for (const auto& e : passes.elements) {
             if (fullLoop)
-                ConvolveFullLoop(mc, passes.mz, passes.lz, e.n1, IsotopeSlots{e.p, e.x});
+                chem::ConvolveFullLoop(mc, passes.mz, passes.lz, e.n1,
+                                       chem::IsotopeSlots{e.p, e.x});
             else
-                Convolve(mc, passes.mz, passes.lz, e.n1, IsotopeSlots{e.p, e.x}, scratch);
+                chem::Convolve(mc, passes.mz, passes.lz, e.n1, chem::IsotopeSlots{e.p, e.x},
+                               scratch, nullptr, {}, nullptr, ActiveVectorWidth());
         }
         benchmark::DoNotOptimize(mc.data());
     }
@@ -349,10 +352,11 @@ void ConvolveEvenSplitBench(benchmark::State& state) {
     for (auto _ : state) {
         mc.assign(3 * lz + mz + 1, 0.0);
         mc[mz] = 300.0;
-        PatternSupport planned{mz, mz};
-        work = PassWork(planned, static_cast<long long>(mc.size()), mz, lz, n1, IsotopeSlots{p, x},
-                        1LL << 60);
-        Convolve(mc, mz, lz, n1, IsotopeSlots{p, x}, scratch);
+        chem::PatternSupport planned{mz, mz};
+        work = chem::PassWork(planned, static_cast<long long>(mc.size()), mz, lz, n1,
+                              chem::IsotopeSlots{p, x}, 1LL << 60);
+        chem::Convolve(mc, mz, lz, n1, chem::IsotopeSlots{p, x}, scratch, nullptr, {}, nullptr,
+                       ActiveVectorWidth());
         benchmark::DoNotOptimize(mc.data());
     }
     state.counters["multiplyAdds"] = static_cast<double>(work);
@@ -436,39 +440,30 @@ NormalisedPattern TessalinePattern(const std::string& formula, const IsotopeTabl
         lz += n * reach;
         elements.push_back({slots, n});
     }
+    static_cast<void>(scratch);  // the passes keep their own
     const long long mz = lz, bins = 3 * lz + mz + 1;
-    long long passWork = 0;
-    PatternSupport sup{mz, mz};
-    std::vector<std::pair<std::array<int, 10>, std::array<double, 10>>> slots;
+    std::vector<chem::RoadElement> road;
     for (const chem::ElementAtoms& e : elements) {
-        std::array<int, 10> p{};
-        std::array<double, 10> x{};
+        chem::RoadElement r;
+        r.atoms = e.atoms;
         for (size_t k = 0; k < e.isotopes.size(); ++k) {
-            p[k] = static_cast<int>(e.isotopes[k].offset);
-            x[k] = e.isotopes[k].percent;
+            r.offsets[k] = static_cast<int>(e.isotopes[k].offset);
+            r.percent[k] = e.isotopes[k].percent;
         }
-        slots.emplace_back(p, x);
-        if (passWork <= kSmallPatternWork)
-            passWork += PassWork(
-                sup, bins, static_cast<int>(mz), static_cast<int>(lz), static_cast<int>(e.atoms),
-                IsotopeSlots{slots.back().first.data(), slots.back().second.data()},
-                kSmallPatternWork);
+        road.push_back(r);
     }
+    const chem::PatternRoad plan =
+        chem::PlanPatternRoad(road, mz, lz, bins, chem::kMaxNominalPatternWork);
     NormalisedPattern out;
-    if (passWork <= kSmallPatternWork) {
+    if (!plan.powers) {
         std::vector<double> mc(static_cast<size_t>(bins), 0.0);
-        mc[mz] = 300.0;
-        PatternSupport known{mz, mz};
-        for (size_t i = 0; i < elements.size(); ++i)
-            Convolve(mc, static_cast<int>(mz), static_cast<int>(lz),
-                     static_cast<int>(elements[i].atoms),
-                     IsotopeSlots{slots[i].first.data(), slots[i].second.data()}, scratch, nullptr,
-                     {}, &known);
+        const chem::PatternSupport known =
+            chem::PatternOnBins(mc, road, mz, lz, plan, 300.0, ActiveVectorWidth());
         out.first = known.lo - mz;
         out.percent.assign(mc.begin() + known.lo, mc.begin() + known.hi + 1);
     } else {
         chem::UnitMassPattern p =
-            chem::UnitMassPatternOf(elements, 300.0, ActiveConvolutionKernels().bits);
+            chem::UnitMassPatternOf(plan.elements, 300.0, ActiveVectorWidth());
         if (multiplyAdds) *multiplyAdds = p.multiplyAdds;
         out.first = p.first;
         out.percent = std::move(p.intensity);
@@ -527,7 +522,7 @@ __attribute__((noinline, target("avx2,fma"))) double FmaPeak256(long long rounds
 }
 
 void FmaPeakBench(benchmark::State& state) {
-    const int bits = ActiveConvolutionKernels().bits;
+    const int bits = ActiveVectorWidth();
     if (bits == 128) {
         state.SkipWithError("no fused multiply-add at 128 bits");
         return;

@@ -16,9 +16,14 @@ Output (tests/fixtures/isotopes/exact_patterns.txt): per case
     OFFSET<TAB>VALUE          (every bin above 1e-310 of the largest, 20 significant digits)
     end
 
-OFFSET counts from the start peak. The random cases come from a fixed seed.
+OFFSET counts from the start peak. The random cases come from a fixed seed. With --large, two
+large proteins (300 kDa and 1 MDa, some minutes atom by atom) instead, raised to their counts by
+repeated squaring in the same 40-digit arithmetic and with the same drop after each product; the
+pattern's shape is what they check (their totals carry the double abundances' rounding, some
+1e-12 over 40,000 atoms).
 
     tools/isotope_exact_patterns.py datafiles > tests/fixtures/isotopes/exact_patterns.txt
+    tools/isotope_exact_patterns.py datafiles --large > tests/fixtures/isotopes/exact_patterns_large.txt
 """
 import random
 import re
@@ -82,6 +87,46 @@ def pattern(elements):
     return lo, values
 
 
+def trimmed(lo, out):
+    cut = sum(out) * DROP
+    first = 0
+    while first < len(out) - 1 and out[first] < cut:
+        first += 1
+    last = len(out) - 1
+    while last > first and out[last] < cut:
+        last -= 1
+    return lo + first, out[first:last + 1]
+
+
+def product(a, b):
+    (alo, av), (blo, bv) = a, b
+    out = [Decimal(0)] * (len(av) + len(bv) - 1)
+    for i, v in enumerate(av):
+        if v:
+            for j, d in enumerate(bv):
+                if d:
+                    out[i + j] += v * d
+    return trimmed(alo + blo, out)
+
+
+def pattern_by_powers(elements):
+    result = (0, [Decimal(300)])
+    for atoms, isotopes in elements:
+        slots = {}
+        for off, x in isotopes:
+            slots[off] = slots.get(off, Decimal(0)) + Decimal(x) / 100
+        pmin, pmax = min(slots), max(slots)
+        base = (pmin, [slots.get(o, Decimal(0)) for o in range(pmin, pmax + 1)])
+        n = atoms
+        while n:
+            if n & 1:
+                result = product(result, base)
+            n >>= 1
+            if n:
+                base = product(base, base)
+    return result
+
+
 def random_cases(count):
     rng = random.Random(20261216)
     cases = []
@@ -118,8 +163,14 @@ def main():
         ("even split", [(2000, [(0, "50"), (1, "50")])]),
         ("mercury and sulfur", formula(dists, "Hg30S90")),
     ] + random_cases(8)
+    large = "--large" in sys.argv[2:]
+    if large:
+        cases = [
+            ("300 kDa protein", formula(dists, "C13000H21000N3600O3900S100")),
+            ("1 MDa protein", formula(dists, "C43000H70000N12000O13000S330")),
+        ]
     for name, elements in cases:
-        lo, values = pattern(elements)
+        lo, values = (pattern_by_powers if large else pattern)(elements)
         base = max(values)
         listed = [(lo + i, v) for i, v in enumerate(values) if v > base * LISTED]
         print(f"case {name}")

@@ -1112,6 +1112,7 @@ void Parser::Lines(const std::vector<Item>& items, long double multiplier, bool 
     out.reserve(out.size() + lines.size());
     for (auto& p : lines) {
         p.line.selected = unknown;
+        p.line.hydrate = hydrate;
         out.push_back(std::move(p.line));
     }
     lines.clear();

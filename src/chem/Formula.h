@@ -159,6 +159,8 @@ struct FormulaLine {
     int group = 0;            // the library fragment (group, fragment number), or 0 and 0
     int fragment = 0;
     bool selected = false;  // an unknown amount (·nH2O): to be fitted, Scale 1 until then
+    bool hydrate = false;   // read from a part after a hydrate dot (·6H2O): solvent of
+                            // crystallisation
 };
 
 // The lines of a formula and what the reader says about the way it read them: one sentence per

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "chem/Hill.h"
 #include "core/NumberText.h"
 
 namespace tess::chem {
@@ -87,6 +88,68 @@ IonComposition ResolveIon(const std::string& typed, std::span<const double> atom
         }
     }
     return out;
+}
+
+bool IsSolventGroup(const std::string& file) {
+    std::string base = file.substr(
+        file.find_last_of("/\\") == std::string::npos ? 0 : file.find_last_of("/\\") + 1);
+    base = base.substr(0, base.find('.'));
+    for (char& c : base) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return base == "solvents";
+}
+
+Molecule MoleculeWithoutSolvent(std::span<const MoleculeLine> lines,
+                                std::span<const std::string> symbols,
+                                std::span<const double> weights, bool keepSolvent) {
+    const size_t n = weights.size();
+    auto sum = [&](bool withSolvent) {
+        std::vector<long double> atoms(n, 0.0L);
+        for (const MoleculeLine& l : lines) {
+            if (l.solvent && !withSolvent) continue;
+            for (size_t k = 0; k < n && k < l.counts.size(); ++k)
+                atoms[k] += l.scale * static_cast<long double>(l.counts[k]);
+        }
+        return atoms;
+    };
+    std::vector<std::string> named;
+    for (const MoleculeLine& l : lines) {
+        if (!l.solvent || !(l.scale > 0)) continue;
+        std::vector<long double> one(n, 0.0L);
+        for (size_t k = 0; k < n && k < l.counts.size(); ++k) one[k] = l.counts[k];
+        const std::string composition =
+            HillFormula(symbols.first(std::min(symbols.size(), n)),
+                        std::span<const long double>(one).first(std::min(symbols.size(), n)));
+        const std::string name = Trim(l.name);
+        named.push_back(
+            CountText(static_cast<double>(l.scale)) + " " +
+            (name.empty() || name == composition ? composition : name + " (" + composition + ")"));
+    }
+    std::vector<long double> atoms = sum(keepSolvent || named.empty());
+    bool any = false;
+    for (long double a : atoms) any = any || a > 0;
+    Molecule m;
+    std::string list;
+    for (size_t i = 0; i < named.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == named.size() ? " and " : ", ") + named[i];
+    if (!named.empty() && !keepSolvent && !any) {
+        atoms = sum(true);
+        m.note = "The formula is all solvent (" + list + "): M keeps it.";
+    } else if (!named.empty() && !keepSolvent) {
+        m.leftOut = true;
+        m.note =
+            "Left out of M as solvent of crystallisation: " + list + ". M is " +
+            HillFormula(symbols.first(std::min(symbols.size(), n)),
+                        std::span<const long double>(atoms).first(std::min(symbols.size(), n))) +
+            ".";
+    }
+    long double weight = 0;
+    m.atoms.assign(n, 0.0);
+    for (size_t k = 0; k < n; ++k) {
+        m.atoms[k] = static_cast<double>(atoms[k]);
+        if (atoms[k] != 0) weight += atoms[k] * static_cast<long double>(weights[k]);
+    }
+    m.weight = static_cast<double>(weight);
+    return m;
 }
 
 }  // namespace tess::chem

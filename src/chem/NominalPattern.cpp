@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "chem/Hill.h"
+#include "chem/PatternRoad.h"
 #include "chem/UnitMassPattern.h"
 #include "core/NumberText.h"
 
@@ -54,9 +56,27 @@ long long NominalPattern::PlottedHalfWidth() const {
     return ll;
 }
 
-NominalPattern NominalPatternOf(std::span<const PatternElement> elements) {
+long long ShownBinShift(double wcal, long long mz, long long ll) {
+    const double d = wcal - static_cast<double>(mz);
+    if (!std::isfinite(d) || !(std::fabs(d) > static_cast<double>(ll) / 2.0) || std::fabs(d) > 1e9)
+        return 0;
+    return RoundEven(d);
+}
+
+long long NominalPattern::ShownFirst() const {
+    const long long ll = PlottedHalfWidth();
+    return centre - ll + ShownBinShift(centroid, centre, ll);
+}
+
+long long NominalPattern::ShownLast() const {
+    const long long ll = PlottedHalfWidth();
+    return centre + ll + ShownBinShift(centroid, centre, ll);
+}
+
+NominalPattern NominalPatternOf(std::span<const PatternElement> elements, int vectorBits) {
     NominalPattern p;
     std::vector<ElementAtoms> atoms;
+    std::vector<RoadElement> road;
     for (const PatternElement& e : elements) {
         if (!(e.atoms > 0)) continue;
         CheckLine(e);
@@ -68,6 +88,18 @@ NominalPattern NominalPatternOf(std::span<const PatternElement> elements) {
             if (e.percent[k] > 0) a.isotopes.push_back({k == 0 ? 0 : e.offsets[k], e.percent[k]});
         if (a.atoms > 0 && a.isotopes.empty())
             throw PatternError(LinePlace(e) + " has no isotope with an abundance.");
+        if (a.atoms > kMaxNominalPatternBins)
+            throw PatternError(
+                "The isotope pattern of this formula is too large to calculate: "
+                "it holds " +
+                NumberText(e.atoms) + " atoms of " + e.symbol + "; at most " +
+                std::to_string(kMaxNominalPatternBins) + " atoms are possible.");
+        RoadElement r;
+        r.atoms = a.atoms;
+        std::copy(std::begin(e.offsets), std::end(e.offsets), r.offsets);
+        r.offsets[0] = 0;
+        std::copy(std::begin(e.percent), std::end(e.percent), r.percent);
+        road.push_back(r);
         if (a.atoms > 0) atoms.push_back(std::move(a));
     }
     if (p.centre < 0 || p.halfWidth < 0)
@@ -76,17 +108,42 @@ NominalPattern NominalPatternOf(std::span<const PatternElement> elements) {
                            " and the half-width lz = " + std::to_string(p.halfWidth) +
                            " must not be negative (check the atomic weights and the Width column"
                            " of abundances.txt).");
-    if (UnitMassPatternWork(atoms) > kMaxNominalPatternWork)
-        throw PatternError(
-            "The isotope pattern of this formula is too large to calculate: it would take more "
-            "than " +
-            std::to_string(kMaxNominalPatternWork) + " multiply-adds, more than a few seconds.");
+    const long long bins = 3 * p.halfWidth + p.centre + 1;
+    const std::string tooLarge = "The isotope pattern of this formula is too large to calculate: ";
+    if (bins > kMaxNominalPatternBins)
+        throw PatternError(tooLarge + "it needs " + std::to_string(bins) + " bins; at most " +
+                           std::to_string(kMaxNominalPatternBins) + " bins are possible.");
+    // The same road as the isotope window's, so that both give the same bits.
+    const PatternRoad plan =
+        PlanPatternRoad(road, p.centre, p.halfWidth, bins, kMaxNominalPatternWork);
+    if (plan.work > kMaxNominalPatternWork)
+        throw PatternError(tooLarge + "it would take more than " +
+                           std::to_string(kMaxNominalPatternWork) +
+                           " multiply-adds, more than a few seconds.");
     // The start peak of 300 that the window's pattern starts from, scaled by a power of two (which
     // changes no bit of the normalised values) where the total would leave a double's range.
     const double log2 = UnitMassPatternLog2(atoms, 300.0);
     const double start =
         log2 > -900 && log2 < 900 ? 300.0 : std::ldexp(300.0, -static_cast<int>(std::round(log2)));
-    const UnitMassPattern raw = UnitMassPatternOf(atoms, start);
+    UnitMassPattern raw;
+    if (plan.powers) {
+        raw = UnitMassPatternOf(plan.elements, start, vectorBits);
+    } else {
+        // Atom by atom on the window's bins, as the window computes it; the pattern is then read
+        // from the support as the powers' would be.
+        std::vector<double> mc(static_cast<size_t>(bins), 0.0);
+        PatternSupport s;
+        try {
+            s = PatternOnBins(mc, road, p.centre, p.halfWidth, plan, start, vectorBits);
+        } catch (const std::exception& e) {
+            throw PatternError(e.what());
+        }
+        if (s.lo <= s.hi) {
+            raw.first = s.lo - p.centre;
+            raw.intensity.assign(mc.begin() + s.lo, mc.begin() + s.hi + 1);
+        }
+        raw.multiplyAdds = static_cast<double>(plan.work);
+    }
     p.multiplyAdds = raw.multiplyAdds;
 
     // The window mz − lz .. mz + lz (no bin below 0) holds what is normalised and weighed.
@@ -115,6 +172,28 @@ NominalPattern NominalPatternOf(std::span<const PatternElement> elements) {
     }
     p.centroid = moment / sum;
     return p;
+}
+
+bool WeightsDisagree(double implied, double table) {
+    const double d = std::fabs(implied - table);
+    if (!std::isfinite(d)) return false;
+    return table == std::round(table) ? d > 0.25 : d > 0.02;
+}
+
+std::string ExactPattern::WeightMismatchNote() const {
+    std::string note;
+    for (const WeightMismatch& w : weightMismatches) {
+        char implied[64], table[64];
+        std::snprintf(implied, sizeof implied, "%.4f", w.implied);
+        std::snprintf(table, sizeof table, "%.15g", w.table);
+        note += std::string(note.empty() ? "" : " ") + "The abundances of " + w.symbol +
+                " imply the atomic weight " + implied + ", the element table gives " + table + ".";
+    }
+    if (!note.empty())
+        note +=
+            " An isotope-labelled compound? The peaks' m/z are placed from the exact isotope "
+            "masses (bin centroids), not from the atomic weights.";
+    return note;
 }
 
 const CentroidBin* ExactPattern::OfBin(long long bin) const {
@@ -147,6 +226,13 @@ ExactPattern ExactPatternOf(std::span<const PatternElement> elements,
                             NumberText(e.atoms) + " " + e.symbol + ".");
         Constituent c;
         c.element = IsotopesOf(*m, e.offsets, e.percent, e.weight);
+        double implied = 0, total = 0;
+        for (const Isotope& iso : c.element.isotopes) {
+            implied += iso.abundance * iso.mass;
+            total += iso.abundance;
+        }
+        if (total > 0 && WeightsDisagree(implied / total, e.weight))
+            x.weightMismatches.push_back({e.symbol, implied / total, e.weight});
         c.count = std::llround(e.atoms);
         nominal += c.count * m->referenceMassNumber;
         ion.push_back(std::move(c));

@@ -40,6 +40,8 @@ struct PatternError : std::runtime_error {
 
 // Multiply-adds one pattern may take (the isotope window's limit): a few seconds at worst.
 inline constexpr long long kMaxNominalPatternWork = 20'000'000'000;
+// The most bins (3 lz + mz + 1) a pattern is placed on: about a 7 MDa protein.
+inline constexpr long long kMaxNominalPatternBins = 10'000'000;
 
 struct NominalPattern {
     long long centre = 0;           // mz
@@ -58,6 +60,10 @@ struct NominalPattern {
     // The bins the window plots: mz − ll .. mz + ll, ll the number of bins above 0.001 % in the
     // window.
     long long PlottedHalfWidth() const;
+    // The bins the window shows (its picture, copied table, saved file and exported table) and
+    // the command line lists: mz − ll .. mz + ll moved by ShownBinShift.
+    long long ShownFirst() const;
+    long long ShownLast() const;
     // The mass of a bin for a formula (or ion) of weight fw: (fw − mz) − (wcal − mz) + bin.
     double MassOfBin(double fw, long long bin) const {
         const double mz = static_cast<double>(centre);
@@ -65,16 +71,49 @@ struct NominalPattern {
     }
 };
 
+// The distance in bins from the plotted window mz − ll .. mz + ll to the bins shown. The window is
+// counted from mz, the centre bin rounded from the average atomic weights, while the pattern's
+// bins lie where its isotopes' nominal offsets put them, from mz upwards. For a small molecule its
+// centroid wcal lies within a bin or so of mz; for a large one they part (each carbon atom takes
+// the centroid about 0.011 bins further up: a 300 kDa protein's lies 187 bins above mz, beyond
+// its window of 2 × 138 bins). Where the centroid lies more than half the window away, the bins
+// shown move by that distance (rounded, halves to even), so that they stand around the pattern;
+// otherwise 0, and a smaller molecule's bins stay as they were.
+long long ShownBinShift(double wcal, long long mz, long long ll);
+
 // Throws PatternError for an abundance line with a negative abundance, one whose abundances do
 // not add up to 100 % (within 0.5), an element without any abundance, a negative centre or
-// half-width, and a pattern that would take more than kMaxNominalPatternWork multiply-adds.
-NominalPattern NominalPatternOf(std::span<const PatternElement> elements);
+// half-width, and a pattern that would take more than kMaxNominalPatternWork multiply-adds or
+// kMaxNominalPatternBins bins. It is computed by the isotope window's road (PatternRoad.h), with
+// its bits; `vectorBits` as there (0: the widest).
+NominalPattern NominalPatternOf(std::span<const PatternElement> elements, int vectorBits = 0);
 
 // The exact masses of the same elements at `charge` (0: the neutral molecule): `masses[i]` holds
 // the isotope masses of elements[i]'s abundance line. Throws MassError when a count is not
 // whole, a line is for another element, or the two files describe different isotopes.
+// An element whose abundances imply another atomic weight than the element table gives: an
+// isotope-labelled compound (13C at 50 % implies 12.50 where the table has 12.011), or a damaged
+// line. The bins' masses from the atomic weights (MassOfBin) then lie away from the isotopes'
+// masses, by the difference times the atoms.
+struct WeightMismatch {
+    std::string symbol;
+    double implied = 0;  // Σ abundance × isotope mass / Σ abundance, in u
+    double table = 0;    // the element table's atomic weight
+};
+
+// Whether `implied` and `table` disagree: by more than 0.02 u (natural variation and rounding of
+// the standard atomic weights stay below it; lead, the widest, within 0.017 u), or by more than
+// 0.25 u where the table gives a whole mass number (an element without stable isotopes, whose
+// isotope mass lies up to 0.22 u from its mass number).
+bool WeightsDisagree(double implied, double table);
+
 struct ExactPattern {
     ExactMasses masses;
+    // The elements whose abundances disagree with their atomic weights, in formula order.
+    std::vector<WeightMismatch> weightMismatches;
+    // "The abundances of C imply the atomic weight 12.5017, the element table gives 12.011 (an
+    // isotope-labelled compound?): the masses of the peaks are the exact ones." or "".
+    std::string WeightMismatchNote() const;
     std::vector<CentroidBin> bins;  // ascending nominal mass
     std::string hill;               // the ion's Hill formula
     long long nominalOffset = 0;    // nominal mass of bin ii = ii + nominalOffset

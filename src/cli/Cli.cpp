@@ -77,6 +77,7 @@ struct Options {
     // mass and pattern
     std::string ion;  // ESI notation around the formula, "" for none
     bool sawIon = false;
+    bool keepSolvent = false;  // M of --ion keeps the solvent of crystallisation
     bool sawCharge = false;
     // mass
     std::string foundMz;  // as typed, "" for none
@@ -162,6 +163,8 @@ Options ParseArgs(const std::vector<std::string>& args) {
             o.json = true;
         } else if (name == "--all") {
             o.all = sawAll = true;
+        } else if (name == "--keep-solvent") {
+            o.keepSolvent = true;
         } else if (name == "--data") {
             o.data = value(name, inlineValue, hasInline);
             if (o.data.empty()) throw UsageError{"--data needs a folder"};
@@ -294,6 +297,9 @@ Options ParseArgs(const std::vector<std::string>& args) {
     if (o.command != "mass" && sawMethod) throw UsageError{"--method belongs to the mass command"};
     if (o.command != "mass" && o.command != "pattern" && o.command != "match" && o.sawIon)
         throw UsageError{"--ion belongs to the mass and pattern commands (and to match)"};
+    if (o.keepSolvent && !o.sawIon)
+        throw UsageError{
+            "--keep-solvent belongs to --ion: without an ion the formula is taken whole"};
     if (o.command != "match" && (!o.peaks.empty() || sawMda))
         throw UsageError{"--peaks and --mda belong to the match command"};
     if (o.command == "match" && sawPpm && sawMda)
@@ -617,6 +623,22 @@ class Session {
         double weight = static_cast<double>(t.composition.weight);
         p.charge = o_.charge;
         if (!p.ion.empty()) {
+            // The ion named by --ion is one of the molecule M without its solvent of
+            // crystallisation (the parts after a hydrate dot), unless --keep-solvent.
+            if (o_.sawIon) {
+                std::vector<chem::MoleculeLine> lines;
+                for (const chem::FormulaLine& l : t.lines)
+                    lines.push_back({l.scale, l.counts, l.name, l.hydrate});
+                const chem::Molecule m =
+                    chem::MoleculeWithoutSolvent(lines, symbols_, weightsDouble_, o_.keepSolvent);
+                if (m.leftOut) {
+                    atoms = m.atoms;
+                    weight = m.weight;
+                    warnings_.push_back(m.note + " Give --keep-solvent to keep it.");
+                } else if (!m.note.empty()) {
+                    warnings_.push_back(m.note);
+                }
+            }
             const chem::IonComposition ion =
                 chem::ResolveIon(p.ion, atoms, weight, weightsDouble_, data_.library);
             p.charge = ion.ion.charge;
@@ -669,6 +691,10 @@ class Session {
             else if (saidProblems_.insert(why).second)
                 err_ << "tessaline-cli: warning: " + why + "\n";
         }
+        // Abundances that imply another atomic weight (an isotope-labelled compound) are said,
+        // and the m/z column is placed from the exact masses.
+        if (p.exactReady && !p.exact.weightMismatches.empty())
+            warnings_.push_back(p.exact.WeightMismatchNote());
         sayWarnings();
         if (o_.command == "pattern")
             Pattern(text, several, t, p);
@@ -812,7 +838,7 @@ class Session {
             for (const chem::CentroidBin& b : p.exact.bins)
                 if (b.intensity > 0)
                     calc.peaks.push_back({chem::MzOfMass(b.mass, p.charge), b.intensity});
-            m.from = "exact bin centroids (AME2020 isotope masses)";
+            m.from = "bin centroid m/z: exact bin centroids (AME2020 isotope masses)";
         } else {
             // Without exact masses: the unit-mass bins at the masses the plot gives them, the
             // formula weight plus the bin's distance from the centroid, which may lie some ppm
@@ -823,7 +849,7 @@ class Session {
                 if (n.intensity[i] > 0)
                     calc.peaks.push_back({n.MassOfBin(p.weight, bin) / zAbs, n.intensity[i]});
             }
-            m.from = "nominal bins at average-mass positions (no exact masses: " +
+            m.from = "bin m/z: nominal bins at average-mass positions (no exact masses: " +
                      (p.exactProblem.empty() ? std::string("none calculated") : p.exactProblem) +
                      ")";
         }
@@ -910,8 +936,9 @@ class Session {
         out_.write(b.data(), static_cast<std::streamsize>(b.size()));
     }
 
-    // The rows of the pattern table: the bins the window plots (mz − ll .. mz + ll), or with
-    // --all every bin of the window above 0.001 %; with --threshold only those above it.
+    // The rows of the pattern table: the bins the window shows (mz − ll .. mz + ll, moved to the
+    // pattern for a large molecule), or with --all every bin of the window above 0.001 %; with
+    // --threshold only those above it.
     std::vector<PatternRow> PatternRows(const IonPattern& p) const {
         const chem::NominalPattern& n = p.pattern;
         const double zAbs = std::fabs(static_cast<double>(p.charge));
@@ -920,15 +947,30 @@ class Session {
             for (size_t i = 0; i < n.intensity.size(); ++i)
                 if (n.intensity[i] > 0.001) bins.push_back(n.first + static_cast<long long>(i));
         } else {
-            const long long ll = n.PlottedHalfWidth();
-            for (long long bin = n.centre - ll; bin <= n.centre + ll; ++bin) bins.push_back(bin);
+            for (long long bin = n.ShownFirst(), last = n.ShownLast(); bin <= last; ++bin)
+                bins.push_back(bin);
         }
+        // Where the abundances disagree with the atomic weights, the bins' m/z are the exact
+        // centroids, and a bin too weak to have one lies where the base peak's exact m/z puts it.
+        const bool exactPlaces = p.exactReady && !p.exact.weightMismatches.empty();
+        double shift = 0;
+        if (exactPlaces)
+            for (size_t i = 0; i < n.intensity.size(); ++i)
+                if (n.intensity[i] == 100)
+                    if (const chem::CentroidBin* b =
+                            p.exact.OfBin(n.first + static_cast<long long>(i)))
+                        shift = b->mz -
+                                n.MassOfBin(p.weight, n.first + static_cast<long long>(i)) / zAbs;
         std::vector<PatternRow> rows;
         for (long long bin : bins) {
             const double v = n.At(bin);
             if (!(v > o_.threshold)) continue;
             PatternRow row;
-            row.mz = DecimalsText(n.MassOfBin(p.weight, bin) / zAbs, 4);
+            const chem::CentroidBin* exact = exactPlaces ? p.exact.OfBin(bin) : nullptr;
+            row.mz = DecimalsText(exact         ? exact->mz
+                                  : exactPlaces ? n.MassOfBin(p.weight, bin) / zAbs + shift
+                                                : n.MassOfBin(p.weight, bin) / zAbs,
+                                  4);
             row.intensity = General6(v);
             row.bin = std::to_string(bin);
             // The exact columns stay empty where exact masses are off.

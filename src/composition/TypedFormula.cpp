@@ -108,6 +108,8 @@ void BuildFormulaClick(Workspace& ws, const std::string& text) {
     bar.warnings = std::move(reading.warnings);
     WriteLines(ws, reading.lines);
     MarkUnknownAmounts(ws, reading.lines);
+    bar.builtHydrate.clear();
+    for (const FormulaLine& l : reading.lines) bar.builtHydrate.push_back(l.hydrate);
     TForm11& f11 = ws.Form11;
     // A formula without charge drops the ion that an earlier charged formula set, not one the
     // user chose in the isotope window.

@@ -26,6 +26,9 @@ struct TFormulaBar {
     // The formula lines and their counts as the last build wrote them: the box describes the
     // lines while they stay so.
     std::vector<std::string> builtLines;
+    // Per line of the last build: read from a part after a hydrate dot (solvent of
+    // crystallisation, which an ion's M leaves out while the box describes the lines).
+    std::vector<bool> builtHydrate;
 };
 
 namespace form1 {

@@ -184,7 +184,7 @@ class Reader {
                 sheet.xTo = Value(5);
                 sheet.pattern = Switch(6, "yes", "no");
             } else if (kind == "hrms") {
-                Fields(6, 6);
+                Fields(6, 7);
                 if (sawHrms) Fail("a second hrms record");
                 sawHrms = true;
                 sheet.ion = Text(1);
@@ -192,6 +192,12 @@ class Reader {
                 sheet.tolerance = Text(3);
                 sheet.method = Text(4);
                 sheet.exactLabels = Switch(5, "exact", "positions");
+                if (fields_.size() > 6) {
+                    if (fields_[6] != "keep-solvent")
+                        Fail("the hrms record's last field is \"" + Escape(fields_[6]) +
+                             "\" where \"keep-solvent\" or nothing is expected");
+                    sheet.keepSolvent = true;
+                }
             } else if (kind == "correlate") {
                 Fields(2, 2);
                 if (sawCorrelate) Fail("a second correlate record");
@@ -555,10 +561,11 @@ std::string WriteWorksheet(const Worksheet& sheet) {
     const Worksheet fresh;
     if (sheet.ion != fresh.ion || sheet.foundMz != fresh.foundMz ||
         sheet.tolerance != fresh.tolerance || sheet.method != fresh.method ||
-        sheet.exactLabels != fresh.exactLabels) {
+        sheet.exactLabels != fresh.exactLabels || sheet.keepSolvent != fresh.keepSolvent) {
         out += "hrms\t" + Escape(sheet.ion) + "\t" + Escape(sheet.foundMz) + "\t" +
                Escape(sheet.tolerance) + "\t" + Escape(sheet.method) + "\t" +
-               (sheet.exactLabels ? "exact" : "positions");
+               (sheet.exactLabels ? "exact" : "positions") +
+               (sheet.keepSolvent ? "\tkeep-solvent" : "");
         end();
     }
     out += sheet.correlate ? "correlate\tyes" : "correlate\tno";

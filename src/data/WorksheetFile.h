@@ -27,8 +27,10 @@
 //   pattern), and whether a pattern was calculated (it is calculated again on opening and drawn
 //   over that range).
 // - hrms: the isotope window's ion, found m/z and tolerance (ppm) as typed, the ionisation
-//   method, and "exact" or "positions" for its label choice. Written only when one of them was
-//   set; a worksheet without it opens with no ion, no found m/z, 5 ppm, ESI and position labels.
+//   method, and "exact" or "positions" for its label choice; then "keep-solvent" when the ion's
+//   M keeps the solvent of crystallisation (written only then, so that a worksheet without it
+//   reads in every version 1 reader). Written only when one of them was set; a worksheet without
+//   it opens with no ion, no found m/z, 5 ppm, ESI, position labels and M without solvent.
 // - correlate: the main window's Correlate_with_MS box.
 // - formula-box: the text of the main window's formula box, as typed; written only when the box
 //   holds text, so that a worksheet without it reads in every version 1 reader.
@@ -124,6 +126,7 @@ struct Worksheet {
     std::string tolerance = "5";
     std::string method = "ESI";
     bool exactLabels = false;
+    bool keepSolvent = false;  // the ion's M keeps the solvent of crystallisation
 
     bool correlate = false;
 

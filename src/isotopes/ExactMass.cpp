@@ -9,10 +9,12 @@
 #include "app/Workspace.h"
 #include "chem/IonComposition.h"
 #include "composition/CellPlaces.h"
+#include "composition/TypedFormula.h"
 #include "core/CellNumber.h"
 #include "core/NumberText.h"
 #include "data/IsotopeMasses.h"
 #include "isotopes/Abundance.h"
+#include "isotopes/MassOfBin.h"
 
 namespace tess::form11 {
 
@@ -49,6 +51,46 @@ std::string Signed(double v) {
     return (s[0] == '-' || s == "0.0") ? s : "+" + s;
 }
 
+// The formula lines as M sees them, and M without its solvent of crystallisation.
+chem::Molecule MoleculeOfLines(const Workspace& ws, const std::vector<double>& weights) {
+    const TForm1& f = ws.Form1;
+    const CellGrid& formula = f.StringGrid1;
+    const CellGrid& counts = f.StringGrid3;
+    const TFormulaBar& bar = f.FormulaBar;
+    const bool typed =
+        form1::FormulaDescribesLines(ws) &&
+        bar.builtHydrate.size() + form1::kFirstLine == static_cast<size_t>(counts.RowCount());
+    std::vector<chem::MoleculeLine> lines;
+    bool anySolvent = false;
+    for (int r = form1::kFirstLine; r < counts.RowCount(); ++r) {
+        chem::MoleculeLine l;
+        l.solvent = typed ? bar.builtHydrate[static_cast<size_t>(r - form1::kFirstLine)]
+                          : chem::IsSolventGroup(Trim(formula.Cell(form1::FormulaCol::Group, r)));
+        anySolvent = anySolvent || l.solvent;
+        lines.push_back(std::move(l));
+    }
+    std::vector<std::string> symbols;
+    for (int c = form1::kFirstElement; c < f.StringGrid2.ColCount(); ++c)
+        symbols.push_back(Trim(f.StringGrid2.Cell(c, form1::ElementRow::Symbol)));
+    if (!anySolvent || ws.Form11.KeepSolvent.Checked) return {};
+    // The cells convert as the composition calculation converted them just before.
+    for (int r = form1::kFirstLine; r < counts.RowCount(); ++r) {
+        chem::MoleculeLine& l = lines[static_cast<size_t>(r - form1::kFirstLine)];
+        l.scale =
+            FloatAt(formula.Cell(form1::FormulaCol::Scale, r), [&] { return mainplace::Scale(r); });
+        l.name = formula.Cell(form1::FormulaCol::Name, r);
+        l.counts.assign(weights.size(), 0);
+        for (int k = form1::kFirstElement; k < counts.ColCount(); ++k) {
+            const std::string& text = counts.Cell(k, r);
+            if (text == "0" || static_cast<size_t>(k - form1::kFirstElement) >= weights.size())
+                continue;
+            l.counts[static_cast<size_t>(k - form1::kFirstElement)] =
+                IntAt(text, [&] { return mainplace::Count(f, r, k); });
+        }
+    }
+    return chem::MoleculeWithoutSolvent(lines, symbols, weights, false);
+}
+
 }  // namespace
 
 IonOfFormula ResolveIon(const Workspace& ws, const std::string& text) {
@@ -68,9 +110,17 @@ IonOfFormula ResolveIon(const Workspace& ws, const std::string& text) {
             if (!unreadWeight) unreadWeight = c;
         }
     }
+    // M without the solvent of crystallisation. Only when a line is left out do M's atoms and
+    // weight come from the lines; otherwise they are the main window's, digit for digit.
+    double weightM = ws.fw;
+    const chem::Molecule m = MoleculeOfLines(ws, weights);
+    if (m.leftOut) {
+        atoms = m.atoms;
+        weightM = m.weight;
+    }
     chem::IonComposition ion;
     try {
-        ion = chem::ResolveIon(text, atoms, ws.fw, weights, FormulaLibraryOf(ws));
+        ion = chem::ResolveIon(text, atoms, weightM, weights, FormulaLibraryOf(ws));
     } catch (const chem::IonTextError& e) {
         throw IonTextError(e.what());
     }
@@ -81,6 +131,7 @@ IonOfFormula ResolveIon(const Workspace& ws, const std::string& text) {
     out.ion = std::move(ion.ion);
     out.label = std::move(ion.label);
     out.weight = ion.weight;
+    out.solventNote = m.leftOut ? m.note + " Tick \"Keep solvent in M\" to keep it." : m.note;
     out.totals.assign(static_cast<size_t>(std::max(cols, 1)), 0.0);
     for (size_t k = 0; k < ion.atoms.size(); ++k)
         out.totals[k + form1::kFirstElement] = ion.atoms[k];
@@ -101,6 +152,11 @@ void UpdateExactMasses(Workspace& ws, int charge, const std::string& label, cons
     x.charge = charge;
     x.ionLabel = label;
     x.note = note;
+    // Said once the exact masses are known (below).
+    const auto sayMismatch = [&x] {
+        const std::string m = x.WeightMismatchNote();
+        if (!m.empty()) x.note += (x.note.empty() ? "" : "\n") + m;
+    };
     // Made only for a problem: most calculations have none.
     auto problem = [](const std::string& why) {
         return "No exact masses: " + why + " The isotope pattern does not need them.";
@@ -141,6 +197,7 @@ void UpdateExactMasses(Workspace& ws, int charge, const std::string& label, cons
         }
     }
     static_cast<chem::ExactPattern&>(x) = std::move(kept);
+    sayMismatch();
     x.ready = true;
     f.exactKept = true;
     f.exactElements.assign(elements.begin(), elements.end());
@@ -154,6 +211,25 @@ bool ExactMassesShown(const Workspace& ws) {
 
 const chem::CentroidBin* CentroidOfBin(const Workspace& ws, int ii) {
     return ExactMassesShown(ws) ? ws.Form11.exact.OfBin(ii) : nullptr;
+}
+
+bool PeaksPlacedExactly(const Workspace& ws) {
+    return ExactMassesShown(ws) && !ws.Form11.exact.weightMismatches.empty();
+}
+
+double TableMzOfBin(const Workspace& ws, int ii, int zAbs) {
+    const double position = MassOfBin(ws, ii) / zAbs;
+    if (!PeaksPlacedExactly(ws)) return position;
+    if (const chem::CentroidBin* b = CentroidOfBin(ws, ii)) return b->mz;
+    const TForm11& f = ws.Form11;
+    const long long lo = std::max(0LL, static_cast<long long>(f.mz) - f.lz);
+    const long long hi =
+        std::min(static_cast<long long>(f.mc.size()) - 1, static_cast<long long>(f.mz) + f.lz);
+    for (long long k = lo; k <= hi; ++k)
+        if (f.mc[static_cast<size_t>(k)] == 100)
+            if (const chem::CentroidBin* b = CentroidOfBin(ws, static_cast<int>(k)))
+                return position + (b->mz - MassOfBin(ws, static_cast<int>(k)) / zAbs);
+    return position;
 }
 
 bool ReadTypedNumber(const std::string& typed, double& value) {

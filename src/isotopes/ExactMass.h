@@ -37,13 +37,18 @@ struct IonOfFormula {
     std::string label;           // "[M − 2Cl]2+"
     std::vector<double> totals;  // totals[c]: atoms of element column c (0 unused)
     double weight = 0;           // average weight, from the element table's atomic weights
+    // What M left out as solvent of crystallisation, and how to keep it; "" when nothing.
+    std::string solventNote;
 };
 
 // ESI notation around M ("[M+H]+", "[M-2Cl]2+"), or a bare charge ("2+", "-") for M itself with
 // that charge. The parts are read as the formula box reads formulas (fragment names too:
 // "[M-PF6]+", "[M+(MeCN)+H]+"). Throws IonTextError for a text of another kind, for a part that
 // cannot be read and for a loss that M does not contain ("[M − PF6]+: the formula contains no
-// PF6 to lose (it has 0 P)").
+// PF6 to lose (it has 0 P)"). M is the molecule without its solvent of crystallisation unless
+// KeepSolvent is ticked: the formula lines read from a part after a hydrate dot while the formula
+// box describes the lines, else the lines of the library's solvent group (chem::IsSolventGroup);
+// `solventNote` then names what was left out.
 IonOfFormula ResolveIon(const Workspace& ws, const std::string& text);
 
 // Fills Form11.exact for the pattern just calculated (its centre bin) at `charge`, the ion named
@@ -58,6 +63,17 @@ bool ExactMassesShown(const Workspace& ws);
 
 // The centroid of pattern bin ii, when exact masses are known for it at the charge shown.
 const chem::CentroidBin* CentroidOfBin(const Workspace& ws, int ii);
+
+// True when the exact masses shown come with abundances that disagree with the atomic weights
+// (chem::WeightMismatch: an isotope-labelled compound): the peaks' labels and the exported m/z
+// column then give the bins' exact centroid m/z instead of their positions from the atomic
+// weights, which lie the difference times the atoms away.
+bool PeaksPlacedExactly(const Workspace& ws);
+
+// The m/z of bin ii as the exported table gives it at |z|: MassOfBin / |z|, or where the peaks
+// are placed exactly the bin's centroid m/z (a bin too weak to have one lies where the base
+// peak's centroid puts it).
+double TableMzOfBin(const Workspace& ws, int ii, int zAbs);
 
 // A number typed into the Found m/z or tolerance box: digits with one '.' or ',' as the decimal
 // point (both read the same: neither box takes thousands separators). False for anything else.

@@ -33,7 +33,7 @@ void appendIntensity(std::string& out, double v) {
 void appendRow(std::string& out, const Workspace& ws, int ii, int zAbs, const TableFormat& fmt) {
     const double v = BinIntensity(ws.Form11, ii);
     if (!(v > fmt.threshold)) return;
-    out += DecimalsText(MassOfBin(ws, ii) / zAbs, 4);
+    out += DecimalsText(TableMzOfBin(ws, ii, zAbs), 4);
     out += fmt.separator;
     appendIntensity(out, v);
     out += fmt.separator;

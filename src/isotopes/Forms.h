@@ -118,6 +118,9 @@ struct TForm11 {
     EditBox Tolerance{"5"};
     EditBox Method{"ESI"};
     CheckBox ExactLabels{false};
+    // Off: an ion's M leaves out the formula lines of solvent of crystallisation (chem/
+    // IonComposition.h: MoleculeWithoutSolvent); on: M is the whole formula.
+    CheckBox KeepSolvent{false};
     bool ionFromFormula = false;  // Ion was set by a charge typed in the main window's formula
     // The ion of the last calculation: its atoms per element column (ionTotals[c]) and its
     // weight, which the pattern uses in place of the main window's totals and fw.

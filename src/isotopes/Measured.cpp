@@ -91,7 +91,7 @@ chem::CalculatedPattern CalculatedOfWindow(const Workspace& ws, std::string* fro
                                                              : IonName(f.Formula.Text, c.charge);
         for (const chem::CentroidBin& b : x.bins)
             if (b.intensity > 0) c.peaks.push_back({chem::MzOfMass(b.mass, c.charge), b.intensity});
-        if (from) *from = "exact bin centroids (AME2020 isotope masses)";
+        if (from) *from = "bin centroid m/z: exact bin centroids (AME2020 isotope masses)";
         return c;
     }
     c.name = IonName(f.Formula.Text, c.charge);
@@ -102,7 +102,7 @@ chem::CalculatedPattern CalculatedOfWindow(const Workspace& ws, std::string* fro
         if (v > 0) c.peaks.push_back({MassOfBin(ws, ii) / zAbs, v});
     }
     if (from)
-        *from = "nominal bins at average-mass positions (no exact masses: " +
+        *from = "bin m/z: nominal bins at average-mass positions (no exact masses: " +
                 (x.problem.empty() ? std::string("none calculated") : x.problem) + ")";
     return c;
 }

@@ -5,19 +5,18 @@
 #include <cmath>
 
 #include "app/Workspace.h"
-#include "chem/UnitMassPattern.h"
+#include "chem/PatternRoad.h"
 #include "composition/CellPlaces.h"
 #include "core/CellNumber.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
 #include "core/Platform.h"
 #include "isotopes/Abundance.h"
-#include "isotopes/Convolution.h"
-#include "isotopes/ConvolutionKernels.h"
 #include "isotopes/ExactMass.h"
 #include "isotopes/MassOfBin.h"
 #include "isotopes/Plot.h"
 #include "isotopes/PlotLayout.h"
+#include "isotopes/VectorWidth.h"
 
 namespace tess::form11 {
 
@@ -119,106 +118,25 @@ std::vector<WorkingSlots> ReadWorkingSlots(Workspace& ws) {
     return slots;
 }
 
-// How the pattern will be computed, decided from the data alone before any arithmetic: atom by
-// atom in passes (small formulas, and data the powers cannot take), or each element's
-// distribution raised to its count by repeated squaring and the elements multiplied together.
-struct PatternPlan {
-    bool powers = false;
-    long long work = 0;  // multiply-adds of the way chosen
-    std::vector<chem::ElementAtoms> elements;
-};
-
-// The powers give the passes' pattern only when no pass would lose anything at the window's
-// edges, and when every value stays in the range of a double: abundances that convert, none
-// negative or infinite, every element with atoms having some abundance, offsets that never reach
-// outside the window (they do within Width, as real data has it) and a total far from overflow.
-bool PowersFit(const Workspace& ws, const std::vector<WorkingSlots>& slots, long long bins,
-               std::vector<chem::ElementAtoms>& elements) {
-    const TForm11& f = ws.Form11;
-    const long long wlo = WindowLow(f);
-    const long long whi = std::min(bins - 1, static_cast<long long>(f.mz) + f.lz);
-    long long lo = f.mz, hi = f.mz;
+// The elements as the pattern's road takes them (chem/PatternRoad.h).
+std::vector<chem::RoadElement> RoadElements(const TForm11& f,
+                                            const std::vector<WorkingSlots>& slots) {
+    std::vector<chem::RoadElement> road(static_cast<size_t>(f.nwelem));
     for (int i = 1; i <= f.nwelem; ++i) {
+        chem::RoadElement& e = road[static_cast<size_t>(i - 1)];
         const WorkingSlots& s = slots[static_cast<size_t>(i)];
-        if (!s.read) return false;
-        const int* p = s.p;
-        const double* x = s.x;
-        chem::ElementAtoms e;
         e.atoms = RoundEven(f.nworkelem[i]);
-        long long pmin = 0, pmax = 0;
-        bool any = false;
-        for (int k = 0; k <= 9; ++k) {
-            if (!(x[k] >= 0) || !std::isfinite(x[k])) return false;
-            if (x[k] == 0) continue;
-            const long long off = k == 0 ? 0 : p[k];
-            e.isotopes.push_back({off, x[k]});
-            pmin = any ? std::min(pmin, off) : off;
-            pmax = any ? std::max(pmax, off) : off;
-            any = true;
-        }
-        if (e.atoms <= 0) continue;
-        if (!any || pmax - pmin > (1 << 16)) return false;
-        // The support after each element; within one element it moves linearly, so its ends are
-        // the widest it reaches.
-        if (__builtin_mul_overflow(e.atoms, pmin, &pmin) ||
-            __builtin_mul_overflow(e.atoms, pmax, &pmax))
-            return false;
-        lo += pmin;
-        hi += pmax;
-        if (lo < wlo || hi > whi) return false;
-        elements.push_back(std::move(e));
+        e.usable = s.read;
+        std::copy(std::begin(s.p), std::end(s.p), e.offsets);
+        std::copy(std::begin(s.x), std::end(s.x), e.percent);
     }
-    const double log2 = chem::UnitMassPatternLog2(elements, 300.0);
-    return log2 > -900 && log2 < 900;
-}
-
-// The multiply-adds the passes will take, from the data alone, before any arithmetic. The count
-// goes as far as the fields convert: an element whose fields do not stops the calculation there.
-// It is exact up to `cap`; beyond it, it is some number above `cap`.
-long long PlannedPassWork(const Workspace& ws, const std::vector<WorkingSlots>& slots,
-                          long long bins, long long cap) {
-    const TForm11& f = ws.Form11;
-    PatternSupport sup{f.mz, f.mz};
-    long long work = 0;
-    for (int i = 1; i <= f.nwelem; ++i) {
-        const WorkingSlots& s = slots[static_cast<size_t>(i)];
-        if (!s.read) break;
-        const int n1 = static_cast<int>(RoundEven(f.nworkelem[i]));
-        work += PassWork(sup, bins, f.mz, f.lz, n1, IsotopeSlots{s.p, s.x}, cap - work);
-        if (work > cap) break;
-    }
-    return work;
-}
-
-// The passes' work is counted only as far as the choice needs it: up to kSmallPatternWork, then
-// up to the powers' work (a 300 kDa protein's passes would count some 40 million multiply-adds
-// one pass at a time, its powers 4 million).
-PatternPlan PlanPattern(const Workspace& ws, const std::vector<WorkingSlots>& slots,
-                        long long bins) {
-    PatternPlan plan;
-    plan.work = PlannedPassWork(ws, slots, bins, kSmallPatternWork);
-    if (plan.work <= kSmallPatternWork) return plan;
-    std::vector<chem::ElementAtoms> elements;
-    if (!PowersFit(ws, slots, bins, elements)) {
-        plan.work = PlannedPassWork(ws, slots, bins, kMaxPatternWork);
-        return plan;
-    }
-    const long long work = chem::UnitMassPatternWork(elements);
-    const long long passWork = PlannedPassWork(ws, slots, bins, std::min(work, kMaxPatternWork));
-    if (work >= passWork) {
-        plan.work = passWork;
-        return plan;
-    }
-    plan.powers = true;
-    plan.work = work;
-    plan.elements = std::move(elements);
-    return plan;
+    return road;
 }
 
 // The pattern of every element at once by the powers; what the passes of each element would leave
 // behind (the raw-pattern table, Edit5 and Edit6, the last element's slots) is left the same.
 void CalculateByPowers(Workspace& ws, const std::vector<WorkingSlots>& slots,
-                       const PatternPlan& plan) {
+                       const chem::PatternRoad& plan) {
     TForm11& f = ws.Form11;
     bool anyPass = false;
     for (int i = 1; i <= f.nwelem; ++i) {
@@ -233,23 +151,11 @@ void CalculateByPowers(Workspace& ws, const std::vector<WorkingSlots>& slots,
     }
     double atoms = 0;
     for (const chem::ElementAtoms& e : plan.elements) atoms += static_cast<double>(e.atoms);
-    const chem::UnitMassPattern pattern = chem::UnitMassPatternOf(
-        plan.elements, 300.0, ActiveConvolutionKernels().bits,
+    const chem::PatternSupport sup = chem::PlacePowers(
+        f.mc, f.mz, plan, 300.0, ActiveVectorWidth(),
         [&](double done) { KeepGoingOrStop(ws, atoms > 0 ? done / atoms : 0.0); });
-    f.mc[static_cast<size_t>(f.mz)] = 0.0;
-    f.mcLo = 1;
-    f.mcHi = 0;
-    const long long n = static_cast<long long>(pattern.intensity.size());
-    long long first = 0, last = n - 1;
-    while (first <= last && pattern.intensity[first] == 0) ++first;
-    while (last >= first && pattern.intensity[last] == 0) --last;
-    if (first <= last) {
-        const long long lo = f.mz + pattern.first + first;
-        std::copy(pattern.intensity.begin() + first, pattern.intensity.begin() + last + 1,
-                  f.mc.begin() + lo);
-        f.mcLo = lo;
-        f.mcHi = lo + (last - first);
-    }
+    f.mcLo = sup.lo;
+    f.mcHi = sup.hi;
     f.workLeft -= plan.work;
     if (f.nwelem > 0) f.StringGrid2.Assign(f.mc, f.mcLo, f.mcHi);
 }
@@ -397,7 +303,8 @@ void CalculateClick(Workspace& ws) {
 
     // The work is known before any arithmetic: a formula too large to finish within a few seconds
     // is refused at once, for its size, instead of after the seconds it would take to find out.
-    const PatternPlan plan = PlanPattern(ws, slots, bins);
+    const std::vector<chem::RoadElement> road = RoadElements(f, slots);
+    const chem::PatternRoad plan = chem::PlanPatternRoad(road, mz, lz, bins, kMaxPatternWork);
     if (plan.work > kMaxPatternWork)
         throw TooLarge("The isotope pattern of this formula is too large to calculate: its " +
                        IntToStr(passes) + " atoms over a window of " + IntToStr(2 * lz + 1) +
@@ -496,8 +403,10 @@ void CalculateClick(Workspace& ws) {
         std::copy(std::begin(slots[i].p), std::end(slots[i].p), e.offsets);
         std::copy(std::begin(slots[i].x), std::end(slots[i].x), e.percent);
     }
-    UpdateExactMasses(ws, z, hasIon ? ion.label : "[M]" + chem::ChargeText(z, false),
-                      hasIon ? ion.ion.note : "", elements);
+    std::string note = hasIon ? ion.ion.note : "";
+    if (hasIon && !ion.solventNote.empty()) note += (note.empty() ? "" : "\n") + ion.solventNote;
+    UpdateExactMasses(ws, z, hasIon ? ion.label : "[M]" + chem::ChargeText(z, false), note,
+                      elements);
     f.calculationStopped = false;
     Spectrum1Click(ws);
 }
@@ -508,11 +417,11 @@ void Isotope1Click(Workspace& ws, const PassProgress& progress) {
         f.Edit5.Text = IntToStr(static_cast<long long>(f.mz) - 2LL * f.lz);
         f.Edit6.Text = IntToStr(static_cast<long long>(f.mz) + 2LL * f.lz);
     }
-    PatternSupport s;
+    chem::PatternSupport s;
     try {
-        PatternSupport known{f.mcLo, f.mcHi};
-        s = Convolve(f.mc, f.mz, f.lz, f.n1, IsotopeSlots{f.p, f.x}, f.mn, &f.workLeft, progress,
-                     &known);
+        chem::PatternSupport known{f.mcLo, f.mcHi};
+        s = chem::Convolve(f.mc, f.mz, f.lz, f.n1, chem::IsotopeSlots{f.p, f.x}, f.mn, &f.workLeft,
+                           progress, &known, ActiveVectorWidth());
         f.mcLo = s.lo;
         f.mcHi = s.hi;
     } catch (const Cancelled&) {

@@ -2,7 +2,7 @@
 // The unit-mass isotope pattern of the main window's formula.
 #include <string>
 
-#include "isotopes/Convolution.h"
+#include "chem/PatternRoad.h"
 
 namespace tess {
 
@@ -20,11 +20,11 @@ inline constexpr long long kMaxPatternPasses = 10'000'000;
 // work they do (UnitMassPatternWork). A 1 MDa protein counts some 1e7 by powers.
 inline constexpr long long kMaxPatternWork = 20'000'000'000;
 
-// Up to this many multiply-adds of the passes (counted as PassWork does), a calculation goes atom
-// by atom, as quick as anything at that size and with the described loop's own bits; larger ones
-// go by element powers (chem/UnitMassPattern.h) when the data lets them give the same pattern and
-// their count of work is the smaller.
-inline constexpr long long kSmallPatternWork = 100'000;
+// Small formulas go atom by atom, with the described loop's own bits; larger ones by element
+// powers when the data lets them give the same pattern and their count of work is the smaller
+// (chem/PatternRoad.h decides, for the command line too).
+using chem::kSmallPatternWork;
+using chem::PassProgress;
 
 namespace form11 {
 

@@ -152,8 +152,10 @@ PlotLayout LayoutSpectrum(const Workspace& ws, const PlotRange& r, int width, in
             const double v = BinIntensity(f, ii);
             if (!(v > t)) continue;
             const double p = peakPosition(ws, ii, r.zAbs);
-            // The label option: the bin's exact centroid m/z where it is known.
-            const chem::CentroidBin* b = f.ExactLabels.Checked ? CentroidOfBin(ws, ii) : nullptr;
+            // The label option, and abundances that disagree with the atomic weights (where the
+            // positions lie away from the isotopes' masses): the bin centroid m/z where known.
+            const chem::CentroidBin* b =
+                f.ExactLabels.Checked || PeaksPlacedExactly(ws) ? CentroidOfBin(ws, ii) : nullptr;
             l.positionLabels.push_back({at(p < a ? p - 0.05 * w : p, v + 3),
                                         b ? chem::MzText(b->mz) : texts.Fixed(p), kBlue});
         }
@@ -197,7 +199,7 @@ bool SameBins(const std::vector<double>& kept, const TForm11& f, int lo, int hi)
 const PlotLayout& KeptLayoutSpectrum(const Workspace& ws, const PlotRange& r, int width, int height,
                                      KeptLayout& k) {
     const TForm11& f = ws.Form11;
-    const bool keyed = !f.measured.loaded && !f.ExactLabels.Checked;
+    const bool keyed = !f.measured.loaded && !f.ExactLabels.Checked && !PeaksPlacedExactly(ws);
     const char separator = formatSettings().DecimalSeparator;
     const int threshold = f.SpinEdit2.Value();
     const double weight = PatternWeight(ws);

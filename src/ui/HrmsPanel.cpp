@@ -60,14 +60,21 @@ HrmsPanel::HrmsPanel(App& app, QWidget* parent) : QWidget(parent), app_(app) {
     method_->setObjectName(QStringLiteral("Method"));
     for (const char* m : form11::kIonisationMethods) method_->addItem(QString::fromLatin1(m));
     methodLabel->setBuddy(method_);
-    exactLabels_ = new QCheckBox(QStringLiteral("E&xact m/z labels"), this);
+    exactLabels_ = new QCheckBox(QStringLiteral("Bin centroid m/z labels (e&xact)"), this);
     exactLabels_->setObjectName(QStringLiteral("ExactLabels"));
     exactLabels_->setToolTip(
-        QStringLiteral("Label each peak with the exact centroid m/z of its bin instead of the "
-                       "position on the unit-mass grid."));
+        QStringLiteral("Label each peak with its bin centroid m/z (from the exact isotope "
+                       "masses) instead of its bin m/z (the average m/z plus the bin's distance "
+                       "from the pattern's centroid)."));
+    keepSolvent_ = new QCheckBox(QStringLiteral("Keep sol&vent in M"), this);
+    keepSolvent_->setObjectName(QStringLiteral("KeepSolvent"));
+    keepSolvent_->setToolTip(
+        QStringLiteral("Off: the ion's M leaves out the solvent of crystallisation (the parts "
+                       "after a hydrate dot, or the lines of the solvent group). On: M is the "
+                       "whole formula."));
     for (QWidget* w :
          std::initializer_list<QWidget*>{ionLabel, ion_, foundLabel, found_, tolLabel, tolerance_,
-                                         methodLabel, method_, exactLabels_})
+                                         methodLabel, method_, exactLabels_, keepSolvent_})
         inputs->addWidget(w);
     inputs->addStretch(1);
     grid->addLayout(inputs, 0, 0, 1, 2);
@@ -116,6 +123,11 @@ HrmsPanel::HrmsPanel(App& app, QWidget* parent) : QWidget(parent), app_(app) {
         // Drawn again over the range shown.
         app_.runCommand([this] { form11::Spectrum1Click(app_.ws, RangeMode{true, false, false}); });
     });
+    // M changes with it: the ion is calculated again.
+    connect(keepSolvent_, &QCheckBox::toggled, this, [this, &f](bool on) {
+        f.KeepSolvent.Checked = on;
+        calculate();
+    });
     connect(copy_, &QPushButton::clicked, this, [this] {
         const form11::HrmsView v = form11::MakeHrmsView(app_.ws);
         if (!v.line.empty()) QGuiApplication::clipboard()->setText(Utf8(v.line));
@@ -146,6 +158,10 @@ void HrmsPanel::refresh() {
     if (exactLabels_->isChecked() != f.ExactLabels.Checked) {
         const QSignalBlocker block(exactLabels_);
         exactLabels_->setChecked(f.ExactLabels.Checked);
+    }
+    if (keepSolvent_->isChecked() != f.KeepSolvent.Checked) {
+        const QSignalBlocker block(keepSolvent_);
+        keepSolvent_->setChecked(f.KeepSolvent.Checked);
     }
 
     const bool drawn = form11::PatternReady(f);

@@ -31,6 +31,7 @@ class HrmsPanel : public QWidget {
     QLineEdit* tolerance_;
     QComboBox* method_;
     QCheckBox* exactLabels_;
+    QCheckBox* keepSolvent_;
     QLabel* masses_;
     QLabel* verdict_;
     QLineEdit* line_;

@@ -114,6 +114,7 @@ struct Snapshot {
     bool labels;
     EditBox ion, foundMz, tolerance, method;
     bool exactLabels;
+    bool keepSolvent;
     std::string formulaBox;
 
     explicit Snapshot(const Workspace& ws)
@@ -135,6 +136,7 @@ struct Snapshot {
           tolerance(ws.Form11.Tolerance),
           method(ws.Form11.Method),
           exactLabels(ws.Form11.ExactLabels.Checked),
+          keepSolvent(ws.Form11.KeepSolvent.Checked),
           formulaBox(ws.Form1.FormulaBar.Formula.Text) {}
 
     void Restore(Workspace& ws) const {
@@ -166,6 +168,7 @@ struct Snapshot {
         ws.Form11.Tolerance = tolerance;
         ws.Form11.Method = method;
         ws.Form11.ExactLabels.Checked = exactLabels;
+        ws.Form11.KeepSolvent.Checked = keepSolvent;
         ws.Form1.FormulaBar.Formula.Text = formulaBox;
     }
 };
@@ -414,6 +417,7 @@ Worksheet CaptureWorksheet(const Workspace& ws) {
     sheet.tolerance = f11.Tolerance.Text;
     sheet.method = f11.Method.Text;
     sheet.exactLabels = f11.ExactLabels.Checked;
+    sheet.keepSolvent = f11.KeepSolvent.Checked;
     sheet.correlate = f1.Correlate_with_MS.Checked;
     sheet.formulaBox = f1.FormulaBar.Formula.Text;
     if (f11.measured.loaded) {
@@ -511,6 +515,7 @@ void ApplyWorksheet(Workspace& ws, const Worksheet& sheet, const std::string& fi
         f11.Tolerance.Text = sheet.tolerance;
         f11.Method.Text = sheet.method;
         f11.ExactLabels.Checked = sheet.exactLabels;
+        f11.KeepSolvent.Checked = sheet.keepSolvent;
         PutRange(f11, sheet);
         ws.Form1.Correlate_with_MS.Checked = sheet.correlate;
         ws.Form1.FormulaBar.Formula.Text = sheet.formulaBox;

@@ -220,3 +220,78 @@ TEST(IonCompositionTest, ExactPatternOfTheHandedCompositionAgreesWithTheReferenc
 
 }  // namespace
 }  // namespace tess::chem
+
+namespace tess::chem {
+namespace {
+
+// The solvent group by its file name, whatever the case or extension; no other group.
+TEST(MoleculeWithoutSolvent, TheSolventGroupByItsFileName) {
+    for (const auto& [file, solvent] :
+         std::vector<std::pair<std::string, bool>>{{"solvents.txt", true},
+                                                   {"Solvents.TXT", true},
+                                                   {"data/solvents", true},
+                                                   {"ligands.txt", false},
+                                                   {"solvent_mixtures.txt", false},
+                                                   {"", false}}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(IsSolventGroup(file), solvent);
+    }
+}
+
+// [Ru(bpy)3]Cl2·6H2O as lines (element order H, C, N, O, Cl, Ru): M leaves the water out, its
+// weight from the atomic weights of what is left; kept on request; a formula of nothing but
+// solvent keeps it, and says so.
+TEST(MoleculeWithoutSolvent, LeavesTheSolventLinesOut) {
+    const std::vector<std::string> symbols{"H", "C", "N", "O", "Cl", "Ru"};
+    const std::vector<double> weights{1.008, 12.011, 14.007, 15.999, 35.45, 101.07};
+    const MoleculeLine ru{1, {0, 0, 0, 0, 0, 1}, "Ru", false};
+    const MoleculeLine bpy{3, {8, 10, 2, 0, 0, 0}, "bpy", false};
+    const MoleculeLine cl{2, {0, 0, 0, 0, 1, 0}, "Cl", false};
+    const MoleculeLine water{6, {2, 0, 0, 1, 0, 0}, "water", true};
+    const MoleculeLine toluene{0.5, {8, 7, 0, 0, 0, 0}, "C7H8", true};
+    struct Case {
+        const char* name;
+        std::vector<MoleculeLine> lines;
+        bool keep;
+        std::vector<double> atoms;
+        bool leftOut;
+        std::string note;
+    };
+    const std::vector<Case> cases{
+        {"hydrate",
+         {ru, bpy, cl, water},
+         false,
+         {24, 30, 6, 0, 2, 1},
+         true,
+         "Left out of M as solvent of crystallisation: 6 water (H2O). M is C30H24Cl2N6Ru."},
+        {"kept", {ru, bpy, cl, water}, true, {36, 30, 6, 6, 2, 1}, false, ""},
+        {"two solvents, one named by its composition",
+         {ru, bpy, cl, water, toluene},
+         false,
+         {24, 30, 6, 0, 2, 1},
+         true,
+         "Left out of M as solvent of crystallisation: 6 water (H2O) and 0.5 C7H8. M is "
+         "C30H24Cl2N6Ru."},
+        {"no solvent", {ru, bpy, cl}, false, {24, 30, 6, 0, 2, 1}, false, ""},
+        {"all solvent",
+         {water},
+         false,
+         {12, 0, 0, 6, 0, 0},
+         false,
+         "The formula is all solvent (6 water (H2O)): M keeps it."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Molecule m = MoleculeWithoutSolvent(c.lines, symbols, weights, c.keep);
+        EXPECT_EQ(m.atoms, c.atoms);
+        EXPECT_EQ(m.leftOut, c.leftOut);
+        EXPECT_EQ(m.note, c.note);
+        long double weight = 0;
+        for (size_t k = 0; k < weights.size(); ++k)
+            weight += static_cast<long double>(c.atoms[k]) * weights[k];
+        EXPECT_NEAR(m.weight, static_cast<double>(weight), 1e-9);
+    }
+}
+
+}  // namespace
+}  // namespace tess::chem

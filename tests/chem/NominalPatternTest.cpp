@@ -2,10 +2,14 @@
 // normalisation, centroid) without its arrays, against exact values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
+#include "chem/AtomPasses.h"
 #include "chem/NominalPattern.h"
+#include "core/NumberText.h"
 
 namespace tess::chem {
 namespace {
@@ -38,6 +42,53 @@ TEST(NominalPattern, TheWorkedExample) {
     EXPECT_EQ(p.PlottedHalfWidth(), 3);
     EXPECT_NEAR(p.MassOfBin(71.0, 71), 70.0, 1e-12);
     EXPECT_NEAR(p.MassOfBin(71.0, 75), 74.0, 1e-12);
+}
+
+// Small formulas go atom by atom, the described loop: the command line gets the window's bits.
+// The oracle is the plain loop (every bin, every slot, into a fresh array) run element by element
+// from 300 at mz, normalised as the window does; every bin of the window and the centroid must
+// have the same bits, also where offsets reach past the window and contributions are dropped.
+TEST(NominalPattern, SmallFormulasHaveTheDescribedLoopsBits) {
+    struct Case {
+        const char* name;
+        std::vector<PatternElement> elements;
+    };
+    const PatternElement C = Element("C", 12.011, 6, 1, {0, 1}, {98.8922, 1.1078});
+    const PatternElement H = Element("H", 1.008, 6, 1, {0, 1}, {99.984426, 0.015574});
+    const PatternElement Cl = Element("Cl", 35.453, 2, 2, {0, 2}, {75.7647, 24.2353});
+    const PatternElement Ru = Element("Ru", 101.07, 1, 5, {0, -5, -3, -2, -1, 1, 3},
+                                      {17.06, 5.54, 1.87, 12.76, 12.6, 31.55, 18.62});
+    const std::vector<Case> cases{
+        {"benzene", {C, H}},
+        {"RuCl2 with benzene", {Ru, Cl, C, H}},
+        {"offsets past a narrow window",
+         {Element("X", 20, 4, 1, {0, 5, -5}, {50, 30, 20}),
+          Element("Y", 10, 3, 0, {0, 4}, {60, 40})}},
+        {"half an atom rounds to none", {Element("X", 10, 0.5, 2, {0, 2}, {75, 25}), C}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NominalPattern p = NominalPatternOf(c.elements);
+        std::vector<double> mc(static_cast<size_t>(3 * p.halfWidth + p.centre + 1), 0.0);
+        mc[static_cast<size_t>(p.centre)] = 300.0;
+        for (const PatternElement& e : c.elements)
+            ConvolveFullLoop(mc, static_cast<int>(p.centre), static_cast<int>(p.halfWidth),
+                             static_cast<int>(RoundEven(e.atoms)),
+                             IsotopeSlots{e.offsets, e.percent});
+        const long long lo = std::max(0LL, p.centre - p.halfWidth), hi = p.centre + p.halfWidth;
+        double largest = 0;
+        for (long long b = lo; b <= hi; ++b) largest = std::max(largest, mc[b]);
+        double sum = 0, moment = 0;
+        for (long long b = lo; b <= hi; ++b) {
+            const double v = mc[b] == largest ? 100.0 : std::min(100.0, mc[b] * 100 / largest);
+            EXPECT_EQ(std::bit_cast<unsigned long long>(p.At(b)),
+                      std::bit_cast<unsigned long long>(v))
+                << "bin " << b << ": " << p.At(b) << " against " << v;
+            sum += v;
+            moment += static_cast<double>(b) * v;
+        }
+        EXPECT_EQ(p.centroid, moment / sum);
+    }
 }
 
 // A 300 kDa protein: the window would zero 3·lz + mz + 1 = 430,935 bins; the pattern keeps only
@@ -86,6 +137,33 @@ TEST(NominalPattern, DamagedLinesAreRefused) {
         } catch (const PatternError& e) {
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
         }
+    }
+}
+
+}  // namespace
+}  // namespace tess::chem
+
+namespace tess::chem {
+namespace {
+
+// Natural variation and the rounding of standard atomic weights (lead: 0.017 u) and the mass
+// numbers given for elements without stable isotopes (up to 0.22 u from the isotope's mass) are
+// agreement; a labelled element is not.
+TEST(NominalPattern, WeightsDisagreeOnlyBeyondNaturalVariation) {
+    struct Case {
+        double implied, table;
+        bool disagree;
+    };
+    for (const Case& c : std::vector<Case>{{12.50167, 12.011, true},
+                                           {12.2, 12.011, true},
+                                           {12.0106, 12.011, false},
+                                           {207.2169, 207.2, false},
+                                           {32.0639, 32.06, false},
+                                           {295.2162, 295, false},
+                                           {97.9072, 98, false},
+                                           {98.6, 98, true}}) {
+        SCOPED_TRACE(std::to_string(c.implied) + " against " + std::to_string(c.table));
+        EXPECT_EQ(WeightsDisagree(c.implied, c.table), c.disagree);
     }
 }
 

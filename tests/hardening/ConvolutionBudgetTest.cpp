@@ -4,11 +4,16 @@
 
 #include <vector>
 
+#include "chem/AtomPasses.h"
 #include "core/Errors.h"
-#include "isotopes/Convolution.h"
 
 namespace tess {
 namespace {
+
+using chem::Convolve;
+using chem::IsotopeSlots;
+using chem::PassWork;
+using chem::PatternSupport;
 
 // An element split evenly between offsets 0 and +1: the support grows by one bin every pass, so
 // n passes cost about n * n multiply-adds (real elements stay narrow: their tails underflow).

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "isotopes/ConvolutionKernels.h"
+#include "chem/PassLoops.h"
+#include "isotopes/VectorWidth.h"
 
 namespace tess::testing {
 namespace {
@@ -32,7 +33,7 @@ class KernelsAtEveryWidth : public ::testing::Test {
     // Runs first, add and pass over `s` (two slots: s[i] with x0, s[i + 1] with x1) and compares
     // every output with the scalar operations. Returns the number of mismatching bins.
     static int Mismatches(const std::vector<double>& s, double x0, double x1) {
-        const ConvolutionKernels& k = ActiveConvolutionKernels();
+        const chem::PassLoops& k = chem::PassLoopsAt(ActiveVectorWidth());
         const long long n = static_cast<long long>(s.size()) - 1;
         std::vector<double> acc(s.size() + 8, -7.0), fused(s.size() + 8, -7.0);
         k.first(acc.data(), s.data(), n, x0);

@@ -13,11 +13,15 @@
 
 #include "PatternTestSupport.h"
 #include "chem/Ion.h"
+#include "chem/IonComposition.h"
+#include "composition/Calculate.h"
 #include "composition/HandOff.h"
 #include "composition/TypedFormula.h"
+#include "core/TextFile.h"
 #include "isotopes/ExactMass.h"
 #include "isotopes/Export.h"
 #include "isotopes/MassOfBin.h"
+#include "isotopes/PlotLayout.h"
 
 namespace tess::testing {
 namespace {
@@ -365,6 +369,126 @@ TEST(ExactMassWindow, AChargeTypedInTheFormulaBoxNamesTheIon) {
     t.f.Ion.Text = "[M+H]+";
     form1::BuildFormulaClick(t.ws, "C6H5OH");
     EXPECT_EQ(t.f.Ion.Text, "[M+H]+");
+}
+
+}  // namespace
+}  // namespace tess::testing
+
+namespace tess::testing {
+namespace {
+
+// The ion's M is the molecule without its solvent of crystallisation: the water typed after the
+// dot, or a line of the solvent group placed from the library, is left out with a note; Keep
+// solvent in M keeps it; water written in the formula itself and a formula without ion stay
+// whole.
+TEST(ExactMassWindow, TheIonOfAHydrateLeavesTheSolventOut) {
+    const std::string note =
+        "Left out of M as solvent of crystallisation: 6 water (H2O). M is C30H24Cl2N6Ru.";
+    struct Case {
+        const char* formula;
+        const char* ion;
+        bool keep;
+        const char* hill;
+        const char* mz;  // monoisotopic
+        bool noted;      // the note names the water
+    };
+    const std::vector<Case> cases{
+        {"[Ru(bpy)3]Cl2·6H2O", "[M-2Cl]2+", false, "C30H24N6Ru", "285.0547", true},
+        {"[Ru(bpy)3]Cl2·6H2O", "[M-2Cl]2+", true, "C30H36N6O6Ru", "339.0864", false},
+        {"[Ru(bpy)3]Cl2·6H2O", "", false, "C30H36Cl2N6O6Ru", nullptr, false},
+        {"[Ru(bpy)3(H2O)]Cl2", "[M-2Cl]2+", false, "C30H26N6ORu", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.formula) + " " + c.ion + (c.keep ? " keep" : ""));
+        ShippedWindow w;
+        w.f.KeepSolvent.Checked = c.keep;
+        w.calculate(c.formula, c.ion);
+        ASSERT_TRUE(w.platform.messages.empty());
+        EXPECT_EQ(w.f.exact.hill, c.hill);
+        if (c.mz) EXPECT_EQ(chem::MzText(w.f.exact.masses.monoisotopicMz), c.mz);
+        const form11::HrmsView v = form11::MakeHrmsView(w.ws);
+        EXPECT_EQ(v.note.find(note) != std::string::npos, c.noted) << v.note;
+        if (c.noted) {
+            EXPECT_NE(v.note.find("Keep solvent in M"), std::string::npos);
+            EXPECT_NE(v.line.find("Calcd for C30H24N6Ru 285.0547"), std::string::npos) << v.line;
+        }
+    }
+    // The same ion of the anhydrous salt: the same pattern, bin for bin.
+    ShippedWindow hydrate, dry;
+    hydrate.calculate("[Ru(bpy)3]Cl2·6H2O", "[M-2Cl]2+");
+    dry.calculate("[Ru(bpy)3]Cl2", "[M-2Cl]2+");
+    EXPECT_EQ(hydrate.f.mc, dry.f.mc);
+    EXPECT_EQ(form11::PatternTable(hydrate.ws, form11::TableRows::Significant),
+              form11::PatternTable(dry.ws, form11::TableRows::Significant));
+}
+
+// Lines not typed (placed from the library, or kept after the box's formula was changed by hand)
+// are solvent when they come from the solvent group.
+TEST(ExactMassWindow, LinesOfTheSolventGroupAreSolventWhenNotTyped) {
+    ShippedWindow w;
+    form1::BuildFormulaClick(w.ws, "[Ru(bpy)3]Cl2·6H2O");
+    // A Scale changed by hand: the box no longer describes the lines.
+    TForm1& m = w.ws.Form1;
+    int water = 0;
+    for (int r = form1::kFirstLine; r < m.StringGrid1.RowCount(); ++r)
+        if (Trim(m.StringGrid1.Cell(form1::FormulaCol::Name, r)) == "water") water = r;
+    ASSERT_GT(water, 0);
+    ASSERT_TRUE(chem::IsSolventGroup(m.StringGrid1.Cell(form1::FormulaCol::Group, water)));
+    m.StringGrid1.SetCell(form1::FormulaCol::Scale, water, "2");
+    form1::Calculate1Click(w.ws);
+    ASSERT_FALSE(form1::FormulaDescribesLines(w.ws));
+    w.f.Ion.Text = "[M-2Cl]2+";
+    form1::Mass_SpecClick(w.ws);
+    ASSERT_TRUE(w.platform.messages.empty());
+    EXPECT_EQ(w.f.exact.hill, "C30H24N6Ru");
+    EXPECT_NE(form11::MakeHrmsView(w.ws).note.find("2 water (H2O)"), std::string::npos);
+}
+
+// 13C at 50 % in abundances.txt (a labelled compound) implies the atomic weight 12.50 against the
+// table's 12.011: the window says so and the exported m/z column and the labels give the bins'
+// exact centroids (before, C60 gave m/z 30 u away from the exact column of the same row).
+TEST(ExactMassWindow, AbundancesThatDisagreeWithTheAtomicWeightAreSaidAndPlacedExactly) {
+    ShippedWindow w;
+    std::vector<std::string> lines = ReadLines(w.dir.file("abundances.txt"));
+    ASSERT_GE(lines.size(), 6u);
+    // Line 6 is carbon: x0 and x1 (fields 11 and 12) become 50 and 50.
+    std::vector<std::string> fields;
+    std::istringstream in(lines[5]);
+    for (std::string s; std::getline(in, s, '\t');) fields.push_back(s);
+    ASSERT_EQ(Trim(fields.back()), "C");
+    fields[10] = "50";
+    fields[11] = "50";
+    std::string line;
+    for (size_t i = 0; i < fields.size(); ++i) line += (i ? "\t" : "") + fields[i];
+    lines[5] = line;
+    std::string bytes;
+    for (const std::string& l : lines) bytes += l + "\r\n";
+    w.dir.write("abundances.txt", bytes);
+    w.f.CheckBox1.Checked = true;
+    w.calculate("C60", "[M]+");
+    ASSERT_TRUE(w.platform.messages.empty());
+    const form11::HrmsView v = form11::MakeHrmsView(w.ws);
+    EXPECT_NE(v.note.find("The abundances of C imply the atomic weight 12.50"), std::string::npos)
+        << v.note;
+    EXPECT_NE(v.note.find("the element table gives 12.011"), std::string::npos) << v.note;
+    const auto rows = Rows(form11::PatternTable(w.ws, form11::TableRows::Significant));
+    int exact = 0;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].size(), 5u);
+        if (rows[i][4].empty()) continue;
+        ++exact;
+        EXPECT_NEAR(std::stod(rows[i][0]), std::stod(rows[i][4]), 0.0001) << i;
+    }
+    EXPECT_GT(exact, 10);
+    // The position labels are the centroids' texts.
+    const PlotLayout layout = form11::LayoutAsDrawn(w.ws, 1116, 585);
+    ASSERT_FALSE(layout.positionLabels.empty());
+    for (const PlotLabel& label : layout.positionLabels) {
+        bool found = false;
+        for (size_t i = 1; i < rows.size(); ++i)
+            found = found || (!rows[i][4].empty() && label.text == rows[i][0]);
+        EXPECT_TRUE(found) << label.text;
+    }
 }
 
 }  // namespace

@@ -9,14 +9,27 @@
 #include <random>
 
 #include "PatternTestSupport.h"
+#include "chem/AtomPasses.h"
 #include "chem/UnitMassPattern.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
-#include "isotopes/Convolution.h"
-#include "isotopes/ConvolutionKernels.h"
+#include "isotopes/VectorWidth.h"
 
 namespace tess::testing {
 namespace {
+
+// The passes at the width the test has chosen (UseConvolutionVectorWidth).
+chem::PatternSupport Passes(std::vector<double>& mc, int mz, int lz, int n1, chem::IsotopeSlots s,
+                            std::vector<double>& scratch, long long* workLeft = nullptr,
+                            const chem::PassProgress& progress = {},
+                            chem::PatternSupport* known = nullptr) {
+    return chem::Convolve(mc, mz, lz, n1, s, scratch, workLeft, progress, known,
+                          ActiveVectorWidth());
+}
+using chem::ConvolveFullLoop;
+using chem::IsotopeSlots;
+using chem::PassWork;
+using chem::PatternSupport;
 
 struct Element {
     int n1;
@@ -42,10 +55,8 @@ void ExpectSameBitsAtThisWidth(const Case& c) {
     for (size_t e = 0; e < c.elements.size(); ++e) {
         const Element& el = c.elements[e];
         ConvolveFullLoop(full, c.mz, c.lz, el.n1, IsotopeSlots{el.p, el.x});
-        const PatternSupport s =
-            Convolve(fast, c.mz, c.lz, el.n1, IsotopeSlots{el.p, el.x}, scratch);
-        Convolve(carried, c.mz, c.lz, el.n1, IsotopeSlots{el.p, el.x}, scratch2, nullptr, {},
-                 &known);
+        const PatternSupport s = Passes(fast, c.mz, c.lz, el.n1, IsotopeSlots{el.p, el.x}, scratch);
+        Passes(carried, c.mz, c.lz, el.n1, IsotopeSlots{el.p, el.x}, scratch2, nullptr, {}, &known);
         EXPECT_EQ(known.lo > known.hi, s.lo > s.hi);
         if (s.lo <= s.hi) {
             EXPECT_EQ(known.lo, s.lo);
@@ -76,7 +87,7 @@ class EveryVectorWidth {
         for (int bits : widths_) {
             SCOPED_TRACE(std::to_string(bits) + "-bit vectors");
             ASSERT_TRUE(UseConvolutionVectorWidth(bits));
-            ASSERT_EQ(ActiveConvolutionKernels().bits, bits);
+            ASSERT_EQ(ActiveVectorWidth(), bits);
             f();
         }
     }
@@ -190,7 +201,7 @@ TEST(PatternFastPathTest, OverflowStopsAtEveryWidth) {
             std::vector<double> mc(3 * lz + mz + 1, 0.0), scratch;
             for (int i = 0; i < spread; ++i) mc[mz + i] = 1e300;
             const Element e = El(3, {{0, 1e10}, {1, 1e10}});
-            EXPECT_THROW(Convolve(mc, mz, lz, e.n1, IsotopeSlots{e.p, e.x}, scratch),
+            EXPECT_THROW(Passes(mc, mz, lz, e.n1, IsotopeSlots{e.p, e.x}, scratch),
                          InvalidOperation);
             for (double v : mc) EXPECT_TRUE(std::isfinite(v));
         });
@@ -211,7 +222,7 @@ TEST(PatternFastPathTest, AStopLeavesTheLastCompletePass) {
     // The array after `passes` passes of `e`, run to the end.
     auto after = [&](const Element& e, int passes) {
         std::vector<double> mc = start(), scratch;
-        Convolve(mc, mz, lz, passes, IsotopeSlots{e.p, e.x}, scratch);
+        Passes(mc, mz, lz, passes, IsotopeSlots{e.p, e.x}, scratch);
         return mc;
     };
     auto expectSame = [](const std::vector<double>& got, const std::vector<double>& want) {
@@ -226,13 +237,12 @@ TEST(PatternFastPathTest, AStopLeavesTheLastCompletePass) {
             SCOPED_TRACE("cancelled at the first progress report");
             std::vector<double> mc = start(), scratch;
             int stoppedAt = -1;
-            EXPECT_THROW(
-                Convolve(mc, mz, lz, even.n1, IsotopeSlots{even.p, even.x}, scratch, nullptr,
-                         [&](int done) {
-                             stoppedAt = done;
-                             throw Cancelled();
-                         }),
-                Cancelled);
+            EXPECT_THROW(Passes(mc, mz, lz, even.n1, IsotopeSlots{even.p, even.x}, scratch, nullptr,
+                                [&](int done) {
+                                    stoppedAt = done;
+                                    throw Cancelled();
+                                }),
+                         Cancelled);
             ASSERT_GT(stoppedAt, 0);
             ASSERT_LT(stoppedAt, even.n1);
             expectSame(mc, after(even, stoppedAt));
@@ -242,7 +252,7 @@ TEST(PatternFastPathTest, AStopLeavesTheLastCompletePass) {
             std::vector<double> mc = start(), scratch;
             long long budget = 100000;
             EXPECT_THROW(
-                Convolve(mc, mz, lz, even.n1, IsotopeSlots{even.p, even.x}, scratch, &budget),
+                Passes(mc, mz, lz, even.n1, IsotopeSlots{even.p, even.x}, scratch, &budget),
                 TooLarge);
             // Pass p spans p + 2 bins with two slots: 314 passes take 99538 of 100000, the 315th
             // would take 632 more.
@@ -255,7 +265,7 @@ TEST(PatternFastPathTest, AStopLeavesTheLastCompletePass) {
             while (complete < huge.n1) {
                 std::vector<double> mc = start(), scratch;
                 try {
-                    Convolve(mc, mz, lz, complete + 1, IsotopeSlots{huge.p, huge.x}, scratch);
+                    Passes(mc, mz, lz, complete + 1, IsotopeSlots{huge.p, huge.x}, scratch);
                 } catch (const InvalidOperation&) {
                     break;
                 }
@@ -263,7 +273,7 @@ TEST(PatternFastPathTest, AStopLeavesTheLastCompletePass) {
             }
             ASSERT_LT(complete, huge.n1) << "the case must overflow";
             std::vector<double> mc = start(), scratch;
-            EXPECT_THROW(Convolve(mc, mz, lz, huge.n1, IsotopeSlots{huge.p, huge.x}, scratch),
+            EXPECT_THROW(Passes(mc, mz, lz, huge.n1, IsotopeSlots{huge.p, huge.x}, scratch),
                          InvalidOperation);
             expectSame(mc, after(huge, complete));
         }
@@ -361,13 +371,13 @@ TEST(PatternFastPathTest, ElementPowersAgreeWithThePasses) {
             mc[c.mz] = 300.0;
             std::vector<chem::ElementAtoms> elements;
             for (const Element& el : c.elements) {
-                Convolve(mc, c.mz, c.lz, el.n1, IsotopeSlots{el.p, el.x}, scratch);
+                Passes(mc, c.mz, c.lz, el.n1, IsotopeSlots{el.p, el.x}, scratch);
                 chem::ElementAtoms e{{}, el.n1};
                 for (int k = 0; k < 10; ++k) e.isotopes.push_back({k == 0 ? 0 : el.p[k], el.x[k]});
                 elements.push_back(e);
             }
             const chem::UnitMassPattern p =
-                chem::UnitMassPatternOf(elements, 300.0, ActiveConvolutionKernels().bits);
+                chem::UnitMassPatternOf(elements, 300.0, ActiveVectorWidth());
             const double base = *std::max_element(mc.begin(), mc.end());
             int failures = 0;
             for (long long ii = 0; ii < static_cast<long long>(mc.size()); ++ii) {

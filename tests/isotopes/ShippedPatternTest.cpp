@@ -20,10 +20,10 @@
 #include "composition/Calculate.h"
 #include "composition/HandOff.h"
 #include "core/Errors.h"
-#include "isotopes/ConvolutionKernels.h"
 #include "isotopes/MassOfBin.h"
 #include "isotopes/Pattern.h"
 #include "isotopes/Plot.h"
+#include "isotopes/VectorWidth.h"
 
 namespace tess::testing {
 namespace {

@@ -22,9 +22,11 @@ struct ExactCase {
     std::map<long long, double> bins;  // every bin above 1e-310 of the largest
 };
 
-inline std::vector<ExactCase> ReadExactCases() {
-    std::ifstream in(std::string(TESSALINE_FIXTURES_DIR) + "/isotopes/exact_patterns.txt");
-    EXPECT_TRUE(in) << "exact_patterns.txt";
+// `file`: exact_patterns.txt, or exact_patterns_large.txt (the 300 kDa and 1 MDa proteins, by
+// repeated squaring in the same arithmetic; their shape is exact, their totals not to 1e-12).
+inline std::vector<ExactCase> ReadExactCases(const std::string& file = "exact_patterns.txt") {
+    std::ifstream in(std::string(TESSALINE_FIXTURES_DIR) + "/isotopes/" + file);
+    EXPECT_TRUE(in) << file;
     std::vector<ExactCase> cases;
     std::string line;
     while (std::getline(in, line)) {

@@ -219,6 +219,38 @@ TEST(WorksheetRoundTrip, TheHrmsBoxesSurvive) {
     EXPECT_FALSE(fresh.ws.Form11.ExactLabels.Checked);
 }
 
+// Keep solvent in M is written only when ticked, as a last field of the hrms record, so that
+// a worksheet without it reads in every earlier reader; an unknown last field is refused.
+TEST(WorksheetRoundTrip, KeepSolventIsKeptOnlyWhenTicked) {
+    TempDir data;
+    WriteDataSet(data);
+    struct Case {
+        bool keep;
+        const char* record;
+    };
+    for (const Case& c : {Case{false, "hrms\t[M+H]+\t\t5\tESI\tpositions\r\n"},
+                          Case{true, "hrms\t[M+H]+\t\t5\tESI\tpositions\tkeep-solvent\r\n"}}) {
+        SCOPED_TRACE(c.record);
+        Session before(data.path());
+        Place(before.ws, WorkedExample());
+        before.ws.Form11.Ion.Text = "[M+H]+";
+        before.ws.Form11.KeepSolvent.Checked = c.keep;
+        const std::string text = SaveNew(before.ws, data.file("keep.tessaline"));
+        EXPECT_NE(text.find(c.record), std::string::npos) << text;
+        Session after(data.path());
+        after.ws.Form11.KeepSolvent.Checked = !c.keep;
+        Open(after.ws, data.file("keep.tessaline"));
+        EXPECT_EQ(after.ws.Form11.KeepSolvent.Checked, c.keep);
+    }
+    std::ifstream in(data.file("keep.tessaline"), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(ReadWorksheet(text, "keep.tessaline").keepSolvent);
+    const size_t at = text.find("keep-solvent");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 12, "keep-water");
+    EXPECT_THROW(ReadWorksheet(text, "bad.tessaline"), WorksheetError);
+}
+
 TEST(WorksheetRoundTrip, UnfilledLinesAreLeftOutWithWhatWasTypedBesideThem) {
     TempDir data;
     WriteDataSet(data);

@@ -1,4 +1,6 @@
 #pragma once
+// The unit-mass pattern atom by atom, the described loop: the road of the pattern (PatternRoad.h)
+// for small formulas, whose bits it keeps, and for data that the element powers cannot take.
 // The passes of one element over the unit-mass pattern: each pass convolves the pattern with the
 // element's ten-slot isotope distribution (abundances in percent), truncated to the calculation
 // window mz - lz .. mz + lz. Two atoms of an element with 75 % at offset 0 and 25 % at offset +2,
@@ -9,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-namespace tess {
+namespace tess::chem {
 
 // One element's distribution: x[0] at offset 0, x[k] at offset p[k] for k = 1..9 (p[0] is unused).
 struct IsotopeSlots {
@@ -47,11 +49,12 @@ inline constexpr long long kProgressWork = 1LL << 21;
 using PassProgress = std::function<void(int passesDone)>;
 // `known`, when given, bounds the bins of the window that may be non-zero on entry (mc is 0
 // elsewhere in it), so that they need not be searched for, and receives the support on exit.
-// The inner loops run at the widest vector width of the machine (ConvolutionKernels.h); every
-// width gives the same bits.
+// The inner loops run at the vector width `vectorBits` (PassLoops.h; 0: the widest the machine
+// has); every width gives the same bits.
 PatternSupport Convolve(std::vector<double>& mc, int mz, int lz, int n1, IsotopeSlots slots,
                         std::vector<double>& scratch, long long* workLeft = nullptr,
-                        const PassProgress& progress = {}, PatternSupport* known = nullptr);
+                        const PassProgress& progress = {}, PatternSupport* known = nullptr,
+                        int vectorBits = 0);
 
 // The multiply-adds of n1 passes over an array of `bins` bins, known before any arithmetic: each
 // pass spans the bins that the previous support reaches through the offsets of the slots with an
@@ -63,4 +66,4 @@ PatternSupport Convolve(std::vector<double>& mc, int mz, int lz, int n1, Isotope
 long long PassWork(PatternSupport& support, long long bins, int mz, int lz, int n1,
                    IsotopeSlots slots, long long cap);
 
-}  // namespace tess
+}  // namespace tess::chem

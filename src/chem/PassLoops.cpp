@@ -1,17 +1,17 @@
 // Compiled with -ffp-contract=off: a multiply-add fused where the plain loop rounds twice would
 // round differently; the fused multiply-adds below are written out, where they are exact.
-#include "isotopes/ConvolutionKernels.h"
+#include "chem/PassLoops.h"
 
 #include <bit>
-#include <cstdlib>
 #include <cstring>
-#include <string>
+
+#include "chem/ProductLoops.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
 
-namespace tess {
+namespace tess::chem {
 
 namespace {
 
@@ -284,52 +284,25 @@ TESS_TARGET void Pass(double* out, const double* const* src, const double* x, in
 }  // namespace w256
 #endif
 
-const ConvolutionKernels kKernels128{128, w128::First, w128::Add, w128::Pass, w128::Finite};
+const PassLoops kLoops128{128, w128::First, w128::Add, w128::Pass, w128::Finite};
 #ifdef TESS_HAVE_WIDE_KERNELS
-const ConvolutionKernels kKernels256{256, w256::First, w256::Add, w256::Pass, w256::Finite};
-const ConvolutionKernels kKernels512{512, w512::First, w512::Add, w512::Pass, w512::Finite};
+const PassLoops kLoops256{256, w256::First, w256::Add, w256::Pass, w256::Finite};
+const PassLoops kLoops512{512, w512::First, w512::Add, w512::Pass, w512::Finite};
 #endif
-
-const ConvolutionKernels* KernelsFor(int bits) {
-#ifdef TESS_HAVE_WIDE_KERNELS
-    // Safe to call early, e.g. from a static initialiser, before the library has set it up.
-    __builtin_cpu_init();
-    if (bits == 512 && __builtin_cpu_supports("avx512f")) return &kKernels512;
-    if (bits == 256 && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-        return &kKernels256;
-#endif
-    if (bits == 128) return &kKernels128;
-    return nullptr;
-}
-
-const ConvolutionKernels* ChosenAtStart() {
-    if (const char* env = std::getenv("TESSALINE_VECTOR_WIDTH")) {
-        if (const ConvolutionKernels* k = KernelsFor(std::atoi(env))) return k;
-    }
-    return KernelsFor(ConvolutionVectorWidths().front());
-}
-
-const ConvolutionKernels* g_active = nullptr;
 
 }  // namespace
 
-std::vector<int> ConvolutionVectorWidths() {
-    std::vector<int> widths;
-    for (int bits : {512, 256, 128})
-        if (KernelsFor(bits)) widths.push_back(bits);
-    return widths;
+const PassLoops& PassLoopsAt(int bits) {
+    switch (ProductVectorWidth(bits)) {
+#ifdef TESS_HAVE_WIDE_KERNELS
+        case 512:
+            return kLoops512;
+        case 256:
+            return kLoops256;
+#endif
+        default:
+            return kLoops128;
+    }
 }
 
-const ConvolutionKernels& ActiveConvolutionKernels() {
-    if (!g_active) g_active = ChosenAtStart();
-    return *g_active;
-}
-
-bool UseConvolutionVectorWidth(int bits) {
-    const ConvolutionKernels* k = KernelsFor(bits);
-    if (!k) return false;
-    g_active = k;
-    return true;
-}
-
-}  // namespace tess
+}  // namespace tess::chem

@@ -1,12 +1,12 @@
-#include "isotopes/Convolution.h"
+#include "chem/AtomPasses.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "chem/PassLoops.h"
 #include "core/Errors.h"
-#include "isotopes/ConvolutionKernels.h"
 
-namespace tess {
+namespace tess::chem {
 
 namespace {
 
@@ -46,7 +46,7 @@ void ChargeWork(long long* workLeft, long long work, F beforeThrow) {
 // After a pass over o[0 .. len): false when it overflowed. No value of a pass exceeds the largest
 // magnitude before it times `growth` (see Convolve), so the values are looked at only when that
 // bound leaves the safe range; `bound` then becomes their largest magnitude.
-bool PassIsFinite(const ConvolutionKernels& kernels, const double* o, long long len, double growth,
+bool PassIsFinite(const PassLoops& kernels, const double* o, long long len, double growth,
                   double& bound) {
     bound *= growth;
     if (bound <= kSafe) return true;
@@ -65,7 +65,7 @@ struct NonZeroEnds {
     }
 };
 
-// The passes of one element, every slot of a pass in one loop (ConvolutionKernels::pass): each
+// The passes of one element, every slot of a pass in one loop (PassLoops::pass): each
 // bin's sum stays in a register, and the tails of the pattern, subnormal and slow on some
 // processors, are visited once per pass instead of once per slot. The pattern alternates between
 // two buffers covering the window and `span` = pmax - pmin bins either side, so that every slot
@@ -79,7 +79,7 @@ struct Fused {
     const long long* off;  // descending
     const double* x;
     std::vector<double>& scratch;
-    const ConvolutionKernels& kernels;
+    const PassLoops& kernels;
 
     long long span() const { return pmax - pmin; }
 
@@ -216,7 +216,7 @@ long long PassWork(PatternSupport& sup, long long bins, int mz, int lz, int n1, 
 
 PatternSupport Convolve(std::vector<double>& mc, int mz, int lz, int n1, IsotopeSlots s,
                         std::vector<double>& scratch, long long* workLeft,
-                        const PassProgress& progress, PatternSupport* known) {
+                        const PassProgress& progress, PatternSupport* known, int vectorBits) {
     const Window w = ClippedWindow(mc, mz, lz);
     PatternSupport sup;
     if (w.lo > w.hi) {
@@ -256,7 +256,7 @@ PatternSupport Convolve(std::vector<double>& mc, int mz, int lz, int n1, Isotope
     double bound = 0;
     for (long long i = sup.lo; i <= sup.hi; ++i) bound = std::max(bound, std::fabs(mc[i]));
 
-    const ConvolutionKernels& kernels = ActiveConvolutionKernels();
+    const PassLoops& kernels = PassLoopsAt(vectorBits);
     bool finiteAbundances = true;
     for (int k = 0; k < ns; ++k) finiteAbundances = finiteAbundances && std::isfinite(slots[k].x);
     if (ns > 0 && finiteAbundances && pmax - pmin <= kFusedSpanLimit) {
@@ -330,4 +330,4 @@ PatternSupport Convolve(std::vector<double>& mc, int mz, int lz, int n1, Isotope
     return sup;
 }
 
-}  // namespace tess
+}  // namespace tess::chem

@@ -1,14 +1,13 @@
 #pragma once
-// The inner loops of the convolution, compiled once per vector width of the processor: the widest
-// the machine has is chosen at run time, so that one binary runs everywhere. Every width gives,
+// The inner loops of the atom-by-atom passes (AtomPasses.h), compiled once per vector width of the
+// processor, like the product loops (ProductLoops.h) and at the same widths. Every width gives,
 // per bin, the bits of the plain loop's multiplications, divisions by 100 and additions in the
 // plain loop's order: the 128-bit loops do exactly those operations; the wider ones reach the same
 // quotients with fused multiply-adds where that is exact (ConvolutionKernels.cpp says why).
-#include <vector>
 
-namespace tess {
+namespace tess::chem {
 
-struct ConvolutionKernels {
+struct PassLoops {
     int bits;  // 512 (AVX-512), 256 (AVX2 with FMA) or 128 (SSE2, every x86-64; the only one
                // elsewhere)
     // acc[i] = 0.0 + src[i] * x / 100.0: the first contribution to a bin of a zeroed scratch array.
@@ -22,15 +21,8 @@ struct ConvolutionKernels {
     bool (*finite)(const double* p, long long n);
 };
 
-// The vector widths this machine can run, widest first.
-std::vector<int> ConvolutionVectorWidths();
+// The loops at `bits` when the machine has that width (ProductVectorWidths()), else at the widest
+// it has (for 0 too).
+const PassLoops& PassLoopsAt(int bits);
 
-// The kernels in use: the widest width, or the one named by the environment variable
-// TESSALINE_VECTOR_WIDTH (512, 256 or 128) when the machine has it; benchmarks compare widths so.
-const ConvolutionKernels& ActiveConvolutionKernels();
-
-// Tests run the convolution at every width: makes `bits` the width in use. False (and nothing
-// changed) when the machine does not have it.
-bool UseConvolutionVectorWidth(int bits);
-
-}  // namespace tess
+}  // namespace tess::chem
