@@ -51,6 +51,15 @@ std::string Signed(double v) {
     return (s[0] == '-' || s == "0.0") ? s : "+" + s;
 }
 
+// Line r was placed from the library's solvent group (its Group cell holds the group's number).
+bool IsSolventLine(const Workspace& ws, int r) {
+    int group = 0;
+    if (!TryStrToInt(Trim(ws.Form1.StringGrid1.Cell(form1::FormulaCol::Group, r)), group))
+        return false;
+    return group >= 1 && group <= ws.ngroup && static_cast<size_t>(group) < ws.groupf.size() &&
+           chem::IsSolventGroup(Trim(ws.groupf[static_cast<size_t>(group)]));
+}
+
 // The formula lines as M sees them, and M without its solvent of crystallisation.
 chem::Molecule MoleculeOfLines(const Workspace& ws, const std::vector<double>& weights) {
     const TForm1& f = ws.Form1;
@@ -65,7 +74,7 @@ chem::Molecule MoleculeOfLines(const Workspace& ws, const std::vector<double>& w
     for (int r = form1::kFirstLine; r < counts.RowCount(); ++r) {
         chem::MoleculeLine l;
         l.solvent = typed ? bar.builtHydrate[static_cast<size_t>(r - form1::kFirstLine)]
-                          : chem::IsSolventGroup(Trim(formula.Cell(form1::FormulaCol::Group, r)));
+                          : IsSolventLine(ws, r);
         anySolvent = anySolvent || l.solvent;
         lines.push_back(std::move(l));
     }

@@ -405,7 +405,9 @@ TEST(ExactMassWindow, TheIonOfAHydrateLeavesTheSolventOut) {
         w.calculate(c.formula, c.ion);
         ASSERT_TRUE(w.platform.messages.empty());
         EXPECT_EQ(w.f.exact.hill, c.hill);
-        if (c.mz) EXPECT_EQ(chem::MzText(w.f.exact.masses.monoisotopicMz), c.mz);
+        if (c.mz) {
+            EXPECT_EQ(chem::MzText(w.f.exact.masses.monoisotopicMz), c.mz);
+        }
         const form11::HrmsView v = form11::MakeHrmsView(w.ws);
         EXPECT_EQ(v.note.find(note) != std::string::npos, c.noted) << v.note;
         if (c.noted) {
@@ -433,7 +435,8 @@ TEST(ExactMassWindow, LinesOfTheSolventGroupAreSolventWhenNotTyped) {
     for (int r = form1::kFirstLine; r < m.StringGrid1.RowCount(); ++r)
         if (Trim(m.StringGrid1.Cell(form1::FormulaCol::Name, r)) == "water") water = r;
     ASSERT_GT(water, 0);
-    ASSERT_TRUE(chem::IsSolventGroup(m.StringGrid1.Cell(form1::FormulaCol::Group, water)));
+    const int group = std::stoi(m.StringGrid1.Cell(form1::FormulaCol::Group, water));
+    ASSERT_TRUE(chem::IsSolventGroup(w.ws.groupf[static_cast<size_t>(group)]));
     m.StringGrid1.SetCell(form1::FormulaCol::Scale, water, "2");
     form1::Calculate1Click(w.ws);
     ASSERT_FALSE(form1::FormulaDescribesLines(w.ws));

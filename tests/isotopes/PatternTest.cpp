@@ -9,7 +9,7 @@
 #include "PatternTestSupport.h"
 #include "core/Errors.h"
 #include "isotopes/Abundance.h"
-#include "isotopes/Convolution.h"
+#include "chem/AtomPasses.h"
 #include "isotopes/MassOfBin.h"
 #include "isotopes/Pattern.h"
 #include "isotopes/Plot.h"
