@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "PatternTestSupport.h"
+#include "chem/AtomPasses.h"
 #include "core/Errors.h"
 #include "isotopes/Abundance.h"
-#include "chem/AtomPasses.h"
 #include "isotopes/MassOfBin.h"
 #include "isotopes/Pattern.h"
 #include "isotopes/Plot.h"
