@@ -92,6 +92,9 @@ HrmsPanel::HrmsPanel(App& app, QWidget* parent) : QWidget(parent), app_(app) {
     line_ = new QLineEdit(this);
     line_->setObjectName(QStringLiteral("HrmsLine"));
     line_->setReadOnly(true);
+    line_->setToolTip(
+        QStringLiteral("The sentence for the paper: Calcd is the monoisotopic m/z "
+                       "of the ion, Found the m/z typed above."));
     grid->addWidget(line_, 3, 0);
     copy_ = new QPushButton(QStringLiteral("&Copy HRMS"), this);
     copy_->setObjectName(QStringLiteral("CopyHrms"));
