@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "CliRun.h"
 #include "JsonCheck.h"
 #include "Recording.h"
 #include "cli/Cli.h"
@@ -34,13 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct DataCopy {
-    TempDir dir;
-    DataCopy() {
-        for (const auto& e : fs::directory_iterator(TESSALINE_DATAFILES_DIR))
-            fs::copy_file(e.path(), fs::path(dir.path()) / e.path().filename());
-    }
-    const std::string& path() const { return dir.path(); }
+struct DataCopy : ShippedDataCopy {
     // masses.txt with its carbon-12 mass (line 6, slot 0) set to `mass`.
     void SetCarbon12(const std::string& mass) const {
         std::string text = dir.read("masses.txt");
@@ -51,17 +46,7 @@ struct DataCopy {
     }
 };
 
-struct Result {
-    int status;
-    std::string out, err;
-};
-
-Result RunCli(std::vector<std::string> args, const std::string& input = "") {
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    const int status = cli::Run(args, in, out, err, {"", "/nonexistent-home", ""});
-    return {status, out.str(), err.str()};
-}
+using Result = CliResult;
 
 // What standard input the real program gets.
 enum class Input { Folder, Closed, File, EndlessLine, EndlessPeakList };

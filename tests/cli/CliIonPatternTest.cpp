@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CliRun.h"
 #include "ExactPatterns.h"
 #include "Recording.h"
 #include "cli/Cli.h"
@@ -20,26 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct DataCopy {
-    TempDir dir;
-    DataCopy() {
-        for (const auto& e : fs::directory_iterator(TESSALINE_DATAFILES_DIR))
-            fs::copy_file(e.path(), fs::path(dir.path()) / e.path().filename());
-    }
-    const std::string& path() const { return dir.path(); }
-};
-
-struct Result {
-    int status;
-    std::string out, err;
-};
-
-Result RunCli(std::vector<std::string> args) {
-    std::istringstream in;
-    std::ostringstream out, err;
-    const int status = cli::Run(args, in, out, err, {"", "/nonexistent-home", ""});
-    return {status, out.str(), err.str()};
-}
+using DataCopy = ShippedDataCopy;
+using Result = CliResult;
 
 // bin -> intensity in percent, from the CSV rows of `pattern`.
 std::map<long long, double> Rows(const std::string& csv) {

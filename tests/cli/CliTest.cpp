@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "CliRun.h"
 #include "JsonCheck.h"
 #include "Recording.h"
 #include "app/Workspace.h"
@@ -36,27 +37,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A scratch copy of the shipped data set, so that no test reads or changes a real data folder.
-struct DataCopy {
-    TempDir dir;
-    DataCopy() {
-        for (const auto& e : fs::directory_iterator(TESSALINE_DATAFILES_DIR))
-            fs::copy_file(e.path(), fs::path(dir.path()) / e.path().filename());
-    }
-    const std::string& path() const { return dir.path(); }
-};
-
-struct Result {
-    int status;
-    std::string out, err;
-};
-
-Result RunCli(std::vector<std::string> args, const std::string& input = "",
-              const cli::Environment& env = {"", "/nonexistent-home", ""}) {
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    const int status = cli::Run(args, in, out, err, env);
-    return {status, out.str(), err.str()};
-}
+using DataCopy = ShippedDataCopy;
+using Result = CliResult;
 
 struct ExitCase {
     const char* name;

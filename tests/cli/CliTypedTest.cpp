@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CliRun.h"
 #include "Recording.h"
 #include "cli/Cli.h"
 
@@ -19,14 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct DataCopy {
-    TempDir dir;
-    DataCopy() {
-        for (const auto& e : fs::directory_iterator(TESSALINE_DATAFILES_DIR))
-            fs::copy_file(e.path(), fs::path(dir.path()) / e.path().filename());
-    }
-    const std::string& path() const { return dir.path(); }
-};
+using DataCopy = ShippedDataCopy;
 
 // Standard input that empties the data folder once its first line has been read: every later
 // formula must come from what the run loaded at its start.
